@@ -1,0 +1,31 @@
+// ReduceFrame: one FITS frame to the star list file. Reads and checks the
+// header, finds the frame's field in the APC registry, calibrates the pixels
+// (dark, flat), computes the mid-exposure JD, measures the noise level,
+// detects and fits the stars, measures them in apertures and writes one
+// StarListRecord per accepted star. Every failure is one log line.
+#pragma once
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "reducer_settings.h"
+
+namespace kestrune {
+
+// Inputs: the star list path (created/truncated for every frame that gets as
+// far as detection), the APC registry, the frame path, the settings and the
+// calibration frames (used when enabled). `info` receives the filter at once,
+// the object index after the lookup, and width, height, mid-exposure JD and
+// epoch when the frame is reduced to the end. Log lines go to `log`.
+// `abortFit` is polled by the Gaussian fitter (the window sets it while Escape
+// is held; null means never).
+// Returns the number of star records written, or -1 when the frame is
+// rejected (after logging its own error line).
+int ReduceFrame(const std::string& starListPath, const std::vector<ApcRegistryEntry>& registry,
+                const std::string& framePath, const PhotometrySettings& settings,
+                const RunOptions& options, const CalibrationFrame& darkFrame,
+                const CalibrationFrame& flatField, FrameInfo& info, const LogSink& log,
+                const std::atomic<bool>* abortFit = nullptr);
+
+}  // namespace kestrune
