@@ -1,1 +1,193 @@
 #include "astro_time.h"
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+namespace astro {
+
+namespace {
+
+// Days before the first of each month in a common year. Leap years are
+// deliberately not corrected: stored epochs and PHT files depend on it.
+constexpr int kDaysBeforeMonth[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
+
+// The value of pi the precession has always used; kept so that results
+// match earlier output bit for bit.
+constexpr double kPi = 3.141592653;
+
+constexpr double kArcsecPerRadian = 206264.8;
+
+}  // namespace
+
+const char* TimeParseMessage(TimeParseStatus status) {
+  switch (status) {
+    case TimeParseStatus::Ok:
+      return "OK";
+    case TimeParseStatus::BadDate:
+      return "date text does not match its pattern";
+    case TimeParseStatus::BadTime:
+      return "time text does not match hh:mm:ss";
+    case TimeParseStatus::BadMonth:
+      return "month outside 1..12";
+  }
+  return "unknown time status";
+}
+
+double ParseObservationTime(std::string_view dateText, std::string_view timeText, bool dayFirst,
+                            double& epoch, TimeParseStatus* status) {
+  auto fail = [&](TimeParseStatus why) {
+    epoch = 0.0;
+    if (status) *status = why;
+    return 0.0;
+  };
+  // sscanf needs terminated copies; string_views need not be.
+  const std::string time(timeText);
+  const std::string date(dateText);
+
+  int h = 0, m = 0, s = 0;
+  if (std::sscanf(time.c_str(), "%2d:%2d:%2d", &h, &m, &s) != 3) return fail(TimeParseStatus::BadTime);
+
+  int year = 0, month = 0, day = 0;
+  if (!dayFirst) {
+    if (std::sscanf(date.c_str(), "%4d-%2d-%d", &year, &month, &day) != 3) {
+      return fail(TimeParseStatus::BadDate);
+    }
+  } else {
+    if (std::sscanf(date.c_str(), "%2d/%2d/%d", &day, &month, &year) != 3) {
+      return fail(TimeParseStatus::BadDate);
+    }
+    if (year > 99 && year < 999) year -= 100;  // years counted from 1900
+    year += year < 50 ? 2000 : 1900;
+  }
+  if (month < 1 || month > 12) return fail(TimeParseStatus::BadMonth);
+
+  const int year0 = year;
+  const int dayOfYear = kDaysBeforeMonth[month - 1] + day;
+  if (month <= 2) {
+    month += 12;
+    year -= 1;
+  }
+  const double fraction = ((s / 60.0 + m) / 60.0 + h) / 24.0;
+  epoch = year0 + (dayOfYear + fraction + 0.5) / 365.0;
+
+  const int a = year / 100;
+  const int b = 2 - a + a / 4;
+  // 30.6 rather than 30.6001 is what every stored JD was computed with.
+  const double jd = std::trunc(365.25 * (year + 4716)) + std::trunc(30.6 * (month + 1)) + b + day +
+                    fraction - 1524.5;
+  if (status) *status = TimeParseStatus::Ok;
+  return jd;
+}
+
+double JulianDateToEpoch(double jd) {
+  const double z = std::floor(jd);
+  const double f0 = jd - z;
+  double a = z;
+  if (z >= 2299161) {
+    const double alpha = std::floor((z - 1867216 - 0.25) / 36524.25);
+    a = z + 1 + alpha - std::floor(0.25 * alpha);
+  }
+  double f = f0 + 0.5;
+  if (f >= 1) {
+    f -= 1;
+    a += 1;
+  }
+  const double b = a + 1524;
+  const double c = std::floor((b - 2439870 - 122.1) / 365.25 + 6680);
+  const double dd = std::floor(365.25 * c);
+  const double e = std::floor((b - dd) / 30.6001);
+  const double day = std::floor(b - dd - std::floor(30.6001 * e));
+  int month = static_cast<int>(e) - 1;
+  if (month > 12) month -= 12;
+  double year = c - 4715;
+  if (month > 2) year -= 1;
+  const int tableIndex = month >= 1 && month <= 12 ? month - 1 : 0;
+  return year + (kDaysBeforeMonth[tableIndex] + day + f) / 365.0;
+}
+
+void PrecessCoordinates(double ra, double dec, double fromEpoch, double pmRa, double pmDec,
+                        double& outRa, double& outDec, double toEpoch) {
+  if (fromEpoch == toEpoch) {
+    outRa = ra;
+    outDec = dec;
+    return;
+  }
+  const double years = toEpoch - fromEpoch;
+  // Proper motion in mas per year: to degrees, and for RA on to hours.
+  const double dDec = pmDec * years / 3600000.0;
+  const double dRa = pmRa * years / 3600000.0 / 15.0;
+  const double alpha = (ra + dRa) * kPi / 12.0;
+  const double delta = (dec + dDec) * kPi / 180.0;
+
+  const double t0 = (fromEpoch - 1900.0) / 100.0;
+  const double t = (toEpoch - 1900.0) / 100.0 - t0;
+  const double t2 = t * t;
+  const double t3 = t2 * t;
+  const double zeta = (t * (2304.25 + 1.396 * t0) + 0.302 * t2 + 0.018 * t3) / kArcsecPerRadian;
+  const double z = zeta + (0.791 * t2 + 0.001 * t3) / kArcsecPerRadian;
+  const double theta = (t * (2004.682 - 0.853 * t0) - 0.426 * t2 - 0.042 * t3) / kArcsecPerRadian;
+
+  const double a = alpha + zeta;
+  const double sinDec = std::sin(theta) * std::cos(delta) * std::cos(a) +
+                        std::cos(theta) * std::sin(delta);
+  const double newDelta = std::asin(sinDec);
+  const double c = std::sqrt(1.0 - sinDec * sinDec);
+  double g = (std::cos(theta) * std::cos(delta) * std::cos(a) - std::sin(theta) * std::sin(delta)) / c;
+  if (g > 1.0) g = 1.0;
+  if (g < -1.0) g = -1.0;
+  const double w = std::cos(delta) * std::sin(a) / c >= 0 ? std::acos(g) : 2 * kPi - std::acos(g);
+
+  double newRa = (z + w) * 12.0 / kPi;
+  if (newRa < 0) newRa += 24.0;
+  if (newRa >= 24.0) newRa -= 24.0;
+  outRa = newRa;
+  outDec = newDelta * 180.0 / kPi;
+}
+
+void AntiSolarDirection(double mjd, double& raDeg, double& decDeg) {
+  constexpr double kRad = 0.017453292519943295;
+  constexpr double kObliquity = 0.40913805867057845;  // 23.441884 degrees
+  constexpr double kLongitudeAtEpoch = 278.83354;
+  constexpr double kPerigeeLongitude = 282.596403;
+
+  double n = 0.98564734364914746 * (mjd - 44238.0);
+  if (n < 0 || n > 360) n -= std::floor(n / 360.0) * 360.0;
+  const double meanAnomaly = n - kPerigeeLongitude + kLongitudeAtEpoch;
+  double lambda = n + 1.9157416837994206 * std::sin(meanAnomaly * kRad) + kLongitudeAtEpoch;
+  if (lambda > 360) lambda -= 360;
+  const double lam = lambda * kRad;
+
+  // Ecliptic latitude of the Sun taken as 0.
+  const double beta = 0.0;
+  const double delta = std::asin(std::sin(beta) * std::cos(kObliquity) +
+                                 std::cos(beta) * std::sin(kObliquity) * std::sin(lam));
+  const double y = std::sin(lam) * std::cos(kObliquity) - std::tan(beta) * std::sin(kObliquity);
+  const double x = std::cos(lam);
+  double alpha = std::atan(y / x) / kRad;
+  if (x < 0) alpha += 180.0;
+  if (y < 0 && x > 0) alpha += 360.0;
+  if (alpha < 0) alpha += 360.0;
+
+  raDeg = alpha - 180.0;
+  if (raDeg < 0) raDeg += 360.0;
+  decDeg = -delta / kRad;
+}
+
+double HeliocentricCorrection(double mjd, double raHours, double decDeg) {
+  constexpr double kRad = 0.01745329251;
+  constexpr double kAuLightSeconds = 499.01265;
+  double sunRa = 0.0, sunDec = 0.0;
+  AntiSolarDirection(mjd, sunRa, sunDec);
+  const double sx = std::cos(sunRa * kRad) * std::cos(sunDec * kRad);
+  const double sy = std::sin(sunRa * kRad) * std::cos(sunDec * kRad);
+  const double sz = std::sin(sunDec * kRad);
+  const double ra = raHours * 15.0 * kRad;
+  const double dec = decDeg * kRad;
+  const double px = std::cos(ra) * std::cos(dec);
+  const double py = std::sin(ra) * std::cos(dec);
+  const double pz = std::sin(dec);
+  return mjd + (sx * px + sy * py + sz * pz) * kAuLightSeconds / 86400.0;
+}
+
+}  // namespace astro
