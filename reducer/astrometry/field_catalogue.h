@@ -1,0 +1,112 @@
+// APC field catalogues: creating one from the Tycho-2 extract and the GCVS
+// list, and reading the stars of a box around a centre back from it.
+//
+// APC layout: a header line "name hh h mm m ss s ddd d mm m ss s" and one
+// row of twelve blank-separated fields per star (variable number, RA h m s,
+// Dec d m s, proper motions, magnitude, extra value, flag). Lines end with
+// CR LF; readers accept LF too.
+//
+// A declination between -1 and 0 degrees has a degrees field of 0; the
+// writer then puts "-0" ("-00" in the header) there and the readers take the
+// sign from the text of that field, so the sign is never lost.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "reducer_settings.h"
+#include "sky_projection.h"
+#include "star_entry.h"
+
+namespace kestrune {
+
+// The inputs of the "Creator" group of the APC editor page.
+struct FieldCatalogueRequest {
+  std::string baseFolder;  // folder holding APCs/ and CATALOGS/ (trailing '/' optional)
+  std::string fieldName;   // "Field/Object name:" (written as typed; file name lower-cased)
+  int raHours = 12;        // "Central RA:" hours, 0..23
+  int raMinutes = 0;       // minutes, 0..59
+  int raTenths = 0;        // tenths of a minute, 0..9
+  int decDegrees = 42;     // "Central Dec:" degrees, -89..89
+  int decMinutes = 0;      // arcminutes, 0..59
+  double boxWidth = 6.0;   // "Box size [deg]:" extent along RA, degrees
+  double boxHeight = 4.0;  // extent along Dec, degrees
+  double magnitudeLimit = 10.0;  // "Magnitude limit [mag]:"
+};
+
+// Progress of the creation in percent (0..100; 0 again at the end).
+using ProgressSink = std::function<void(int percent)>;
+// The closing message of the creation. Success sends
+// "Extracted: %d common stars and %d variables." (shown under the caption
+// kCreatorResultsCaption); failure sends "Cannot open files!" (shown under
+// kCreatorErrorCaption).
+using MessageSink = std::function<void(const std::string&)>;
+
+inline constexpr const char* kCreatorResultsCaption = "Results";
+inline constexpr const char* kCreatorErrorCaption = "I/O Error";
+
+// Number of records of the full Tycho-2 extract; the progress of the
+// creation is counted against it.
+inline constexpr long kTychoRecordCount = 2467939;
+
+// File name of a field's catalogue: the field name in lower case + ".apc".
+std::string FieldCatalogueFileName(const std::string& fieldName);
+
+// Creates <baseFolder>/APCs/<lower-case name>.apc from
+// <baseFolder>/CATALOGS/tycho2.cat and <baseFolder>/CATALOGS/gcvs.cat.
+// Returns 0 on success, 1 when one of the three files cannot be opened (the
+// message sink then receives "Cannot open files!"). Either sink may be empty.
+int CreateFieldCatalogue(const FieldCatalogueRequest& request, const ProgressSink& progress,
+                         const MessageSink& message);
+
+// The same with explicit paths (request.baseFolder is not used).
+int CreateFieldCatalogueFromFiles(const FieldCatalogueRequest& request,
+                                  const std::string& apcPath, const std::string& tychoPath,
+                                  const std::string& gcvsPath, const ProgressSink& progress,
+                                  const MessageSink& message);
+
+// One star row of an APC file as written (J2000.0 position, proper motions
+// in mas/yr, the RA motion already divided by cos Dec).
+struct CatalogueRow {
+  int variable = 0;
+  double ra = 0.0;    // hours
+  double dec = 0.0;   // degrees
+  double pmRa = 0.0;
+  double pmDec = 0.0;
+  double mag = 0.0;
+  float extra = 0.0f;
+  char flag = '-';
+};
+
+// Reads the star rows of an APC file (skipping the header line) until the
+// first row that does not yield all twelve fields. Returns false when the
+// file cannot be opened.
+bool ReadCatalogueRows(const std::string& apcPath, std::vector<CatalogueRow>& rows);
+
+// Parses one APC star row; false unless all twelve fields are there.
+bool ParseCatalogueRow(const std::string& line, CatalogueRow& row);
+
+// Parses an APC header line: name, centre RA in hours and Dec in degrees
+// (the Dec sign taken from the text of the degrees field, so "-00d30m" is
+// -0.5). Fields that cannot be read stay 0; false when there is no name.
+bool ParseCatalogueHeader(const std::string& line, std::string& name, double& ra, double& dec);
+
+// Stars of the rows that fall strictly inside the box of boxWidth x
+// boxHeight arcseconds (full extents along RA and Dec) around (centreRa h,
+// centreDec deg) at `epoch`, after precession with proper motion from
+// 2000.0. Fills `stars` (index = 1-based row number, x = -3600 xi,
+// y = 3600 eta, mag, ra/dec at the epoch, flag, match = -1), sets
+// comparisonCount to the number flagged 'c' and returns the star count.
+int SelectCatalogueBox(const std::vector<CatalogueRow>& rows, int& comparisonCount,
+                       double centreRa, double centreDec, double epoch, double boxWidth,
+                       double boxHeight, std::vector<StarEntry>& stars);
+
+// Reads the box from the file: ReadCatalogueRows + SelectCatalogueBox. When
+// the file cannot be opened, logs "Unable to open catalogue file!" and the
+// path, returns 0 and leaves comparisonCount unchanged.
+int ReadFieldCatalogue(int& comparisonCount, double centreRa, double centreDec, double epoch,
+                       double boxWidth, double boxHeight, std::vector<StarEntry>& stars,
+                       const std::string& apcPath, const LogSink& log);
+
+}  // namespace kestrune

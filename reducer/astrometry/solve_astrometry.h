@@ -1,0 +1,50 @@
+// The astrometric solution of one frame: a search over trial rotations,
+// histogram offsets and a clipped, refined cross-identification against the
+// stars of the field's APC catalogue.
+#pragma once
+
+#include <vector>
+
+#include "reducer_settings.h"
+#include "star_entry.h"
+#include "star_matching.h"
+
+namespace kestrune {
+
+inline constexpr int kNotEnoughCatalogueStars = -203;
+inline constexpr int kNotEnoughCommonStars = -204;
+inline constexpr int kCannotTransform = -205;
+// Largest accepted final rms in pixels, whatever maxError says.
+inline constexpr double kAcceptedRms = 0.4;
+
+struct AstrometricSolution {
+  int status = 0;             // 0, -203, -204 or -205
+  SimilarityTransform transform;  // phi (deg), scale (arcsec/px), dx, dy (px)
+  double centreRa = 0.0;      // solution centre at the observation epoch, hours
+  double centreDec = 0.0;     // degrees
+  double rms = 0.0;           // residual, pixels
+  int pairCount = 0;          // matched pairs of the last cross-identification
+  int catalogueCount = 0;     // catalogue stars in the last box
+  int comparisonCount = 0;    // of them flagged 'c'
+  int trials = 0;             // rotation trials made
+  std::vector<StarEntry> catalogue;  // the last box read
+};
+
+// Solves the frame. `frameStars` are the frame's stars with x, y in pixels
+// (flips applied), mag, shift. The APC file is entry.path; the search
+// starts at (entry.ra, entry.dec). width and height are NAXIS1 and NAXIS2.
+// Failures log "Not enough of common (n) or catalogue (nC) stars!" (-203,
+// -204) or "Cannot transform!" (-205) through `log`.
+AstrometricSolution SolveAstrometry(const std::vector<StarEntry>& frameStars,
+                                    const ApcRegistryEntry& entry, double epoch, int width,
+                                    int height, const IdentificationSettings& settings,
+                                    const LogSink& log);
+
+// Rotation of trial k (0, -step, +2 step, -3 step, ...), degrees.
+double TrialRotation(int k, float rotationStep);
+
+// Number of trials for the settings: trunc(range / step) computed from the
+// single-precision values; 1 when the step is not positive.
+int TrialCount(float rotationRange, float rotationStep);
+
+}  // namespace kestrune

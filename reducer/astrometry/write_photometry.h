@@ -1,0 +1,45 @@
+// The last step of reducing a frame: read the star list, solve the
+// astrometry against the field's APC catalogue, calibrate the magnitudes
+// against the comparison stars and write the PHT file (and the XY DAT file).
+#pragma once
+
+#include <string>
+
+#include "reducer_settings.h"
+
+namespace kestrune {
+
+inline constexpr int kCannotOpenStarList = -1;
+inline constexpr int kCannotOpenOutput = -105;
+
+// Returns 0 when the PHT file was written and also when the brightness
+// calibration failed (no file then), -1 when the star list cannot be
+// opened, -105 when the PHT file cannot be created, or -203/-204/-205 from
+// the astrometry. Log lines go through `log`. A DAT file that cannot be
+// created clears options.writeXyDat. When the PHT file was written and
+// writtenPhtPath is given, it receives the path.
+int WritePhotometry(const std::string& starListPath, const std::string& selectedName,
+                    const ApcRegistryEntry& entry, const IdentificationSettings& settings,
+                    RunOptions& options, int nstars, int width, int height, double julianDate,
+                    double epoch, const std::string& filter, const LogSink& log,
+                    std::string* writtenPhtPath = nullptr);
+
+// "FILTER_FIELD", the label on the FIELD line.
+std::string PhotometryFieldLabel(const std::string& filter, const std::string& fieldName);
+
+// Path of the PHT file. nameByImage 0: "<folder of selectedName>/<label>_%9.4f.pht"
+// with JD - 2450000, where characters of the label that are unsafe in a file
+// name (path separators, control characters, ...) are replaced by '_';
+// nameByImage 1: selectedName cut at its first '.' + ".pht".
+std::string PhotometryFilePath(const std::string& selectedName, const std::string& fieldLabel,
+                               double julianDate, bool nameByImage);
+
+// Path of the XY DAT file: selectedName cut at its first '.' + ".dat".
+std::string XyDatFilePath(const std::string& selectedName);
+
+// Replaces every character of `name` that could leave a folder or is
+// unsafe in a file name ('/', '\\', ':', control characters, ...) by '_', and
+// a name made only of dots by underscores.
+std::string SafeFileNamePart(const std::string& name);
+
+}  // namespace kestrune
