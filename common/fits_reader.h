@@ -66,7 +66,9 @@ int FitsElementSize(int bitpix);
 // deliver are left zero. With `swap` each element's bytes are reversed
 // (big-endian FITS to host order).
 // Returns the number of whole elements actually read (== naxis1*naxis2 for a
-// complete file), or kStatusBadDimensions for impossible dimensions.
+// complete file), or kStatusBadDimensions for impossible dimensions. For an
+// unsupported bitpix nothing is due, nothing is read, and naxis1*naxis2 is
+// returned (the image is simply all zeros, not truncated).
 long long ReadFitsPixels(std::istream& stream, int naxis1, int naxis2, int bitpix,
                          std::vector<unsigned char>& buffer, bool allocate, bool swap);
 
@@ -82,6 +84,10 @@ std::vector<float> ConvertFitsPixels(const unsigned char* raw, std::size_t count
 // value the text between the quotes (doubled quote = one quote) with trailing
 // blanks removed, otherwise the text before a comment "/", trimmed; taken
 // from card columns 11-30. std::nullopt when not found.
+// Details: leading blanks of a quoted value are dropped too, and a quoted
+// value longer than the window is cut at column 30. In an unquoted value only
+// a "/" that begins the value or follows a blank starts the comment, so an
+// unquoted 12/05/04 keeps its slashes. Other values keep TrimFitsValue's rule.
 std::optional<std::string> FindFitsKeyword(const std::vector<std::string>& cards, int cardCount,
                                            std::string_view name);
 
