@@ -1,0 +1,395 @@
+#include "fits_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <sstream>
+
+#include "fits_test_files.h"
+
+namespace {
+
+using fits::FitsHeader;
+using fits::FitsReadMode;
+using fits_test::BigEndian;
+using fits_test::Card;
+using fits_test::Header;
+using fits_test::KeyCard;
+
+std::istringstream Stream(const std::string& bytes) {
+  return std::istringstream(bytes, std::ios::in | std::ios::binary);
+}
+
+// ---- header blocks and stream position ----
+
+struct BlockCase {
+  int cardsBeforeEnd;   // keyword cards written before END
+  int expectedCards;
+  int expectedOffset;   // stream position after the header
+};
+
+class HeaderBlocks : public ::testing::TestWithParam<BlockCase> {};
+
+TEST_P(HeaderBlocks, ReadsWholeBlocksAndStopsAtPixels) {
+  const BlockCase c = GetParam();
+  std::vector<std::string> cards = {KeyCard("SIMPLE", "T")};
+  while (static_cast<int>(cards.size()) < c.cardsBeforeEnd) cards.push_back(KeyCard("COMMENT", "x"));
+  cards.push_back(Card("END"));
+  const std::string bytes = Header(cards) + "PIXELS";
+
+  for (FitsReadMode mode : {FitsReadMode::ReducerMode, FitsReadMode::ViewerMode}) {
+    auto in = Stream(bytes);
+    FitsHeader h;
+    const int status = fits::ReadFitsHeader(in, mode, h);
+    const int expectedStatus = mode == FitsReadMode::ReducerMode ? 0 : c.expectedCards / 36;
+    EXPECT_EQ(status, expectedStatus);
+    EXPECT_EQ(h.cardCount, c.expectedCards);
+    ASSERT_EQ(static_cast<int>(h.cards.size()), c.expectedCards);
+    EXPECT_EQ(static_cast<int>(in.tellg()), c.expectedOffset);
+    for (const std::string& card : h.cards) EXPECT_EQ(card.size(), 80u);
+    // The blank cards after END are kept too.
+    EXPECT_EQ(h.cards.back(), c.expectedCards == c.cardsBeforeEnd + 1 ? Card("END") : Card(""));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fits, HeaderBlocks,
+                         ::testing::Values(BlockCase{35, 36, 2880},   // END is the last card
+                                           BlockCase{36, 72, 5760},   // END opens block two
+                                           BlockCase{5, 36, 2880},    // END mid-block
+                                           BlockCase{71, 72, 5760},   // END closes block two
+                                           BlockCase{72, 108, 8640}));
+
+TEST(FitsHeader, DefaultsWhenKeywordsAreMissing) {
+  auto in = Stream(Header({KeyCard("SIMPLE", "T"), KeyCard("NAXIS", "0"), "END"}));
+  FitsHeader h;
+  h.bitpix = -32;  // stale values from an earlier read must not survive
+  h.bscale = 3.0f;
+  h.bzero = 9.0f;
+  h.naxis1 = 7;
+  ASSERT_EQ(fits::ReadFitsHeader(in, FitsReadMode::ReducerMode, h), 0);
+  EXPECT_EQ(h.bitpix, 16);
+  EXPECT_EQ(h.bscale, 1.0f);
+  EXPECT_EQ(h.bzero, 0.0f);
+  EXPECT_EQ(h.naxis1, 0);
+  EXPECT_EQ(h.naxis2, 0);
+}
+
+TEST(FitsHeader, TakesTheImageKeywords) {
+  auto in = Stream(Header({KeyCard("SIMPLE", "T"), KeyCard("BITPIX", "                 -32 / float"),
+                           KeyCard("NAXIS", "2"), KeyCard("NAXIS1", "                 640"),
+                           KeyCard("NAXIS2", "480 / rows"), KeyCard("BSCALE", "  2.5E0"),
+                           KeyCard("BZERO", "             32768.0 / offset"), "END"}));
+  FitsHeader h;
+  for (FitsReadMode mode : {FitsReadMode::ReducerMode, FitsReadMode::ViewerMode}) {
+    in.clear();
+    in.seekg(0);
+    ASSERT_GE(fits::ReadFitsHeader(in, mode, h), 0);
+    EXPECT_EQ(h.bitpix, -32);
+    EXPECT_EQ(h.naxis1, 640);
+    EXPECT_EQ(h.naxis2, 480);
+    EXPECT_FLOAT_EQ(h.bscale, 2.5f);
+    EXPECT_FLOAT_EQ(h.bzero, 32768.0f);
+  }
+}
+
+TEST(FitsHeader, FileCutInsideHeaderIsReadError) {
+  const std::string full = Header({KeyCard("SIMPLE", "T"), KeyCard("BITPIX", "16"), KeyCard("NAXIS1", "4"),
+                                   KeyCard("NAXIS2", "4"), "END"});
+  const std::string noEnd = Header({KeyCard("SIMPLE", "T"), KeyCard("BITPIX", "16")});
+  for (const std::string& bytes :
+       {std::string(), full.substr(0, 100), full.substr(0, 2879), noEnd, noEnd + full.substr(0, 40)}) {
+    for (FitsReadMode mode : {FitsReadMode::ReducerMode, FitsReadMode::ViewerMode}) {
+      auto in = Stream(bytes);
+      FitsHeader h;
+      EXPECT_EQ(fits::ReadFitsHeader(in, mode, h), fits::kStatusHeaderReadError) << bytes.size();
+      EXPECT_EQ(h.cardCount, 0);
+      EXPECT_TRUE(h.cards.empty());
+      EXPECT_FALSE(fits::FindFitsKeyword(h.cards, h.cardCount, "SIMPLE").has_value());
+    }
+  }
+}
+
+TEST(FitsHeader, ImpossibleDimensionsAreRefused) {
+  const char* cases[][2] = {
+      {"-5", "10"}, {"10", "-1"}, {"100000", "100000"},
+      {"99999999999999999999", "1"}, {"268435456", "2"}};
+  for (auto& c : cases) {
+    for (FitsReadMode mode : {FitsReadMode::ReducerMode, FitsReadMode::ViewerMode}) {
+      auto in = Stream(Header({KeyCard("SIMPLE", "T"), KeyCard("BITPIX", "16"), KeyCard("NAXIS", "2"),
+                               KeyCard("NAXIS1", c[0]), KeyCard("NAXIS2", c[1]), "END"}));
+      FitsHeader h;
+      EXPECT_EQ(fits::ReadFitsHeader(in, mode, h), fits::kStatusBadDimensions) << c[0] << " x " << c[1];
+      std::vector<unsigned char> buffer;
+      EXPECT_EQ(fits::ReadFitsPixels(in, h.naxis1, h.naxis2, h.bitpix, buffer, true, true),
+                fits::kStatusBadDimensions);
+    }
+  }
+  // The largest accepted image is exactly kMaxPixels elements.
+  auto in = Stream(Header({KeyCard("NAXIS1", "16384"), KeyCard("NAXIS2", "16384"), "END"}));
+  FitsHeader h;
+  EXPECT_EQ(fits::ReadFitsHeader(in, FitsReadMode::ReducerMode, h), 0);
+  EXPECT_STRNE(fits::FitsStatusMessage(fits::kStatusBadDimensions), fits::FitsStatusMessage(0));
+}
+
+// ---- the two-header rule of the viewer ----
+
+std::string PrimaryWithoutData(int extraBlocks = 0) {
+  std::vector<std::string> cards = {KeyCard("SIMPLE", "T"), KeyCard("BITPIX", "8"), KeyCard("NAXIS", "0"),
+                                    KeyCard("EXTEND", "T")};
+  for (int i = 0; i < extraBlocks * 36; ++i) cards.push_back(KeyCard("HISTORY", "x"));
+  cards.push_back(Card("END"));
+  return Header(cards);
+}
+
+std::string ImageExtension(bool withNaxis2) {
+  std::vector<std::string> cards = {KeyCard("XTENSION", "'IMAGE   '"), KeyCard("BITPIX", "-32"),
+                                    KeyCard("NAXIS", withNaxis2 ? "2" : "1"), KeyCard("NAXIS1", "3")};
+  if (withNaxis2) cards.push_back(KeyCard("NAXIS2", "2"));
+  cards.push_back(KeyCard("OBJECT", "'EXT'"));
+  cards.push_back(Card("END"));
+  return Header(cards);
+}
+
+TEST(FitsHeader, ViewerFollowsDatalessPrimaryIntoExtension) {
+  struct Case {
+    int primaryBlocks;
+    bool withNaxis2;
+    int naxis2;
+  };
+  for (Case c : {Case{1, true, 2}, Case{2, true, 2}, Case{1, false, 1}}) {
+    const std::string bytes = PrimaryWithoutData(c.primaryBlocks - 1) + ImageExtension(c.withNaxis2);
+    auto in = Stream(bytes);
+    FitsHeader h;
+    EXPECT_EQ(fits::ReadFitsHeader(in, FitsReadMode::ViewerMode, h), c.primaryBlocks);
+    EXPECT_EQ(h.bitpix, -32);
+    EXPECT_EQ(h.naxis1, 3);
+    EXPECT_EQ(h.naxis2, c.naxis2);
+    EXPECT_EQ(h.cardCount, (c.primaryBlocks + 1) * 36);
+    EXPECT_EQ(static_cast<std::size_t>(in.tellg()), bytes.size());
+  }
+
+  // The reducer stops at the primary's END.
+  auto in = Stream(PrimaryWithoutData() + ImageExtension(true));
+  FitsHeader h;
+  EXPECT_EQ(fits::ReadFitsHeader(in, FitsReadMode::ReducerMode, h), 0);
+  EXPECT_EQ(h.bitpix, 8);
+  EXPECT_EQ(h.naxis1, 0);
+  EXPECT_EQ(h.cardCount, 36);
+  EXPECT_EQ(in.tellg(), 2880);
+}
+
+TEST(FitsHeader, ViewerReadsOneHeaderForAnImagePrimary) {
+  // A one-dimensional primary image: one header, NAXIS2 becomes 1 for the
+  // viewer and stays 0 for the reducer.
+  const std::string bytes = Header({KeyCard("SIMPLE", "T"), KeyCard("BITPIX", "16"), KeyCard("NAXIS", "1"),
+                                    KeyCard("NAXIS1", "5"), "END"}) +
+                            ImageExtension(true);
+  FitsHeader h;
+  auto viewer = Stream(bytes);
+  EXPECT_EQ(fits::ReadFitsHeader(viewer, FitsReadMode::ViewerMode, h), 1);
+  EXPECT_EQ(h.cardCount, 36);
+  EXPECT_EQ(h.bitpix, 16);
+  EXPECT_EQ(h.naxis2, 1);
+  auto reducer = Stream(bytes);
+  EXPECT_EQ(fits::ReadFitsHeader(reducer, FitsReadMode::ReducerMode, h), 0);
+  EXPECT_EQ(h.naxis2, 0);
+}
+
+// ---- pixels ----
+
+TEST(FitsPixels, ElementSizes) {
+  const int cases[][2] = {{16, 2}, {-16, 2}, {32, 4}, {-32, 4}, {8, 0}, {-64, 0}, {64, 0}, {0, 0}};
+  for (auto& c : cases) EXPECT_EQ(fits::FitsElementSize(c[0]), c[1]) << c[0];
+}
+
+TEST(FitsPixels, SwapBytes) {
+  unsigned char two[] = {1, 2, 3, 4, 5, 6};
+  fits::SwapBytes16(two, 3);
+  EXPECT_EQ(std::vector<unsigned char>(two, two + 6), (std::vector<unsigned char>{2, 1, 4, 3, 6, 5}));
+  unsigned char four[] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+  fits::SwapBytes32(four, 2);  // the ninth byte is not an element and stays
+  EXPECT_EQ(std::vector<unsigned char>(four, four + 9),
+            (std::vector<unsigned char>{4, 3, 2, 1, 8, 7, 6, 5, 9}));
+}
+
+struct ConvertCase {
+  int bitpix;
+  float bscale;
+  float bzero;
+  std::string big;  // stored big-endian element
+  float expected;
+};
+
+TEST(FitsPixels, ConvertTable) {
+  const ConvertCase cases[] = {
+      {16, 1.0f, 32768.0f, BigEndian<std::int16_t>({-32768}), 0.0f},
+      {16, 1.0f, 32768.0f, BigEndian<std::int16_t>({32767}), 65535.0f},
+      {16, 1.0f, 0.0f, BigEndian<std::int16_t>({-1234}), -1234.0f},
+      {16, 0.5f, 100.0f, BigEndian<std::int16_t>({-3}), 98.5f},
+      {-16, 1.0f, 0.0f, BigEndian<std::uint16_t>({65535}), 65535.0f},
+      {-16, 2.0f, -1.0f, BigEndian<std::uint16_t>({40000}), 79999.0f},
+      {32, 1.0f, 0.0f, BigEndian<std::int32_t>({-2000000}), -2000000.0f},
+      {32, 2.0f, 10.0f, BigEndian<std::int32_t>({123456}), 246922.0f},
+      {-32, 2.0f, 50.0f, BigEndian<float>({1.5f}), 1.5f},
+      {-32, 1.0f, 0.0f, BigEndian<float>({-7.25e-3f}), -7.25e-3f},
+  };
+  for (const ConvertCase& c : cases) {
+    auto in = Stream(c.big);
+    std::vector<unsigned char> raw;
+    ASSERT_EQ(fits::ReadFitsPixels(in, 1, 1, c.bitpix, raw, true, true), 1);
+    const std::vector<float> out = fits::ConvertFitsPixels(raw.data(), 1, c.bitpix, c.bscale, c.bzero);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_FLOAT_EQ(out[0], c.expected) << "bitpix " << c.bitpix;
+  }
+}
+
+TEST(FitsPixels, ConversionKeepsDoublePrecision) {
+  // 16777217 is not a float; computing in float would lose the +1 before
+  // BZERO pulls the value back into range.
+  const std::string big = BigEndian<std::int32_t>({16777217});
+  auto in = Stream(big);
+  std::vector<unsigned char> raw;
+  ASSERT_EQ(fits::ReadFitsPixels(in, 1, 1, 32, raw, true, true), 1);
+  EXPECT_EQ(fits::ConvertFitsPixels(raw.data(), 1, 32, 1.0f, -16777216.0f)[0], 1.0f);
+}
+
+TEST(FitsPixels, UnsupportedBitpixGivesZerosAndReadsNothing) {
+  for (int bitpix : {8, -64, 64}) {
+    const std::string bytes = Header({KeyCard("SIMPLE", "T"), KeyCard("BITPIX", std::to_string(bitpix)),
+                                      KeyCard("NAXIS", "2"), KeyCard("NAXIS1", "4"), KeyCard("NAXIS2", "3"),
+                                      "END"}) +
+                              std::string(96, '\x7f');
+    auto in = Stream(bytes);
+    FitsHeader h;
+    ASSERT_EQ(fits::ReadFitsHeader(in, FitsReadMode::ReducerMode, h), 0);
+    std::vector<unsigned char> raw;
+    EXPECT_EQ(fits::ReadFitsPixels(in, h.naxis1, h.naxis2, h.bitpix, raw, true, true), 12);
+    EXPECT_TRUE(raw.empty());
+    EXPECT_EQ(in.tellg(), 2880);
+    const std::vector<float> out = fits::ConvertFitsPixels(raw.data(), 12, h.bitpix, h.bscale, h.bzero);
+    EXPECT_EQ(out, std::vector<float>(12, 0.0f)) << bitpix;
+  }
+}
+
+TEST(FitsPixels, RowOrderAndSwapFlag) {
+  // 3 x 2 image: element y*3+x holds 10*y+x.
+  const std::string data = BigEndian<std::int16_t>({0, 1, 2, 10, 11, 12});
+  auto in = Stream(data);
+  std::vector<unsigned char> raw;
+  ASSERT_EQ(fits::ReadFitsPixels(in, 3, 2, 16, raw, true, true), 6);
+  EXPECT_EQ(raw.size(), 12u);
+  EXPECT_EQ(fits::ConvertFitsPixels(raw.data(), 6, 16, 1, 0), (std::vector<float>{0, 1, 2, 10, 11, 12}));
+
+  // Without swapping the big-endian bytes stay as stored.
+  auto again = Stream(data);
+  ASSERT_EQ(fits::ReadFitsPixels(again, 3, 2, 16, raw, true, false), 6);
+  EXPECT_EQ(fits::ConvertFitsPixels(raw.data(), 2, 16, 1, 0), (std::vector<float>{0, 256}));
+}
+
+TEST(FitsPixels, TruncatedDataIsCountedAndZeroFilled) {
+  struct Case {
+    int bitpix;
+    std::string data;
+    long long expectedElements;
+  };
+  const Case cases[] = {
+      {16, BigEndian<std::int16_t>({5, 6, 7}) + "\x01", 3},  // half an element at the end
+      {32, BigEndian<std::int32_t>({-9}), 1},
+      {-32, "", 0},
+  };
+  for (const Case& c : cases) {
+    for (bool allocate : {true, false}) {
+      // A reused buffer full of an older image must not leak into the new one.
+      std::vector<unsigned char> raw(4 * 4 * 4, 0xAB);
+      auto in = Stream(c.data);
+      const long long got = fits::ReadFitsPixels(in, 4, 4, c.bitpix, raw, allocate, true);
+      EXPECT_EQ(got, c.expectedElements);
+      const std::size_t size = fits::FitsElementSize(c.bitpix);
+      if (allocate) {
+        EXPECT_EQ(raw.size(), 16 * size);
+      }
+      for (std::size_t i = got * size; i < 16 * size; ++i) ASSERT_EQ(raw[i], 0) << i;
+      const std::vector<float> out = fits::ConvertFitsPixels(raw.data(), 16, c.bitpix, 1, 0);
+      for (std::size_t i = got; i < out.size(); ++i) EXPECT_EQ(out[i], 0.0f);
+    }
+  }
+}
+
+TEST(FitsPixels, ReusedBufferIsEnlargedWhenTooSmall) {
+  std::vector<unsigned char> raw(2);
+  auto in = Stream(BigEndian<std::int32_t>({1, 2, 3, 4}));
+  EXPECT_EQ(fits::ReadFitsPixels(in, 2, 2, 32, raw, false, true), 4);
+  ASSERT_GE(raw.size(), 16u);
+  EXPECT_EQ(fits::ConvertFitsPixels(raw.data(), 4, 32, 1, 0), (std::vector<float>{1, 2, 3, 4}));
+}
+
+// ---- keyword lookup and trimming ----
+
+struct LookupCase {
+  std::string card;
+  std::string name;
+  std::string expected;
+};
+
+TEST(FitsKeyword, ValueTable) {
+  const LookupCase cases[] = {
+      {KeyCard("OBJECT", "'M 31    '"), "OBJECT", "M 31"},
+      {KeyCard("EXPTIME", "                30.5 / exposure time [s]"), "EXPTIME", "30.5"},
+      {KeyCard("DATE-OBS", "'2004-05-12T21:03:15.123' / start"), "DATE-OBS", "2004-05-12T21:03:15"},
+      {KeyCard("DATE-OBS", "'2004-05-12'"), "DATE-OBS", "2004-05-12"},
+      // A comment inside the 20-character window is not part of the value.
+      {KeyCard("FILTER", "'r       ' / filter name"), "FILTER", "r"},
+      {KeyCard("FILTER", "'V' / filter"), "FILTER", "V"},
+      {KeyCard("EXPTIME", "10 / s"), "EXPTIME", "10"},
+      {KeyCard("OBJECT", "'O''Neil ' / doubled quote"), "OBJECT", "O'Neil"},
+      {KeyCard("OBJECT", "'a/b'"), "OBJECT", "a/b"},
+      {KeyCard("OBJECT", "''"), "OBJECT", ""},
+      {KeyCard("OBJECT", "'        '"), "OBJECT", ""},
+      {KeyCard("OBS-DATE", "12/05/04"), "OBS-DATE", "12/05/04"},
+      {KeyCard("SIMPLE", "                   T / conforms"), "SIMPLE", "T"},
+      {KeyCard("UT-START", "'21:03:15'"), "UT", "21:03:15"},
+      {KeyCard("COMMENT", "/ only a comment"), "COMMENT", ""},
+      {Card("SHORT"), "SHORT", ""},
+  };
+  for (const LookupCase& c : cases) {
+    const std::vector<std::string> cards = {c.card, Card("END")};
+    const auto value = fits::FindFitsKeyword(cards, 2, c.name);
+    ASSERT_TRUE(value.has_value()) << c.card;
+    EXPECT_EQ(*value, c.expected) << c.card;
+  }
+}
+
+TEST(FitsKeyword, SearchOrderEndAndCount) {
+  const std::vector<std::string> cards = {
+      KeyCard("SIMPLE", "T"),        KeyCard("UT-START", "'first'"), KeyCard("UT", "'second'"),
+      KeyCard("FILTER", "'B'"),      KeyCard("FILTER", "'V'"),       Card("END"),
+      KeyCard("AFTEREND", "'late'"), Card("")};
+  const int n = static_cast<int>(cards.size());
+  EXPECT_EQ(fits::FindFitsKeyword(cards, n, "UT").value_or("?"), "first");  // first prefix match wins
+  EXPECT_EQ(fits::FindFitsKeyword(cards, n, "FILTER").value_or("?"), "B");
+  EXPECT_FALSE(fits::FindFitsKeyword(cards, n, "AFTEREND").has_value());
+  EXPECT_FALSE(fits::FindFitsKeyword(cards, n, "MISSING").has_value());
+  // Only the first cardCount cards count.
+  EXPECT_FALSE(fits::FindFitsKeyword(cards, 3, "FILTER").has_value());
+  EXPECT_FALSE(fits::FindFitsKeyword(cards, 0, "SIMPLE").has_value());
+  // A count larger than the array is harmless.
+  EXPECT_FALSE(fits::FindFitsKeyword({KeyCard("A", "1")}, 36, "B").has_value());
+}
+
+TEST(FitsKeyword, TrimTable) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"''", ""},          {"'V'", "V"},       {"", ""},
+      {"'", ""},           {" ", ""},          {"x", "x"},
+      {"  'M 31'  ", "M 31"}, {"'V' / filter", "V' / filter"}, {"'a''b'", "a''b"},
+      {"' ' '", ""},       {"ab ", "ab"},      {" 'x", "x"},
+  };
+  for (const auto& [input, expected] : cases) {
+    std::string text = input;
+    std::string& result = fits::TrimFitsValue(text);
+    EXPECT_EQ(&result, &text);
+    EXPECT_EQ(text, expected) << "[" << input << "]";
+  }
+}
+
+}  // namespace
