@@ -1,7 +1,18 @@
 // Local sky level around a star: clipped median of the pixels in an annulus.
 #pragma once
 
+#include <vector>
+
 namespace kestrune {
+
+// The annulus pixels LocalSky works on, in gathering order: for each row
+// offset dy from trunc(-outer - 1) to outer + 1 (rows outside the image
+// skipped), with xi = trunc(sqrt(inner^2 - dy^2) + 0.5) and
+// xo = trunc(sqrt(outer^2 - dy^2) + 0.5) (0 where the root is not real), the
+// columns cx + xi .. cx + xo, then (if xo > 0) cx - max(xi, 1) .. cx - xo;
+// columns outside the image skipped. cx, cy = trunc(column/row + 0.5).
+std::vector<float> GatherSkyPixels(const float* image, int width, int height, float column,
+                                   float row, float innerRadius, float outerRadius);
 
 // Sky level around (column, row) of the `width` x `height` float image, from
 // the annulus between `innerRadius` and `outerRadius`: the pixels are

@@ -1,0 +1,59 @@
+#include "frame_image.h"
+
+#include <cmath>
+#include <fstream>
+
+namespace kestrune {
+int ReadImageHeader(std::istream& in, FloatImage& image) {
+  image = FloatImage{};
+  image.headerStatus = fits::ReadFitsHeader(in, fits::FitsReadMode::ReducerMode, image.header);
+  if (image.headerStatus != fits::kStatusOk) {
+    image.header = fits::FitsHeader{};
+    image.header.naxis1 = image.header.naxis2 = 0;
+  }
+  return image.headerStatus;
+}
+
+ImageReadStatus ReadImagePixels(std::istream& in, FloatImage& image) {
+  const fits::FitsHeader& h = image.header;
+  const long long count = static_cast<long long>(h.naxis1) * h.naxis2;
+  image.pixels.clear();
+  if (image.headerStatus != fits::kStatusOk || count <= 0) return ImageReadStatus::Ok;
+  const int elementSize = fits::FitsElementSize(h.bitpix);
+  if (elementSize == 0) {
+    // Unsupported pixel types read no bytes by design: the image is zeros.
+    image.pixels.assign(static_cast<std::size_t>(count), 0.0f);
+    return ImageReadStatus::Ok;
+  }
+  std::vector<unsigned char> raw;
+  const long long read = fits::ReadFitsPixels(in, h.naxis1, h.naxis2, h.bitpix, raw, true, true);
+  if (read != count) return ImageReadStatus::Truncated;
+  image.pixels = fits::ConvertFitsPixels(raw.data(), static_cast<std::size_t>(count), h.bitpix,
+                                         h.bscale, h.bzero);
+  return ImageReadStatus::Ok;
+}
+
+ImageReadStatus ReadFloatImage(const std::string& path, FloatImage& image) {
+  image = FloatImage{};
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return ImageReadStatus::CannotOpen;
+  ReadImageHeader(in, image);
+  return ReadImagePixels(in, image);
+}
+
+void SubtractDark(float* image, const float* dark, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) image[i] -= dark[i];
+}
+
+void DivideByFlat(float* image, const float* flat, std::size_t count) {
+  double sum = 0.0;
+  for (std::size_t i = 0; i < count; ++i) sum += flat[i];
+  const double mean = count > 0 ? sum / static_cast<double>(count) : 0.0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const double norm = flat[i] / mean;
+    if (norm == 0.0 || !std::isfinite(norm)) continue;
+    image[i] = static_cast<float>(image[i] / norm);
+  }
+}
+
+}  // namespace kestrune

@@ -1,0 +1,141 @@
+#include "frame_header.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "synth_frame.h"
+
+namespace kestrune {
+namespace {
+
+using synth::FitsCard;
+
+fits::FitsHeader MakeHeader(const std::vector<FitsCard>& cards) {
+  fits::FitsHeader header;
+  header.cards.push_back(synth::FormatCard({"SIMPLE", "T", false, ""}));
+  for (const FitsCard& card : cards) header.cards.push_back(synth::FormatCard(card));
+  header.cards.push_back(std::string("END") + std::string(77, ' '));
+  while (header.cards.size() % 36) header.cards.push_back(std::string(80, ' '));
+  header.cardCount = static_cast<int>(header.cards.size());
+  return header;
+}
+
+std::vector<ApcRegistryEntry> Registry() {
+  return {ApcRegistryEntry{"M31", "/apc/m31.apc", 0.7, 41.2},
+          ApcRegistryEntry{"SA98", "/apc/sa98.apc", 6.8, -0.3}};
+}
+
+const FitsCard kDate{"DATE-OBS", "2004-05-12", true, ""};
+const FitsCard kTime{"TIME-OBS", "21:03:15", true, ""};
+const FitsCard kObject{"OBJECT", "SA98", true, ""};
+constexpr double kJd = 2453138.37725694;  // 2004-05-12 21:03:15
+
+struct HeaderCase {
+  const char* what;
+  std::vector<FitsCard> cards;
+  std::vector<std::string> lines;
+  int errors;
+  int objectIndex;
+  double jd;  // mid-exposure JD when accepted
+};
+
+TEST(CheckFrameHeader, HeaderTable) {
+  const std::string ok = "Object:SA98, Filter: none, Exp. Time [s]: 0";
+  const HeaderCase cases[] = {
+      {"complete, no filter, no exposure", {kDate, kTime, kObject}, {ok}, 0, 1, kJd},
+      {"filter and exposure moves the JD by half of it",
+       {kDate, kTime, kObject, {"FILTER", "V", true, ""}, {"EXPTIME", "60.0", false, ""}},
+       {"Object:SA98, Filter: V, Exp. Time [s]: 60"}, 0, 1, kJd + 30.0 / 86400.0},
+      {"EXPOSURE when EXPTIME is absent", {kDate, kTime, kObject, {"EXPOSURE", "30.5", false, ""}},
+       {"Object:SA98, Filter: none, Exp. Time [s]: 30.5"}, 0, 1, kJd + 15.25 / 86400.0},
+      {"EXPTIME that is not a number", {kDate, kTime, kObject, {"EXPTIME", "long", true, ""}},
+       {ok}, 0, 1, kJd},
+      {"no date", {kTime, kObject}, {"HEADER ERROR: Cannot find -date- keyword!", ok}, 1, 1, 0},
+      {"no time", {kDate, kObject},
+       {"HEADER ERROR: Cannot find -TIME-OBS- or -UT- keyword!", ok}, 1, 1, 0},
+      {"OBS-DATE is read day first", {{"OBS-DATE", "12/05/04", true, ""}, kTime, kObject}, {ok}, 0, 1, kJd},
+      {"UT-START through the UT prefix", {kDate, {"UT-START", "21:03:15", true, ""}, kObject}, {ok}, 0, 1, kJd},
+      {"TIME-OBS wins over UT", {kDate, {"UT", "01:00:00", true, ""}, kTime, kObject}, {ok}, 0, 1, kJd},
+      {"time inside DATE-OBS", {{"DATE-OBS", "2004-05-12T21:03:15", true, ""}, kObject}, {ok}, 0, 1, kJd},
+      {"time keyword beats the time inside DATE-OBS",
+       {{"DATE-OBS", "2004-05-12T01:00:00", true, ""}, kTime, kObject}, {ok}, 0, 1, kJd},
+      {"unparsable date", {{"DATE-OBS", "yesterday", true, ""}, kTime, kObject},
+       {"HEADER ERROR: Cannot read date value 'yesterday'!", ok}, 1, 1, 0},
+      {"unparsable time", {kDate, {"TIME-OBS", "noon", true, ""}, kObject},
+       {"HEADER ERROR: Cannot read time value 'noon'!", ok}, 1, 1, 0},
+      {"month out of range", {{"DATE-OBS", "2004-13-12", true, ""}, kTime, kObject},
+       {"HEADER ERROR: Cannot read date value '2004-13-12'!", ok}, 1, 1, 0},
+      {"no OBJECT",
+       {kDate, kTime},
+       {"HEADER ERROR: Cannot find -OBJECT- keyword!", "OBJECT ERROR: Cannot find object in database!",
+        "Object:UNKNOWN, Filter: none, Exp. Time [s]: 0"},
+       1, -1, 0},
+      {"object not registered", {kDate, kTime, {"OBJECT", "sa98", true, ""}},
+       {"OBJECT ERROR: Cannot find object in database!", "Object:sa98, Filter: none, Exp. Time [s]: 0"},
+       1, -1, 0},
+      {"empty header",
+       {},
+       {"HEADER ERROR: Cannot find -date- keyword!", "HEADER ERROR: Cannot find -TIME-OBS- or -UT- keyword!",
+        "HEADER ERROR: Cannot find -OBJECT- keyword!", "OBJECT ERROR: Cannot find object in database!",
+        "Object:UNKNOWN, Filter: none, Exp. Time [s]: 0"},
+       3, -1, 0},
+  };
+  for (const HeaderCase& c : cases) {
+    std::vector<std::string> lines;
+    FrameHeaderInfo info;
+    const int errors =
+        CheckFrameHeader(MakeHeader(c.cards), Registry(), info, [&](const std::string& l) { lines.push_back(l); });
+    EXPECT_EQ(errors, c.errors) << c.what;
+    EXPECT_EQ(info.headerErrors, c.errors) << c.what;
+    EXPECT_EQ(info.objectIndex, c.objectIndex) << c.what;
+    EXPECT_EQ(lines, c.lines) << c.what;
+    if (c.errors == 0) {
+      double epoch = 0;
+      EXPECT_NEAR(MidExposureJulianDate(info, epoch), c.jd, 2e-8) << c.what;
+      EXPECT_NEAR(epoch, 2004.36541714, 1e-7) << c.what;
+    }
+  }
+}
+
+TEST(CheckFrameHeader, DayFirstFlagAndUnknownField) {
+  FrameHeaderInfo info;
+  CheckFrameHeader(MakeHeader({{"OBS-DATE", "12/05/04", true, ""}, kTime, kObject}), Registry(), info,
+                   [](const std::string&) {});
+  EXPECT_TRUE(info.dayFirst);
+  EXPECT_EQ(info.date, "12/05/04");
+
+  auto registry = Registry();
+  registry.push_back(ApcRegistryEntry{"UNKNOWN", "/apc/unknown.apc", 0, 0});
+  std::vector<std::string> lines;
+  EXPECT_EQ(CheckFrameHeader(MakeHeader({kDate, kTime}), registry, info,
+                             [&](const std::string& l) { lines.push_back(l); }),
+            0);
+  EXPECT_EQ(info.objectIndex, 2);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "HEADER ERROR: Cannot find -OBJECT- keyword!");
+}
+
+TEST(CheckFrameHeader, EmptyRegistryRejectsEveryFrame) {
+  FrameHeaderInfo info;
+  std::vector<std::string> lines;
+  EXPECT_EQ(CheckFrameHeader(MakeHeader({kDate, kTime, kObject}), {}, info,
+                             [&](const std::string& l) { lines.push_back(l); }),
+            1);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0], "OBJECT ERROR: Cannot find object in database!");
+}
+
+TEST(FormatTimeLine, NumberFormats) {
+  FrameHeaderInfo info;
+  info.date = "2004-05-12";
+  info.time = "21:03:15";
+  EXPECT_EQ(FormatTimeLine(info, kJd, 2004.36541714),
+            "UT: 21:03:15 2004-05-12  JD: 2453138.37726  (2004.36542)");
+  EXPECT_EQ(FormatTimeLine(info, 2451545.0, 2000.00274), "UT: 21:03:15 2004-05-12  JD: 2451545  (2000.00274)");
+}
+
+}  // namespace
+}  // namespace kestrune
