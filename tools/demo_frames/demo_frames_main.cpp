@@ -4,9 +4,12 @@
 //   demo_frames render --catalogs DIR --out DIR [--frames N] [--nights N]
 //                      [--size PIXELS] [--seed N] [--jobs N]
 //   demo_frames mark-comparisons --apc FILE --truth FILE [--count N]
+//   demo_frames flagged --truth FILE --folder DIR
 //
 // "render" writes rtand_NNN.fits and truth.txt into the output folder;
-// "mark-comparisons" flags comparison stars c in the APC file.
+// "mark-comparisons" flags comparison stars c in the APC file; "flagged"
+// lists the light curves the AoV search wrote and which planted variable
+// each one is.
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -18,6 +21,7 @@
 #include <vector>
 
 #include "comparison_stars.h"
+#include "flagged_stars.h"
 #include "demo_field.h"
 #include "frame_scene.h"
 #include "observing_plan.h"
@@ -29,7 +33,8 @@ namespace {
 const char* kUsage =
     "usage: demo_frames render --catalogs DIR --out DIR [--frames N] [--nights N]\n"
     "                          [--size PIXELS] [--seed N] [--jobs N]\n"
-    "       demo_frames mark-comparisons --apc FILE --truth FILE [--count N]\n";
+    "       demo_frames mark-comparisons --apc FILE --truth FILE [--count N]\n"
+    "       demo_frames flagged --truth FILE --folder DIR\n";
 
 struct Arguments {
   std::map<std::string, std::string> values;
@@ -201,6 +206,40 @@ int MarkComparisons(const Arguments& args) {
   return 0;
 }
 
+int ListFlagged(const Arguments& args) {
+  if (!args.values.count("truth") || !args.values.count("folder")) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+  demo::Truth truth;
+  std::string error;
+  if (!demo::ReadTruthFile(args.values.at("truth"), truth, error)) {
+    std::fprintf(stderr, "demo_frames: %s\n", error.c_str());
+    return 1;
+  }
+  std::vector<demo::FlaggedStar> flagged;
+  if (!demo::ReadFlaggedStars(args.values.at("folder"), truth, 20.0, flagged, error)) {
+    std::fprintf(stderr, "demo_frames: %s\n", error.c_str());
+    return 1;
+  }
+  std::vector<bool> found(truth.variables.size(), false);
+  std::printf("Stars flagged VARIABLE: %zu\n", flagged.size());
+  for (const demo::FlaggedStar& s : flagged) {
+    std::printf("  %s  %3d points, amplitude %.2f mag", s.name.c_str(), s.points,
+                s.faintest - s.brightest);
+    if (s.truthVariable >= 0) {
+      const demo::TruthVariable& v = truth.variables[s.truthVariable];
+      found[s.truthVariable] = true;
+      std::printf("  <- %s (planted, period %.7f d)\n", v.name.c_str(), v.period);
+    } else {
+      std::printf("  (not a planted variable)\n");
+    }
+  }
+  for (size_t v = 0; v < truth.variables.size(); ++v)
+    if (!found[v]) std::printf("  planted variable %s was NOT flagged\n", truth.variables[v].name.c_str());
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -217,6 +256,7 @@ int main(int argc, char** argv) {
   if (!args.ok) return 2;
   if (command == "render") return Render(args);
   if (command == "mark-comparisons") return MarkComparisons(args);
+  if (command == "flagged") return ListFlagged(args);
   std::fputs(kUsage, stderr);
   return 2;
 }

@@ -1,0 +1,166 @@
+#!/usr/bin/env bash
+# The suite's main job: from FITS frames of the RT And field to flagged
+# variable stars, through the programs' own command lines and files.
+#
+#   demo/run_demo.sh BUILD_DIR [--frames N] [--nights N] [--size PIXELS] [--work DIR]
+#
+# In a fresh work folder (default BUILD_DIR/demo-run, emptied first) it
+# sets up Kestrune's base folder with the demo catalogues, creates the APC
+# catalogue of the field, renders the frames, marks comparison stars,
+# reduces every frame to a PHT file, adds them all to a Morvane database,
+# runs the AoV search and prints a short report.
+set -euo pipefail
+
+usage() {
+  echo "usage: run_demo.sh BUILD_DIR [--frames N] [--nights N] [--size PIXELS] [--work DIR]" >&2
+  exit 2
+}
+
+[ $# -ge 1 ] || usage
+[ -d "$1" ] || { echo "run_demo.sh: no build folder '$1'" >&2; exit 2; }
+BUILD_DIR=$(cd "$1" && pwd)
+shift
+FRAMES=60
+NIGHTS=30
+SIZE=1024
+WORK="$BUILD_DIR/demo-run"
+while [ $# -gt 0 ]; do
+  [ $# -ge 2 ] || usage
+  case "$1" in
+    --frames) FRAMES=$2 ;;
+    --nights) NIGHTS=$2 ;;
+    --size) SIZE=$2 ;;
+    --work) WORK=$2 ;;
+    *) usage ;;
+  esac
+  shift 2
+done
+
+DEMO_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+BIN="$BUILD_DIR/bin"
+for program in kestrune morvane demo_frames; do
+  if [ ! -x "$BIN/$program" ]; then
+    echo "run_demo.sh: $BIN/$program is missing; build the project first (./dev build)" >&2
+    exit 1
+  fi
+done
+# The programs are window programs with command lines; no display is needed.
+export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+
+START_NS=$(date +%s%N)
+elapsed() { echo $(( ($(date +%s%N) - START_NS) / 1000000 )); }  # milliseconds
+
+# Start from an empty work folder, but never remove something that is not a
+# demo work folder of ours.
+case "$WORK" in
+  "" | "/" | "$HOME" | "$BUILD_DIR") echo "run_demo.sh: refusing work folder '$WORK'" >&2; exit 2 ;;
+esac
+if [ -e "$WORK" ]; then
+  if [ ! -e "$WORK/.demo-work" ] && [ -n "$(ls -A "$WORK" 2>/dev/null)" ]; then
+    echo "run_demo.sh: '$WORK' exists and is not a demo work folder; not touching it" >&2
+    exit 2
+  fi
+  rm -rf -- "$WORK"
+fi
+mkdir -p "$WORK"
+WORK=$(cd "$WORK" && pwd)
+touch "$WORK/.demo-work"
+BASE="$WORK/kestrune"
+FRAMES_DIR="$WORK/frames"
+HOME_DIR="$WORK/morvane"
+LOGS="$WORK/logs"
+mkdir -p "$BASE/CATALOGS" "$FRAMES_DIR" "$HOME_DIR" "$LOGS"
+cp "$DEMO_DIR/rtand/CATALOGS/tycho2.cat" "$DEMO_DIR/rtand/CATALOGS/gcvs.cat" "$BASE/CATALOGS/"
+
+step() { printf '[%6.1f s] %s\n' "$(echo "$(elapsed)" | awk '{print $1/1000}')" "$*"; }
+fail() {
+  echo "run_demo.sh: $1 failed; see $2" >&2
+  tail -n 20 "$2" >&2 || true
+  exit 1
+}
+
+step "Creating the APC catalogue of the field RTAND"
+"$BIN/kestrune" create-apc --base "$BASE" --name RTAND --ra 23:11.2 --dec 53:02 \
+  --box 8x6 --mag-limit 10.5 >"$LOGS/create-apc.log" 2>&1 || fail "kestrune create-apc" "$LOGS/create-apc.log"
+APC="$BASE/APCs/rtand.apc"
+[ -f "$APC" ] || fail "kestrune create-apc (no $APC)" "$LOGS/create-apc.log"
+
+step "Rendering $FRAMES frames of ${SIZE}x${SIZE} pixels over $NIGHTS nights"
+"$BIN/demo_frames" render --catalogs "$BASE/CATALOGS" --out "$FRAMES_DIR" --frames "$FRAMES" \
+  --nights "$NIGHTS" --size "$SIZE" --jobs 2 >"$LOGS/render.log" 2>&1 || fail "demo_frames render" "$LOGS/render.log"
+
+step "Marking comparison stars in $(basename "$APC")"
+"$BIN/demo_frames" mark-comparisons --apc "$APC" --truth "$FRAMES_DIR/truth.txt" \
+  >"$LOGS/comparisons.log" 2>&1 || fail "demo_frames mark-comparisons" "$LOGS/comparisons.log"
+
+# Two reductions side by side (the machine has two cores). Each Kestrune
+# needs a base folder of its own, because the star list file lives there.
+step "Reducing the frames"
+mapfile -t ALL_FRAMES < <(ls "$FRAMES_DIR"/*.fits)
+HALF=$(( (${#ALL_FRAMES[@]} + 1) / 2 ))
+BASE2="$WORK/kestrune-2"
+mkdir -p "$BASE2"
+cp -r "$BASE/APCs" "$BASE/CATALOGS" "$BASE2/"
+set +e
+"$BIN/kestrune" reduce --base "$BASE" "${ALL_FRAMES[@]:0:$HALF}" >"$LOGS/reduce-1.log" 2>&1 &
+PID1=$!
+"$BIN/kestrune" reduce --base "$BASE2" "${ALL_FRAMES[@]:$HALF}" >"$LOGS/reduce-2.log" 2>&1 &
+PID2=$!
+wait "$PID1"; STATUS1=$?
+wait "$PID2"; STATUS2=$?
+set -e
+# Exit status 1 means "some frame gave no PHT file": reported below, not fatal.
+[ "$STATUS1" -le 1 ] || fail "kestrune reduce" "$LOGS/reduce-1.log"
+[ "$STATUS2" -le 1 ] || fail "kestrune reduce" "$LOGS/reduce-2.log"
+cat "$LOGS/reduce-1.log" "$LOGS/reduce-2.log" >"$LOGS/reduce.log"
+mapfile -t PHT_FILES < <(ls "$FRAMES_DIR"/*.pht 2>/dev/null || true)
+[ ${#PHT_FILES[@]} -gt 0 ] || fail "kestrune reduce (no PHT file written)" "$LOGS/reduce.log"
+
+step "Adding ${#PHT_FILES[@]} PHT files to the database"
+"$BIN/morvane" --home "$HOME_DIR" add "${PHT_FILES[@]}" >"$LOGS/add.log" 2>&1 || fail "morvane add" "$LOGS/add.log"
+DBE="$HOME_DIR/DBEs/V_RTAND.dbe"
+[ -f "$DBE" ] || fail "morvane add (no $DBE)" "$LOGS/add.log"
+
+step "AoV period search"
+"$BIN/morvane" --home "$HOME_DIR" aov "$DBE" >"$LOGS/aov.log" 2>&1 || fail "morvane aov" "$LOGS/aov.log"
+"$BIN/morvane" info "$DBE" >"$LOGS/info.log" 2>&1 || fail "morvane info" "$LOGS/info.log"
+"$BIN/demo_frames" flagged --truth "$FRAMES_DIR/truth.txt" --folder "$HOME_DIR/VARIABLES/V_RTAND" \
+  >"$LOGS/flagged.log" 2>&1 || fail "demo_frames flagged" "$LOGS/flagged.log"
+step "Done"
+
+# ---- Report -----------------------------------------------------------------
+frames_rendered=$(ls "$FRAMES_DIR"/*.fits | wc -l)
+reduced=0
+written=0
+for log in "$LOGS/reduce-1.log" "$LOGS/reduce-2.log"; do
+  line=$(grep -E '^Frames reduced:' "$log" | tail -n 1 || true)
+  r=$(echo "$line" | sed -nE 's/^Frames reduced: *([0-9]+).*/\1/p')
+  w=$(echo "$line" | sed -nE 's/.*PHT files written: *([0-9]+).*/\1/p')
+  reduced=$((reduced + ${r:-0}))
+  written=$((written + ${w:-0}))
+done
+stars=$(sed -nE 's/^Stars: *([0-9]+).*/\1/p' "$LOGS/info.log")
+counts=$(grep -E '^VAR: ' "$LOGS/info.log" | head -n 1)
+rt_name=$(grep -E '<- RT And ' "$LOGS/flagged.log" | awk '{print $1}' | head -n 1)
+seconds=$(echo "$(elapsed)" | awk '{printf "%.1f", $1/1000}')
+
+echo
+echo "RT And demo: main job report"
+echo "  Frames rendered:        $frames_rendered (${SIZE}x${SIZE} px, filter V, $NIGHTS nights)"
+echo "  Frames reduced:         $reduced of $frames_rendered, PHT files written: $written"
+echo "  Stars in the database:  ${stars:-?}  ($counts)"
+sed -n '1,2p' "$LOGS/comparisons.log" | sed -n '1p' | sed 's/^/  /'
+sed '1s/^/  /; 2,$s/^  /    /' "$LOGS/flagged.log"
+if [ -n "$rt_name" ]; then
+  echo "  RT And is the star $rt_name."
+else
+  echo "  RT And was NOT flagged."
+fi
+echo "  Frames and PHT files:   $FRAMES_DIR"
+echo "  Database:               $DBE"
+echo "  Light curves:           $HOME_DIR/VARIABLES/V_RTAND/"
+echo "  Logs:                   $LOGS"
+echo "  Look at the results in the windows:"
+echo "    $BIN/morvane --home $HOME_DIR    (Data > Load database: V_RTAND)"
+echo "    $BIN/vantreel $FRAMES_DIR/rtand_001.fits"
+echo "  Finished in $seconds s."
