@@ -1,9 +1,11 @@
 #include "fits_reader.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 namespace fits {
 
@@ -151,63 +153,151 @@ long long ReadFitsPixels(std::istream& stream, int naxis1, int naxis2, int bitpi
   const int size = FitsElementSize(bitpix);
   const std::size_t bytes = static_cast<std::size_t>(count) * size;
 
-  if (allocate) {
-    buffer.assign(bytes, 0);
-  } else if (buffer.size() < bytes) {
-    buffer.resize(bytes);
-  }
   // Unsupported pixel types need no bytes, so none are missing.
-  if (size == 0) return count;
+  if (size == 0) {
+    if (allocate) buffer.clear();
+    return count;
+  }
 
-  stream.read(reinterpret_cast<char*>(buffer.data()), static_cast<std::streamsize>(bytes));
-  const std::size_t got = static_cast<std::size_t>(stream.gcount());
+  // Read in slices and swap each while it is still in cache.
+  constexpr std::size_t kSlice = 1 << 18;  // a multiple of every element size
+  std::size_t got = 0;
+  if (allocate) {
+    // A fresh buffer is filled by appending swapped slices, so its memory is
+    // written once instead of being zeroed first and overwritten after.
+    std::vector<unsigned char> fresh;
+    fresh.reserve(bytes);
+    std::vector<unsigned char> slice(std::min(kSlice, bytes));
+    while (got < bytes) {
+      const std::size_t want = std::min(kSlice, bytes - got);
+      stream.read(reinterpret_cast<char*>(slice.data()), static_cast<std::streamsize>(want));
+      const std::size_t n = static_cast<std::size_t>(stream.gcount());
+      if (swap) {
+        if (size == 2) SwapBytes16(slice.data(), n / 2);
+        else SwapBytes32(slice.data(), n / 4);
+      }
+      fresh.insert(fresh.end(), slice.begin(), slice.begin() + n);
+      got += n;
+      if (n < want) break;
+    }
+    fresh.resize(bytes);  // a short file: zeros for what is missing
+    const std::size_t elements = got / size;
+    std::fill(fresh.begin() + elements * size, fresh.begin() + got, 0);  // no partial element
+    buffer.swap(fresh);
+    return static_cast<long long>(elements);
+  }
+
+  if (buffer.size() < bytes) buffer.resize(bytes);
+  while (got < bytes) {
+    const std::size_t want = std::min(kSlice, bytes - got);
+    unsigned char* slice = buffer.data() + got;
+    stream.read(reinterpret_cast<char*>(slice), static_cast<std::streamsize>(want));
+    const std::size_t n = static_cast<std::size_t>(stream.gcount());
+    if (swap) {
+      if (size == 2) SwapBytes16(slice, n / 2);
+      else SwapBytes32(slice, n / 4);
+    }
+    got += n;
+    if (n < want) break;
+  }
   const std::size_t elements = got / size;
   // A short file leaves zeros, not a previous image or a partial element.
   std::fill(buffer.begin() + elements * size, buffer.begin() + bytes, 0);
-
-  if (swap) {
-    if (size == 2) SwapBytes16(buffer.data(), elements);
-    else SwapBytes32(buffer.data(), elements);
-  }
   return static_cast<long long>(elements);
 }
 
 namespace {
 
+// Element i of a raw buffer seen as a float through `Convert`. Building the
+// result vector from a range of these writes each float once, without the
+// zero fill that a sized vector would do first.
+template <typename Convert>
+struct ConvertingIterator {
+  using iterator_category = std::random_access_iterator_tag;
+  using value_type = float;
+  using difference_type = std::ptrdiff_t;
+  using pointer = const float*;
+  using reference = float;
+
+  const unsigned char* raw;
+  std::ptrdiff_t index;
+  Convert convert;
+
+  float operator*() const { return convert(raw, index); }
+  float operator[](std::ptrdiff_t n) const { return convert(raw, index + n); }
+  ConvertingIterator& operator++() { ++index; return *this; }
+  ConvertingIterator operator++(int) { ConvertingIterator old = *this; ++index; return old; }
+  ConvertingIterator& operator--() { --index; return *this; }
+  ConvertingIterator operator--(int) { ConvertingIterator old = *this; --index; return old; }
+  ConvertingIterator& operator+=(std::ptrdiff_t n) { index += n; return *this; }
+  ConvertingIterator& operator-=(std::ptrdiff_t n) { index -= n; return *this; }
+  ConvertingIterator operator+(std::ptrdiff_t n) const { return {raw, index + n, convert}; }
+  ConvertingIterator operator-(std::ptrdiff_t n) const { return {raw, index - n, convert}; }
+  std::ptrdiff_t operator-(const ConvertingIterator& other) const { return index - other.index; }
+  bool operator==(const ConvertingIterator& other) const { return index == other.index; }
+  bool operator!=(const ConvertingIterator& other) const { return index != other.index; }
+  bool operator<(const ConvertingIterator& other) const { return index < other.index; }
+};
+
+template <typename Convert>
+std::vector<float> ConvertAll(const unsigned char* raw, std::size_t count, Convert convert) {
+  using It = ConvertingIterator<Convert>;
+  std::vector<float> out;
+  out.reserve(count);
+  out.insert(out.end(), It{raw, 0, convert}, It{raw, static_cast<std::ptrdiff_t>(count), convert});
+  return out;
+}
+
 template <typename Stored>
-void ScaleElements(const unsigned char* raw, std::size_t count, double bscale, double bzero,
-                   float* out) {
-  for (std::size_t i = 0; i < count; ++i) {
-    Stored value;
-    std::memcpy(&value, raw + i * sizeof(Stored), sizeof(Stored));
-    out[i] = static_cast<float>(bzero + bscale * static_cast<double>(value));
+Stored Element(const unsigned char* raw, std::ptrdiff_t i) {
+  Stored value;
+  std::memcpy(&value, raw + i * sizeof(Stored), sizeof(Stored));
+  return value;
+}
+
+template <typename Stored>
+std::vector<float> ScaleElements(const unsigned char* raw, std::size_t count, float bscale, float bzero) {
+  // 16-bit data with BSCALE 1 and a whole BZERO (the usual camera frame): the
+  // sum is an integer below 2^24, exact in a float, so integer arithmetic
+  // gives the same floats as the general formula, only faster.
+  if (sizeof(Stored) == 2 && bscale == 1.0f && bzero == std::trunc(bzero) &&
+      std::fabs(bzero) <= float(1 << 23)) {
+    const std::int32_t shift = static_cast<std::int32_t>(bzero);
+    return ConvertAll(raw, count, [shift](const unsigned char* r, std::ptrdiff_t i) {
+      return static_cast<float>(static_cast<std::int32_t>(Element<Stored>(r, i)) + shift);
+    });
   }
+  const double scale = bscale;
+  const double zero = bzero;
+  return ConvertAll(raw, count, [scale, zero](const unsigned char* r, std::ptrdiff_t i) {
+    return static_cast<float>(zero + scale * static_cast<double>(Element<Stored>(r, i)));
+  });
 }
 
 }  // namespace
 
 std::vector<float> ConvertFitsPixels(const unsigned char* raw, std::size_t count, int bitpix,
                                      float bscale, float bzero) {
-  std::vector<float> out(count, 0.0f);
-  if (count == 0 || raw == nullptr) return out;
+  if (count == 0) return {};
+  if (raw == nullptr) return std::vector<float>(count, 0.0f);
   switch (bitpix) {
     case 16:
-      ScaleElements<std::int16_t>(raw, count, bscale, bzero, out.data());
-      break;
+      return ScaleElements<std::int16_t>(raw, count, bscale, bzero);
     case -16:
-      ScaleElements<std::uint16_t>(raw, count, bscale, bzero, out.data());
-      break;
+      return ScaleElements<std::uint16_t>(raw, count, bscale, bzero);
     case 32:
-      ScaleElements<std::int32_t>(raw, count, bscale, bzero, out.data());
-      break;
-    case -32:
+      return ScaleElements<std::int32_t>(raw, count, bscale, bzero);
+    case -32: {
       // Float pixels are taken as stored: BSCALE/BZERO do not apply to them here.
-      std::memcpy(out.data(), raw, count * sizeof(float));
-      break;
+      const float* first = reinterpret_cast<const float*>(raw);
+      if (reinterpret_cast<std::uintptr_t>(raw) % alignof(float) == 0) {
+        return std::vector<float>(first, first + count);
+      }
+      return ConvertAll(raw, count, [](const unsigned char* r, std::ptrdiff_t i) { return Element<float>(r, i); });
+    }
     default:
-      break;
+      return std::vector<float>(count, 0.0f);
   }
-  return out;
 }
 
 std::optional<std::string> FindFitsKeyword(const std::vector<std::string>& cards, int cardCount,
