@@ -1,0 +1,125 @@
+#include "viewer_image.h"
+
+#include <fstream>
+
+#include "display_mapping.h"
+#include "fits_reader.h"
+
+namespace vantreel {
+
+int NextFileIndex(int index, int count) {
+  if (count <= 0) return 0;
+  const int next = index + 1;
+  return next >= count ? 0 : next;
+}
+
+int PreviousFileIndex(int index, int count) {
+  if (count <= 0) return 0;
+  return index <= 0 ? count - 1 : index - 1;
+}
+
+bool NeedsNewRawBuffer(bool loaded, int previousWidth, int previousHeight,
+                       long long previousRawBytes, int width, int height, long long rawBytes) {
+  if (!loaded) return true;
+  return width != previousWidth || height != previousHeight || rawBytes != previousRawBytes;
+}
+
+LoadResult LoadFitsIntoImage(const std::string& path, const LoadOptions& options,
+                             ViewerImage& image) {
+  LoadResult result;
+  std::ifstream stream(path, std::ios::binary);
+  if (!stream.is_open()) {
+    result.status = LoadStatus::CannotOpen;
+    return result;
+  }
+
+  fits::FitsHeader header;
+  const int status = fits::ReadFitsHeader(stream, fits::FitsReadMode::ViewerMode, header);
+  if (status == fits::kStatusBadDimensions) {
+    result.status = LoadStatus::BadDimensions;
+    return result;
+  }
+  if (status < 0 || header.cardCount <= 0) {
+    result.status = LoadStatus::HeaderUnreadable;
+    return result;
+  }
+
+  const int elementSize = fits::FitsElementSize(header.bitpix);
+  const long long count = static_cast<long long>(header.naxis1) * header.naxis2;
+  const long long rawBytes = count * elementSize;
+  const long long currentRawBytes = static_cast<long long>(image.rawBuffer.size());
+  const bool allocate = NeedsNewRawBuffer(image.loaded, image.width, image.height, currentRawBytes,
+                                          header.naxis1, header.naxis2, rawBytes);
+  // The raw buffer is read into a spare so that a truncated file leaves the
+  // current image untouched; on reuse the old buffer's storage is handed over.
+  std::vector<unsigned char> raw;
+  if (!allocate) raw.swap(image.rawBuffer);
+  const long long read = fits::ReadFitsPixels(stream, header.naxis1, header.naxis2, header.bitpix,
+                                              raw, allocate, options.swabBytes);
+  result.elementsExpected = count;
+  result.elementsRead = read;
+  if (read == fits::kStatusBadDimensions) {
+    if (!allocate) image.rawBuffer.swap(raw);
+    result.status = LoadStatus::BadDimensions;
+    return result;
+  }
+  // Unsupported pixel types read no bytes at all and show zeros.
+  if (elementSize > 0 && read < count) {
+    if (!allocate) image.rawBuffer.swap(raw);
+    result.status = LoadStatus::TruncatedPixels;
+    return result;
+  }
+
+  std::vector<float> pixels = fits::ConvertFitsPixels(raw.data(), static_cast<std::size_t>(count),
+                                                       header.bitpix, header.bscale, header.bzero);
+  if (options.alwaysFlipY) FlipImageY(pixels.data(), header.naxis1, header.naxis2);
+  if (options.alwaysFlipX) FlipImageX(pixels.data(), header.naxis1, header.naxis2);
+
+  if (image.loaded) {
+    image.previousWidth = image.width;
+    image.previousHeight = image.height;
+    image.previousRawBytes = currentRawBytes;
+  }
+  if (allocate) ++image.rawBufferAllocations;
+  image.rawBuffer.swap(raw);
+  image.pixels.swap(pixels);
+  image.width = header.naxis1;
+  image.height = header.naxis2;
+  image.bitpix = header.bitpix;
+  image.bscale = header.bscale;
+  image.bzero = header.bzero;
+  image.cardCount = header.cardCount;
+  image.path = path;
+  image.deletePath = path;
+  image.loaded = true;
+  result.cards = std::move(header.cards);
+  return result;
+}
+
+std::string LoadFailureMessage(const LoadResult& result, const std::string& path) {
+  switch (result.status) {
+    case LoadStatus::Ok:
+      return {};
+    case LoadStatus::CannotOpen:
+      return "I/O Error! Unable to open file.\n" + path;
+    case LoadStatus::HeaderUnreadable:
+      return "I/O Error! Unable to open file.\n" + path + "\nhas no readable FITS header.";
+    case LoadStatus::BadDimensions:
+      return "I/O Error! Unable to open file.\n" + path + "\nhas impossible image dimensions.";
+    case LoadStatus::TruncatedPixels:
+      return "I/O Error! Unable to open file.\n" + path + "\nis truncated: " +
+             std::to_string(result.elementsRead) + " of " + std::to_string(result.elementsExpected) +
+             " pixels present.";
+  }
+  return {};
+}
+
+std::string FormatImageSize(int width, int height) {
+  return std::to_string(width) + "x" + std::to_string(height);
+}
+
+std::string FormatFilePosition(int index, int count) {
+  return std::to_string(index + 1) + "/" + std::to_string(count);
+}
+
+}  // namespace vantreel
