@@ -1,0 +1,67 @@
+// Adding PHT observations to the field databases: creating a database from
+// the first file of a field, merging later files with cross-identification
+// of the stars, and the "Add observations" driver over a selection of files.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "database_model.h"
+#include "database_sink.h"
+#include "folders.h"
+#include "pht_reader.h"
+
+namespace morvane {
+
+// Position tolerances for one PHT file: ΔRA = r * p / 56000 / cos(dec) hours
+// and ΔDec = r * p / 3600 degrees, from the radius r in pixels, the pixel
+// scale p in arcseconds and the field declination in degrees.
+struct MatchTolerance {
+  double ra = 0.0;
+  double dec = 0.0;
+};
+MatchTolerance ComputeMatchTolerance(float matchRadius, double pixScale, double fieldDec);
+
+// Replaces `db` by a database holding the one observation: every row becomes
+// a star with one cell (no identification among the rows of the first file).
+void BuildDatabaseFromObservation(const PhtObservation& pht, PhotometryDatabase& db);
+
+enum class MergeResult {
+  Merged,
+  AlreadyExists,  // a stored time equals the file's time exactly; db unchanged
+};
+
+// Merges one observation into `db` as loaded: appends its time, gives each
+// row's cell to the first star (lowest index) within the strict tolerances
+// that has no cell from this file yet, or to a new star; then sorts the
+// times (SortObservations) and recomputes the means of stars with at least
+// `minDataPoints` cells. Expects every gridRow at -1 (as after a load); on
+// return the stars that received a cell have gridRow 1.
+MergeResult MergeObservation(PhotometryDatabase& db, const PhtObservation& pht, float matchRadius,
+                             int minDataPoints);
+
+// Sorts the observation times ascending and renumbers the cells'
+// observation indexes accordingly (cells do not move).
+void SortObservations(PhotometryDatabase& db);
+
+// Outcome of one file of an "Add observations" selection.
+struct AddFileResult {
+  std::filesystem::path path;
+  bool stored = false;
+};
+
+// "Add observations" over a selection of PHT files, in the given order. Each
+// file creates its field's database (path DbeFolder/<field>.dbe, registry
+// refreshed) or is merged into the database the registry names. Consecutive
+// files of one field are merged in memory and saved once when the field
+// changes or the selection ends; the saved file is byte for byte the one
+// that loading, merging and saving file by file gives. Messages (unreadable
+// file, invalid PHT file, unsafe field name, time already stored, DBE
+// failures) go to `sink`, as do the progress texts. `settings` keeps the
+// minDataPoints and magnitudeOffset of the last file's database.
+std::vector<AddFileResult> AddObservations(const std::vector<std::filesystem::path>& files,
+                                           const MorvaneFolders& folders, FieldRegistry& registry,
+                                           DatabaseSettings& settings, DatabaseSink& sink);
+
+}  // namespace morvane

@@ -1,0 +1,125 @@
+#include "exports.h"
+
+#include "astro_time.h"
+#include "file_io.h"
+#include "folders.h"
+#include "text_format.h"
+
+namespace morvane {
+
+namespace fs = std::filesystem;
+
+fs::path StarListPath(const fs::path& variablesFolder, const std::string& fieldName) {
+  return variablesFolder / (fieldName + "-list.dat");
+}
+fs::path PhtRowsPath(const fs::path& variablesFolder, const std::string& fieldName) {
+  return variablesFolder / (fieldName + "-list.pht");
+}
+fs::path MulticolorPath(const fs::path& variablesFolder, const std::string& fieldName) {
+  return variablesFolder / (fieldName + "-MULTI.dat");
+}
+fs::path LightCurvePath(const fs::path& variablesFolder, const DatabaseStar& star, const std::string& fieldName) {
+  std::string name = FormatStarName(star) + "-";
+  if (!fieldName.empty()) name += fieldName[0];
+  return variablesFolder / (name + ".dat");
+}
+
+namespace {
+
+bool CheckField(const std::string& fieldName, DatabaseSink& sink) {
+  if (IsSafeFieldName(fieldName)) return true;
+  sink.ShowMessage(kErrorCaption, UnsafeFieldNameMessage(fieldName));
+  return false;
+}
+
+bool WriteList(const fs::path& path, const std::string& text, DatabaseSink& sink) {
+  if (!WriteFileAtomically(path, text)) {
+    sink.ShowMessage(kErrorCaption, "Could not open file!");
+    return false;
+  }
+  sink.ShowMessage(kMessageCaption, "List of Stars exported to file:\n'" + path.string() + "'.");
+  return true;
+}
+
+}  // namespace
+
+bool ExportStarList(const PhotometryDatabase& db, const DatabaseSettings& settings, const fs::path& variablesFolder,
+                    DatabaseSink& sink) {
+  if (!CheckField(db.fieldName, sink)) return false;
+  double meanTime = 0.0;
+  for (double t : db.observationTimes) meanTime += t;
+  if (!db.observationTimes.empty()) meanTime /= db.ObservationCount();
+  std::string text;
+  for (int32_t k = 0; k < db.StarCount(); ++k) {
+    if (!IsShown(db.counts[k], settings.minDataPoints)) continue;
+    const DatabaseStar& star = db.stars[k];
+    text += FormatStarName(star) + " " + FormatFixed(star.meanMag + settings.magnitudeOffset, 6, 3) + " " +
+            FormatFixed(star.sigmaMag, 6, 3) + " " + FormatInt(db.counts[k], 3) + " " + FormatFixed(star.ra, 9, 6) +
+            " " + FormatFixed(star.dec, 9, 5) + " " + FormatFixed(meanTime, 7, 2) + " " + db.fieldName + "\r\n";
+  }
+  return WriteList(StarListPath(variablesFolder, db.fieldName), text, sink);
+}
+
+bool ExportPhtRows(const PhotometryDatabase& db, const DatabaseSettings& settings, const fs::path& variablesFolder,
+                   DatabaseSink& sink) {
+  if (!CheckField(db.fieldName, sink)) return false;
+  std::string text;
+  for (int32_t k = 0; k < db.StarCount(); ++k) {
+    if (!IsShown(db.counts[k], settings.minDataPoints)) continue;
+    const DatabaseStar& star = db.stars[k];
+    text += FormatFixed(star.ra, 12, 6) + " " + FormatFixed(star.dec, 12, 6) + " " +
+            FormatFixed(star.meanMag + settings.magnitudeOffset, 10, 4) + " " + FormatFixed(star.sigmaMag, 10, 4) +
+            " 1. 1. 1. \r\n";
+  }
+  return WriteList(PhtRowsPath(variablesFolder, db.fieldName), text, sink);
+}
+
+bool ExportMulticolor(const DatabaseGridModel& grid, const std::string& fieldName, const fs::path& variablesFolder,
+                      DatabaseSink& sink) {
+  if (!CheckField(fieldName, sink)) return false;
+  std::string text;
+  for (int row = 1; row < grid.RowCount(); ++row)
+    text += grid.Text(row, 0) + " " + grid.Text(row, 4) + " " + grid.Text(row, 5) + " " + grid.Text(row, 6) + "\r\n";
+  return WriteList(MulticolorPath(variablesFolder, fieldName), text, sink);
+}
+
+bool ExportLightCurve(const PhotometryDatabase& db, int32_t star, const DatabaseSettings& settings,
+                      const fs::path& variablesFolder, DatabaseSink& sink) {
+  if (star < 0 || star >= db.StarCount()) return false;
+  if (!CheckField(db.fieldName, sink)) return false;
+  const DatabaseStar& s = db.stars[star];
+  const int64_t blockStart = BlockStarts(db)[star];
+  std::string text;
+  for (int32_t o = 0; o < db.ObservationCount(); ++o) {
+    int64_t c = FindCellOfObservation(db, blockStart, db.counts[star], o);
+    if (c < 0) continue;
+    const DatabaseCell& cell = db.cells[c];
+    double jd = db.observationTimes[o] + 2450000.0;
+    double time = jd;
+    if (settings.exportHjd) {
+      double epoch = astro::JulianDateToEpoch(jd);
+      double ra = s.ra, dec = s.dec;
+      astro::PrecessCoordinates(s.ra, s.dec, 2000.0, 0.0, 0.0, ra, dec, epoch);
+      time = astro::HeliocentricCorrection(jd - 2400000.5, ra, dec) + 2400000.5;
+    }
+    text += FormatFixed(time, 13, 6) + "\t" + FormatFixed(cell.mag + settings.magnitudeOffset, 12, 6) + "\t" +
+            FormatFixed(cell.err, 12, 6) + "\r\n";
+  }
+  fs::path path = LightCurvePath(variablesFolder, s, db.fieldName);
+  if (!WriteFileAtomically(path, text)) {
+    sink.ShowMessage(kErrorCaption, "Could not open file: " + path.string());
+    return false;
+  }
+  sink.ShowMessage(kMessageCaption, "The selected light curve printed to file:\n'" + path.string() + "'.");
+  return true;
+}
+
+bool ExportLightCurveOfRow(const PhotometryDatabase& db, int row, const DatabaseSettings& settings,
+                           const fs::path& variablesFolder, DatabaseSink& sink) {
+  if (row < 1) return false;  // the header row, or a hidden star's -1
+  for (int32_t k = 0; k < db.StarCount(); ++k)
+    if (db.stars[k].gridRow == row) return ExportLightCurve(db, k, settings, variablesFolder, sink);
+  return false;
+}
+
+}  // namespace morvane

@@ -1,0 +1,100 @@
+#include "file_io.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <vector>
+
+namespace morvane {
+
+bool ReadWholeFile(const std::filesystem::path& path, std::string& content) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) return false;
+  std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return false;
+  content.swap(data);
+  return true;
+}
+
+namespace {
+
+bool Fail(std::string* error, const std::string& what) {
+  if (error) *error = what + ": " + std::strerror(errno);
+  return false;
+}
+
+}  // namespace
+
+bool WriteFileAtomically(const std::filesystem::path& path, std::string_view content, std::string* error) {
+  namespace fs = std::filesystem;
+  fs::path folder = path.parent_path();
+  if (folder.empty()) folder = ".";
+
+  struct stat old {};
+  bool exists = ::stat(path.c_str(), &old) == 0;
+  if (exists && ::access(path.c_str(), W_OK) != 0) return Fail(error, "the file is not writable");
+
+  std::string pattern = (folder / (path.filename().string() + ".saving-XXXXXX")).string();
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  int fd = ::mkstemp(name.data());
+  if (fd < 0) return Fail(error, "cannot create a file in " + folder.string());
+
+  auto abandon = [&](const std::string& what) {
+    int saved = errno;
+    ::close(fd);
+    ::unlink(name.data());
+    errno = saved;
+    return Fail(error, what);
+  };
+
+  mode_t mode;
+  if (exists) {
+    mode = old.st_mode & 07777;
+  } else {
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode = 0666 & ~mask;
+  }
+  if (::fchmod(fd, mode) != 0) return abandon("cannot set the file mode");
+
+  const char* data = content.data();
+  size_t left = content.size();
+  while (left > 0) {
+    ssize_t written = ::write(fd, data, left);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return abandon("cannot write " + path.string());
+    }
+    data += written;
+    left -= static_cast<size_t>(written);
+  }
+  if (::fsync(fd) != 0) return abandon("cannot flush " + path.string());
+  if (::close(fd) != 0) {
+    int saved = errno;
+    ::unlink(name.data());
+    errno = saved;
+    return Fail(error, "cannot close " + path.string());
+  }
+  if (::rename(name.data(), path.c_str()) != 0) {
+    int saved = errno;
+    ::unlink(name.data());
+    errno = saved;
+    return Fail(error, "cannot replace " + path.string());
+  }
+  // Make the rename itself durable.
+  int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return true;
+}
+
+}  // namespace morvane

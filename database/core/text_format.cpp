@@ -1,0 +1,60 @@
+#include "text_format.h"
+
+#include <cctype>
+#include <charconv>
+#include <cmath>
+
+namespace morvane {
+
+std::string PadLeft(std::string_view text, int width) {
+  std::string out;
+  if (width > 0 && static_cast<int>(text.size()) < width) out.assign(width - text.size(), ' ');
+  out.append(text);
+  return out;
+}
+
+std::string FormatFixed(double value, int width, int decimals) {
+  if (std::isnan(value)) return PadLeft(std::signbit(value) ? "-nan" : "nan", width);
+  if (std::isinf(value)) return PadLeft(value < 0 ? "-inf" : "inf", width);
+  // 310 digits before the point at most, plus sign, point and decimals.
+  char buffer[400];
+  auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+  return PadLeft(std::string_view(buffer, result.ptr - buffer), width);
+}
+
+std::string FormatInt(int64_t value, int width) {
+  char buffer[32];
+  auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return PadLeft(std::string_view(buffer, result.ptr - buffer), width);
+}
+
+std::optional<double> ParseDouble(std::string_view token) {
+  if (!token.empty() && token.front() == '+') token.remove_prefix(1);
+  if (token.empty()) return std::nullopt;
+  double value = 0.0;
+  auto result = std::from_chars(token.data(), token.data() + token.size(), value);
+  if (result.ec != std::errc() || result.ptr != token.data() + token.size()) return std::nullopt;
+  return value;
+}
+
+std::optional<int64_t> ParseInteger(std::string_view token) {
+  if (!token.empty() && token.front() == '+') token.remove_prefix(1);
+  if (token.empty()) return std::nullopt;
+  int64_t value = 0;
+  auto result = std::from_chars(token.data(), token.data() + token.size(), value);
+  if (result.ec != std::errc() || result.ptr != token.data() + token.size()) return std::nullopt;
+  return value;
+}
+
+std::optional<double> ParseDoublePrefix(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+  text.remove_prefix(i);
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  double value = 0.0;
+  auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (result.ec != std::errc()) return std::nullopt;
+  return value;
+}
+
+}  // namespace morvane
