@@ -1,0 +1,34 @@
+#include "about_box.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace vantreel {
+
+TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
+  setObjectName("AboutBox");
+  setWindowTitle("About");
+  auto* product = new QLabel("Vantreel");
+  product->setObjectName("ProductName");
+  QFont big = product->font();
+  big.setPointSize(big.pointSize() + 6);
+  big.setBold(true);
+  product->setFont(big);
+  auto* comments = new QLabel("FITS image viewer for Windows");
+  comments->setObjectName("Comments");
+  auto* version = new QLabel("Version 1.3");
+  version->setObjectName("Version");
+  OKButton = new QPushButton("OK");
+  OKButton->setObjectName("OKButton");
+  OKButton->setDefault(true);
+  connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(product);
+  layout->addWidget(comments);
+  layout->addWidget(version);
+  layout->addWidget(OKButton, 0, Qt::AlignHCenter);
+}
+
+}  // namespace vantreel

@@ -1,0 +1,52 @@
+// The Header window: one header card per grid row, where the viewer keeps
+// the header of the current image, the line editor on double click, and the
+// "Object: " text that commands writing OBJECT use.
+#pragma once
+
+#include <QWidget>
+#include <string>
+#include <vector>
+
+class QLineEdit;
+class QPushButton;
+class QScrollArea;
+class QTableWidget;
+
+namespace vantreel {
+
+class TEditLineForm;
+class ViewerDialogs;
+
+class TForm2 : public QWidget {
+  Q_OBJECT
+
+ public:
+  TForm2(ViewerDialogs* dialogs, TEditLineForm* lineEditor, QWidget* parent = nullptr);
+
+  // Replaces all rows: row r holds "r+1" and card r. Sets the row count to
+  // cardCount and the grid height to 17 * cardCount + 5 pixels.
+  void SetCards(const std::vector<std::string>& cards, int cardCount);
+  int RowCount() const;
+  QString Card(int row) const;     // text of column 1; empty beyond the rows
+  void SetCard(int row, const QString& text);
+  std::vector<std::string> Cards() const;  // every row's column-1 text (Latin-1)
+  QString ObjectName() const;      // text of the "Object: " edit
+  int SelectedRow() const { return selectedRow_; }
+
+  QTableWidget* StringGrid1 = nullptr;
+  QScrollArea* ScrollBox1 = nullptr;
+  QPushButton* Button1 = nullptr;
+  QLineEdit* LabeledEdit1 = nullptr;
+
+ public slots:
+  void Button1Click();
+  void StringGrid1SelectCell(int row, int column);
+  void StringGrid1DblClick();
+
+ private:
+  ViewerDialogs* dialogs_;
+  TEditLineForm* lineEditor_;
+  int selectedRow_ = 0;
+};
+
+}  // namespace vantreel

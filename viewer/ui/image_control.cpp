@@ -1,0 +1,44 @@
+#include "image_control.h"
+
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+
+namespace vantreel {
+
+TImageControl::TImageControl(QWidget* parent) : QWidget(parent) {
+  setObjectName("Blat");
+  setCursor(Qt::CrossCursor);
+  setMouseTracking(true);
+  setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void TImageControl::SetPicture(const QImage* picture) {
+  picture_ = picture;
+  update();
+}
+
+void TImageControl::paintEvent(QPaintEvent* event) {
+  QPainter painter(this);
+  const QRect target = event->rect();
+  if (!picture_ || picture_->isNull() || width() <= 0 || height() <= 0) {
+    painter.fillRect(target, palette().window());
+    return;
+  }
+  // The exposed rectangle maps back to a rectangle of the bitmap; only that
+  // part is scaled, by nearest neighbour, onto the screen.
+  const double sx = static_cast<double>(picture_->width()) / width();
+  const double sy = static_cast<double>(picture_->height()) / height();
+  const QRectF source(target.x() * sx, target.y() * sy, target.width() * sx, target.height() * sy);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+  painter.drawImage(QRectF(target), *picture_, source);
+}
+
+void TImageControl::mouseMoveEvent(QMouseEvent* event) {
+  if (onMouseMove) {
+    onMouseMove(event->position().x(), event->position().y());
+  }
+  QWidget::mouseMoveEvent(event);
+}
+
+}  // namespace vantreel

@@ -1,0 +1,36 @@
+#include "viewer_dialogs.h"
+
+#include <QDialog>
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace vantreel {
+
+void QtViewerDialogs::ShowMessage(QWidget* parent, const QString& caption, const QString& text) {
+  QMessageBox::information(parent, caption, text, QMessageBox::Ok);
+}
+
+QStringList QtViewerDialogs::GetOpenFileNames(QWidget* parent, const QString& title,
+                                              const QString& folder, const QString& filter) {
+  QFileDialog dialog(parent, title, folder, filter);
+  dialog.setFileMode(QFileDialog::ExistingFiles);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setOption(QFileDialog::ReadOnly, false);
+  if (dialog.exec() != QDialog::Accepted) return {};
+  return dialog.selectedFiles();
+}
+
+QString QtViewerDialogs::GetSaveFileName(QWidget* parent, const QString& title,
+                                         const QString& folder, const QString& filter,
+                                         const QString& defaultSuffix) {
+  QFileDialog dialog(parent, title, folder, filter);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setDefaultSuffix(defaultSuffix);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  return dialog.selectedFiles().first();
+}
+
+int QtViewerDialogs::ExecModal(QDialog& dialog) { return dialog.exec(); }
+
+}  // namespace vantreel
