@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <sstream>
 
@@ -169,6 +170,12 @@ TEST(FitsHeader, ViewerFollowsDatalessPrimaryIntoExtension) {
     EXPECT_EQ(static_cast<std::size_t>(in.tellg()), bytes.size());
   }
 
+  // A data-less primary with nothing after it: the second header is missing.
+  auto alone = Stream(PrimaryWithoutData());
+  FitsHeader lone;
+  EXPECT_EQ(fits::ReadFitsHeader(alone, FitsReadMode::ViewerMode, lone), fits::kStatusHeaderReadError);
+  EXPECT_EQ(lone.cardCount, 0);
+
   // The reducer stops at the primary's END.
   auto in = Stream(PrimaryWithoutData() + ImageExtension(true));
   FitsHeader h;
@@ -241,6 +248,31 @@ TEST(FitsPixels, ConvertTable) {
     const std::vector<float> out = fits::ConvertFitsPixels(raw.data(), 1, c.bitpix, c.bscale, c.bzero);
     ASSERT_EQ(out.size(), 1u);
     EXPECT_FLOAT_EQ(out[0], c.expected) << "bitpix " << c.bitpix;
+  }
+}
+
+TEST(FitsPixels, EveryShortValueMatchesTheFormula) {
+  // All 65536 stored values, for scalings that take the integer shortcut and
+  // for ones that do not: each float must be bzero + bscale * value computed
+  // in double and rounded once.
+  std::vector<unsigned char> raw(65536 * 2);
+  for (int v = 0; v < 65536; ++v) {
+    const auto u = static_cast<std::uint16_t>(v);
+    std::memcpy(&raw[2 * v], &u, 2);
+  }
+  const std::pair<float, float> scalings[] = {{1.0f, 0.0f},      {1.0f, 32768.0f}, {1.0f, -1000.0f},
+                                              {1.0f, 8388608.0f}, {1.0f, 3e7f},    {1.0f, 0.5f},
+                                              {0.1f, 3.25f},      {-2.0f, 1e6f}};
+  for (int bitpix : {16, -16}) {
+    for (const auto& [bscale, bzero] : scalings) {
+      const std::vector<float> out = fits::ConvertFitsPixels(raw.data(), 65536, bitpix, bscale, bzero);
+      ASSERT_EQ(out.size(), 65536u);
+      for (int v = 0; v < 65536; ++v) {
+        const double stored = bitpix == 16 ? static_cast<std::int16_t>(v) : v;
+        const float expected = static_cast<float>(static_cast<double>(bzero) + static_cast<double>(bscale) * stored);
+        ASSERT_EQ(out[v], expected) << bitpix << " " << bscale << " " << bzero << " " << v;
+      }
+    }
   }
 }
 
