@@ -1,0 +1,23 @@
+#include "proc_thread.h"
+
+TProc::TProc(kestrune::RunInputs inputs, kestrune::FrameSteps steps, const std::atomic<bool>* abortFit,
+             QObject* parent)
+    : QThread(parent), inputs_(std::move(inputs)), steps_(std::move(steps)), abortFit_(abortFit) {}
+
+TProc::~TProc() {
+  // Destroying the worker waits for the run to end, as an interrupt expects.
+  requestInterruption();
+  wait();
+}
+
+void TProc::run() {
+  kestrune::RunCallbacks callbacks;
+  callbacks.log = [this](const std::string& line) { emit logLine(QString::fromStdString(line)); };
+  callbacks.progress = [this](int position) { emit progressChanged(position); };
+  callbacks.title = [this](const std::string& title) { emit titleChanged(QString::fromStdString(title)); };
+  kestrune::RunControl control;
+  control.terminationRequested = [this] { return isInterruptionRequested(); };
+  control.abortFit = abortFit_;
+  summary_ = kestrune::RunReduction(inputs_, callbacks, control, steps_);
+  emit runFinished();
+}

@@ -1,0 +1,42 @@
+// TProc: the worker thread of one reduction run. It runs the shared run loop
+// and passes its log lines, progress and title to the window through queued
+// signals (so they arrive in the loop's order and the worker never waits for
+// the window). Termination is asked with requestInterruption(); the loop
+// tests it before each frame.
+#pragma once
+
+#include <QString>
+#include <QThread>
+
+#include <atomic>
+
+#include "reduction_run.h"
+
+class TProc : public QThread {
+  Q_OBJECT
+ public:
+  // The inputs point at the window's records, which stay unchanged during
+  // the run because their controls are disabled.
+  TProc(kestrune::RunInputs inputs, kestrune::FrameSteps steps, const std::atomic<bool>* abortFit,
+        QObject* parent = nullptr);
+  ~TProc() override;
+
+  // The outcome, valid after the thread has finished.
+  kestrune::RunSummary summary() const { return summary_; }
+
+ signals:
+  void logLine(const QString& line);
+  void progressChanged(int position);
+  void titleChanged(const QString& title);
+  // Emitted last, after the final progress and title updates.
+  void runFinished();
+
+ protected:
+  void run() override;  // the run loop (TProc::Execute)
+
+ private:
+  kestrune::RunInputs inputs_;
+  kestrune::FrameSteps steps_;
+  const std::atomic<bool>* abortFit_;
+  kestrune::RunSummary summary_;
+};

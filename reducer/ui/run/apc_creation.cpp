@@ -1,0 +1,38 @@
+#include "apc_creation.h"
+
+namespace kestrune {
+
+bool CheckFieldName(const std::string& name, std::string& error) {
+  if (name.empty()) {
+    error = "The field name is empty!";
+    return false;
+  }
+  if (name.find_first_of("/\\") != std::string::npos) {
+    error = "The field name '" + name + "' may not contain '/' or '\\'!";
+    return false;
+  }
+  return true;
+}
+
+std::string FieldCataloguePath(const ReducerFolders& folders, const std::string& fieldName) {
+  return folders.apcFolder + FieldCatalogueFileName(fieldName);
+}
+
+int CreateApc(const ReducerFolders& folders, const FieldCatalogueRequest& request,
+              const ProgressSink& progress, const MessageSink& message, std::string* apcPath) {
+  std::string error;
+  if (!CheckFieldName(request.fieldName, error)) {
+    if (message) message(error);
+    return kCreateApcBadName;
+  }
+  EnsureApcFolder(folders);
+  FieldCatalogueRequest inFolders = request;
+  inFolders.baseFolder = folders.baseFolder;
+  const std::string path = FieldCataloguePath(folders, request.fieldName);
+  if (apcPath) *apcPath = path;
+  const int status = CreateFieldCatalogueFromFiles(inFolders, path, folders.catalogFolder + "tycho2.cat",
+                                                   folders.catalogFolder + "gcvs.cat", progress, message);
+  return status == 0 ? kCreateApcOk : kCreateApcCannotOpen;
+}
+
+}  // namespace kestrune

@@ -1,0 +1,196 @@
+#include "reduction_run.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "fake_steps.h"
+#include "test_field.h"
+
+namespace kestrune {
+namespace {
+namespace fs = std::filesystem;
+using kestrune_test::FakeSteps;
+using kestrune_test::ScratchFolder;
+
+// Runs the loop with fake steps and records every callback as one event.
+struct RecordedRun {
+  std::vector<std::string> events;
+  std::vector<std::string> logLines;
+  std::vector<int> progress;
+  std::vector<std::string> titles;
+  RunSummary summary;
+  RunOptions options;
+  std::vector<ApcRegistryEntry> registry{ApcRegistryEntry{"FIELD", "/apc/field.apc", 1.0, 2.0}};
+
+  void run(const std::vector<std::string>& frames, FakeSteps& fake, const std::string& tempParent = "/tmp/",
+           std::function<bool()> terminate = {}, std::function<void(const std::string&)> onLog = {}) {
+    RunInputs inputs;
+    inputs.frames = frames;
+    inputs.starListPath = "/nowhere/swap.tmp";
+    inputs.tempParent = tempParent;
+    inputs.registry = &registry;
+    inputs.options = &options;
+    RunCallbacks cb;
+    cb.log = [&, onLog](const std::string& line) {
+      events.push_back("log:" + line);
+      logLines.push_back(line);
+      if (onLog) onLog(line);
+    };
+    cb.progress = [&](int p) {
+      events.push_back("progress:" + std::to_string(p));
+      progress.push_back(p);
+    };
+    cb.title = [&](const std::string& t) {
+      events.push_back("title:" + t);
+      titles.push_back(t);
+    };
+    RunControl control;
+    control.terminationRequested = std::move(terminate);
+    summary = RunReduction(inputs, cb, control, fake.steps());
+  }
+};
+
+TEST(ReductionRun, ThreeFramesInTheDocumentedOrder) {
+  FakeSteps fake;
+  fake.starCounts = {{"a.fits", 5}, {"b.fits", -1}, {"c.fits", 0}};
+  RecordedRun r;
+  r.run({"a.fits", "b.fits", "c.fits"}, fake);
+  const std::vector<std::string> expected = {
+      "log:a.fits", "log:reduce a.fits -> 5", "progress:16", "log:write a.fits FIELD 5", "progress:33",
+      "title:Kestrune... 33%", "log:" + std::string(kFrameSeparator),
+      "log:b.fits", "log:reduce b.fits -> -1", "progress:49", "progress:66", "title:Kestrune... 66%",
+      "log:" + std::string(kFrameSeparator),
+      "log:c.fits", "log:reduce c.fits -> 0", "progress:82", "progress:100", "title:Kestrune... 100%",
+      "log:" + std::string(kFrameSeparator),
+      "progress:0", "title:Kestrune",
+  };
+  EXPECT_EQ(r.events, expected);
+  EXPECT_EQ(fake.writtenNames, std::vector<std::string>{"a.fits"});  // 0 and -1 stars: no PHT
+  EXPECT_EQ(r.summary.framesSelected, 3);
+  EXPECT_EQ(r.summary.framesProcessed, 3);
+  EXPECT_EQ(r.summary.framesReduced, 2);
+  EXPECT_EQ(r.summary.phtFilesWritten, 1);
+  EXPECT_FALSE(r.summary.interrupted);
+  EXPECT_EQ(std::string(kFrameSeparator), std::string(43, '-'));
+}
+
+TEST(ReductionRun, ProgressStepsFollowIntegerDivision) {
+  for (int count : {1, 3, 7, 51, 100}) {
+    FakeSteps fake;
+    RecordedRun r;
+    std::vector<std::string> frames;
+    for (int i = 0; i < count; ++i) frames.push_back("f" + std::to_string(i) + ".fits");
+    r.run(frames, fake);
+    std::vector<int> expected;
+    int position = 0;
+    for (int i = 0; i < count; ++i) {
+      position += 50 / count;
+      expected.push_back(position);
+      position = (i + 1) * 100 / count;
+      expected.push_back(position);
+    }
+    expected.push_back(0);
+    EXPECT_EQ(r.progress, expected) << count << " frames";
+    ASSERT_EQ(r.titles.size(), static_cast<size_t>(count) + 1);
+    EXPECT_EQ(r.titles[static_cast<size_t>(count) - 1], "Kestrune... 100%");
+    EXPECT_EQ(r.titles.back(), "Kestrune");
+  }
+}
+
+TEST(ReductionRun, TerminationDuringTheSecondOfFiveFinishesItAndSkipsTheRest) {
+  FakeSteps fake;
+  bool terminate = false;
+  int runningSeen = -1;
+  RecordedRun r;
+  fake.onReduce = [&](const std::string& path) {
+    if (path == "2.fits") {
+      terminate = true;
+      runningSeen = r.options.running;
+    }
+  };
+  r.run({"1.fits", "2.fits", "3.fits", "4.fits", "5.fits"}, fake, "/tmp/", [&] { return terminate; });
+  const std::string sep = kFrameSeparator;
+  const std::vector<std::string> expectedLog = {
+      "1.fits", "reduce 1.fits -> 5", "write 1.fits FIELD 5", sep,
+      "2.fits", "reduce 2.fits -> 5", "write 2.fits FIELD 5", sep,
+  };
+  EXPECT_EQ(r.logLines, expectedLog);
+  EXPECT_EQ(fake.reducedPaths, (std::vector<std::string>{"1.fits", "2.fits"}));
+  EXPECT_EQ(r.progress.back(), 0);
+  EXPECT_EQ(r.titles.back(), "Kestrune");
+  EXPECT_EQ(r.titles[r.titles.size() - 2], "Kestrune... 40%");
+  EXPECT_TRUE(r.summary.interrupted);
+  EXPECT_EQ(r.summary.framesProcessed, 2);
+  EXPECT_EQ(r.summary.phtFilesWritten, 2);
+  EXPECT_EQ(runningSeen, 1);
+  EXPECT_EQ(r.options.running, 0);
+}
+
+TEST(ReductionRun, ArchivesAreExtractedPrivatelyAndCleanedUp) {
+  ScratchFolder scratch;
+  const std::string tempParent = scratch.path() + "tmp/";
+  fs::create_directory(tempParent);
+  const std::string pair = scratch.file("pair.zip");
+  ASSERT_TRUE(kestrune_test::WriteZip(pair, {{"first.fits", "ONE"}, {"second.fits", "TWO"}}));
+  const std::string evil = scratch.file("evil.zfit");
+  ASSERT_TRUE(kestrune_test::WriteZip(evil, {{"../evil.fits", "EVIL"}}));
+  const std::string garbage = scratch.file("garbage.zip");
+  ASSERT_TRUE(kestrune_test::WriteFileBytes(garbage, "not an archive at all"));
+  const std::string upper = scratch.file("upper.ZIP");
+  ASSERT_TRUE(kestrune_test::WriteZip(upper, {{"inner.fits", "UP"}}));
+
+  FakeSteps fake;
+  std::vector<std::string> contentsSeen;
+  fake.onReduce = [&](const std::string& path) { contentsSeen.push_back(kestrune_test::ReadFileBytes(path)); };
+  std::string privateFolder;
+  std::vector<std::pair<bool, bool>> afterPairFrame;  // (first exists, second exists) at its separator
+  RecordedRun r;
+  r.run({pair, garbage, evil, upper, "plain.fits"}, fake, tempParent, {}, [&](const std::string& line) {
+    if (line == kFrameSeparator && fake.reducedPaths.size() == 1 && afterPairFrame.empty()) {
+      privateFolder = fs::path(fake.reducedPaths[0]).parent_path().string() + "/";
+      afterPairFrame.emplace_back(fs::exists(privateFolder + "first.fits"), fs::exists(privateFolder + "second.fits"));
+    }
+  });
+
+  ASSERT_EQ(fake.reducedPaths.size(), 4u);  // the garbage archive never reaches the reduction
+  // The first entry only, from a private folder inside the temporary folder.
+  EXPECT_EQ(fs::path(fake.reducedPaths[0]).filename(), "first.fits");
+  EXPECT_EQ(fs::path(privateFolder).parent_path().parent_path().string() + "/", tempParent);
+  EXPECT_NE(privateFolder, tempParent);
+  ASSERT_EQ(afterPairFrame.size(), 1u);
+  EXPECT_FALSE(afterPairFrame[0].first);  // the reduced entry is deleted at once
+  EXPECT_TRUE(afterPairFrame[0].second);  // the other stays until the run ends
+  // "../evil.fits" lands in the private folder under its base name.
+  EXPECT_EQ(fake.reducedPaths[1], privateFolder + "evil.fits");
+  EXPECT_EQ(contentsSeen[0], "ONE");
+  EXPECT_EQ(contentsSeen[1], "EVIL");
+  EXPECT_FALSE(fs::exists(scratch.path() + "evil.fits"));
+  EXPECT_FALSE(fs::exists(tempParent + "evil.fits"));
+  // Capitals: handed over as it is.
+  EXPECT_EQ(fake.reducedPaths[2], upper);
+  EXPECT_EQ(fake.reducedPaths[3], "plain.fits");
+  // The PHT step gets the name as selected (the archive's).
+  EXPECT_EQ(fake.writtenNames, (std::vector<std::string>{pair, evil, upper, "plain.fits"}));
+  // The damaged archive: its path, one I/O ERROR line, the separator.
+  const auto at = std::find(r.logLines.begin(), r.logLines.end(), garbage);
+  ASSERT_NE(at, r.logLines.end());
+  ASSERT_LT(at + 2, r.logLines.end());
+  EXPECT_EQ((at + 1)->rfind("I/O ERROR: Cannot open archive '" + garbage + "'", 0), 0u) << *(at + 1);
+  EXPECT_EQ(*(at + 2), kFrameSeparator);
+  // Nothing is left in the temporary folder.
+  EXPECT_TRUE(fs::is_empty(tempParent));
+  EXPECT_EQ(r.summary.phtFilesWritten, 4);
+  EXPECT_EQ(r.summary.framesReduced, 4);
+}
+
+TEST(ReductionRun, NoFramesStillRestoresTheReadyState) {
+  FakeSteps fake;
+  RecordedRun r;
+  r.run({}, fake);
+  EXPECT_EQ(r.events, (std::vector<std::string>{"progress:0", "title:Kestrune"}));
+  EXPECT_EQ(r.options.running, 0);
+}
+
+}  // namespace
+}  // namespace kestrune
