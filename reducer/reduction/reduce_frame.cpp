@@ -45,8 +45,9 @@ bool LoadCalibration(const CalibrationFrame& entry, const char* what, int width,
 int ReduceFrame(const std::string& starListPath, const std::vector<ApcRegistryEntry>& registry,
                 const std::string& framePath, const PhotometrySettings& settings,
                 const RunOptions& options, const CalibrationFrame& darkFrame,
-                const CalibrationFrame& flatField, FrameInfo& info, const LogSink& log,
+                const CalibrationFrame& flatField, FrameInfo& info, const LogSink& logSink,
                 const std::atomic<bool>* abortFit) {
+  const LogSink log = logSink ? logSink : LogSink([](const std::string&) {});
   std::ifstream in(framePath, std::ios::binary);
   if (!in) {
     log("I/O ERROR: Cannot open file '" + framePath + "'!");

@@ -271,6 +271,29 @@ TEST_F(ReduceFrameTest, HeaderRejectionStopsBeforeThePixels) {
   EXPECT_FALSE(fs::exists(starList()));
 }
 
+TEST_F(ReduceFrameTest, UnreadableHeaderFailsEveryLookup) {
+  const std::string path = Path("short.fits");
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << "SIMPLE  =                    T";  // cut off inside the first card
+  }
+  EXPECT_EQ(Reduce(path), -1);
+  const std::vector<std::string> expected = {
+      "HEADER ERROR: Cannot find -date- keyword!", "HEADER ERROR: Cannot find -TIME-OBS- or -UT- keyword!",
+      "HEADER ERROR: Cannot find -OBJECT- keyword!", "OBJECT ERROR: Cannot find object in database!",
+      "Object:UNKNOWN, Filter: none, Exp. Time [s]: 0"};
+  EXPECT_EQ(lines_, expected);
+  EXPECT_EQ(info_.filter, "none");
+}
+
+TEST_F(ReduceFrameTest, WorksWithoutALogSink) {
+  const auto frame = Write("frame.fits", SmallField().Render(), 200, 200);
+  EXPECT_EQ(ReduceFrame(starList(), registry_, frame, settings_, options_, {}, {}, info_, LogSink{}), 4);
+  EXPECT_EQ(ReduceFrame(starList(), registry_, Path("nothing.fits"), settings_, options_, {}, {}, info_,
+                        LogSink{}),
+            -1);
+}
+
 TEST_F(ReduceFrameTest, StarListThatCannotBeCreated) {
   const auto frame = Write("frame.fits", SmallField().Render(), 200, 200);
   lines_.clear();
