@@ -1,6 +1,7 @@
 #include "reduce_frame.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -33,7 +34,7 @@ class ReduceFrameTest : public ::testing::Test {
  protected:
   void SetUp() override {
     folder_ = fs::temp_directory_path() /
-              ("kestrune_reduce_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+              ("kestrune_reduce_" + std::to_string(::getpid()) + "_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(folder_);
     fs::create_directories(folder_);
     registry_ = {ApcRegistryEntry{"M31", "m31.apc", 0.7, 41.2},

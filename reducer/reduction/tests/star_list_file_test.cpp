@@ -1,6 +1,7 @@
 #include "star_list_file.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -23,7 +24,7 @@ TEST(StarListFile, RecordIsTwentyFourLittleEndianBytes) {
 }
 
 TEST(StarListFile, RoundTripAndTrailingPartialRecordIgnored) {
-  const auto path = std::filesystem::temp_directory_path() / "kestrune_star_list_test.tmp";
+  const auto path = std::filesystem::temp_directory_path() / ("kestrune_star_list_" + std::to_string(::getpid()) + ".tmp");
   const StarListRecord a{512.25f, 100.5f, -12.3456f, 0.0021f, 2.61f, 0.13f};
   const StarListRecord b{3.0f, 1024.75f, -7.5f, 0.031f, 1.9f, 0.0f};
   {

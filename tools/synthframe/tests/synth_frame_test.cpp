@@ -1,6 +1,7 @@
 #include "synth_frame.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -120,7 +121,7 @@ TEST(FormatCard, LayoutOfStringsNumbersAndComments) {
 }
 
 TEST(WriteFits16, ReadsBackThroughTheFitsReader) {
-  const auto path = fs::temp_directory_path() / "synthframe_write_test.fits";
+  const auto path = fs::temp_directory_path() / ("synthframe_write_" + std::to_string(::getpid()) + ".fits");
   const std::vector<float> pixels = {0.0f, 1234.4f, 1234.6f, -5.0f, 70000.0f, 65535.0f, 32768.0f, 1.0f};
   FrameHeader header;
   header.dateObs = "2018-04-17T03:35:22";
@@ -160,7 +161,7 @@ TEST(WriteFits16, ReadsBackThroughTheFitsReader) {
 }
 
 TEST(WriteFits16, LeavesOutEmptyKeywordsAndRefusesShortArrays) {
-  const auto path = fs::temp_directory_path() / "synthframe_sparse_test.fits";
+  const auto path = fs::temp_directory_path() / ("synthframe_sparse_" + std::to_string(::getpid()) + ".fits");
   FrameHeader header;
   header.exposure = -1.0;
   ASSERT_TRUE(WriteFits16(path.string(), std::vector<float>(6, 5.0f), 3, 2, header));
