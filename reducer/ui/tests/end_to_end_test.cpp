@@ -1,0 +1,134 @@
+// The command line over real synthetic frames: ReduceFrame and
+// WritePhotometry behind the run loop, and "create-apc" over catalogue files.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "apc_registry.h"
+#include "command_line.h"
+#include "test_field.h"
+
+namespace kestrune {
+namespace {
+namespace fs = std::filesystem;
+using kestrune_test::SplitLines;
+
+// A base folder with the field's APC file and three frames: two reducible,
+// the middle one without DATE-OBS.
+struct SyntheticNight {
+  kestrune_test::ScratchFolder scratch;
+  kestrune_test::SyntheticField field = kestrune_test::MakeSyntheticField();
+  std::vector<std::string> frames;
+
+  SyntheticNight() {
+    fs::create_directories(scratch.path() + "APCs");
+    fs::create_directories(scratch.path() + "night");
+    kestrune_test::WriteFieldApc(field, scratch.path() + "APCs/synth1.apc");
+    synth::FrameHeader good = kestrune_test::FieldHeader(field);
+    synth::FrameHeader noDate = good;
+    noDate.dateObs.clear();
+    synth::FrameHeader later = good;
+    later.timeObs = "22:10:00";
+    frames = {scratch.path() + "night/f1.fits", scratch.path() + "night/f2.fits", scratch.path() + "night/f3.fits"};
+    EXPECT_TRUE(kestrune_test::WriteFieldFrame(field, frames[0], good, 11));
+    EXPECT_TRUE(kestrune_test::WriteFieldFrame(field, frames[1], noDate, 12));
+    EXPECT_TRUE(kestrune_test::WriteFieldFrame(field, frames[2], later, 13));
+  }
+};
+
+TEST(EndToEnd, ReduceCommandWritesOnePhtPerGoodFrame) {
+  SyntheticNight night;
+  ReduceArguments args;
+  args.baseFolder = night.scratch.path();
+  args.frames = night.frames;
+  std::ostringstream out;
+  const int status = RunReduceCommand(args, out, nullptr);
+  const std::vector<std::string> lines = SplitLines(out.str());
+  EXPECT_EQ(status, kExitFailure) << out.str();  // the frame without DATE-OBS gives no PHT
+  EXPECT_EQ(kestrune_test::FilesEndingWith(night.scratch.path() + "night", ".pht").size(), 2u);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), "Frames reduced: 2 of 3, PHT files written: 2");
+  // Each frame's block starts with its path and ends with the separator.
+  std::vector<size_t> starts;
+  for (size_t i = 0; i < lines.size(); ++i)
+    for (const std::string& f : night.frames)
+      if (lines[i] == f) starts.push_back(i);
+  ASSERT_EQ(starts.size(), 3u);
+  EXPECT_EQ(starts[0], 0u);
+  for (size_t k = 1; k < 3; ++k) EXPECT_EQ(lines[starts[k] - 1], kFrameSeparator);
+  // The frame without a date is rejected with a header error.
+  bool headerError = false;
+  for (size_t i = starts[1]; i < starts[2]; ++i) headerError = headerError || lines[i].rfind("HEADER ERROR: ", 0) == 0;
+  EXPECT_TRUE(headerError);
+  // The swap file does not outlive the command.
+  EXPECT_FALSE(fs::exists(night.scratch.path() + "swap.tmp"));
+
+  // Only the good frames: every frame gives its PHT file.
+  args.frames = {night.frames[0], night.frames[2]};
+  std::ostringstream again;
+  EXPECT_EQ(RunReduceCommand(args, again, nullptr), kExitSuccess) << again.str();
+}
+
+TEST(EndToEnd, ZippedFrameIsReducedBesideItsArchive) {
+  SyntheticNight night;
+  const std::string zip = night.scratch.path() + "night/zipped.zip";
+  ASSERT_TRUE(kestrune_test::WriteZip(zip, {{"inner/f1.fits", kestrune_test::ReadFileBytes(night.frames[0])},
+                                            {"f2.fits", kestrune_test::ReadFileBytes(night.frames[1])}}));
+  ReduceArguments args;
+  args.baseFolder = night.scratch.path();
+  args.settings.options.nameByImage = 1;  // PHT named after the selected file
+  args.frames = {zip};
+  std::ostringstream out;
+  EXPECT_EQ(RunReduceCommand(args, out, nullptr), kExitSuccess) << out.str();
+  EXPECT_TRUE(fs::exists(night.scratch.path() + "night/zipped.pht")) << out.str();
+}
+
+TEST(EndToEnd, CreateApcFromTheCatalogueFiles) {
+  kestrune_test::ScratchFolder scratch;
+  const fs::path demo = fs::path(KESTRUNE_SOURCE_DIR) / "demo/rtand/CATALOGS";
+  ASSERT_TRUE(fs::exists(demo / "tycho2.cat")) << demo;
+  CreateApcArguments args;
+  args.baseFolder = scratch.path();
+  args.request.fieldName = "RT And";
+  args.request.raHours = 23;
+  args.request.raMinutes = 11;
+  args.request.raTenths = 2;
+  args.request.decDegrees = 53;
+  args.request.decMinutes = 2;
+  args.request.boxWidth = 6;
+  args.request.boxHeight = 4;
+  args.request.magnitudeLimit = 10;
+
+  // Without CATALOGS: status 1 and the creator's message.
+  std::ostringstream out, err;
+  EXPECT_EQ(RunCreateApcCommand(args, out, err), kExitFailure);
+  EXPECT_NE(err.str().find("Cannot open files!"), std::string::npos) << err.str();
+
+  fs::create_directories(scratch.path() + "CATALOGS");
+  fs::copy(demo, scratch.path() + "CATALOGS", fs::copy_options::recursive);
+  std::ostringstream out2, err2;
+  EXPECT_EQ(RunCreateApcCommand(args, out2, err2), kExitSuccess) << err2.str();
+  EXPECT_EQ(out2.str().rfind("Extracted: ", 0), 0u) << out2.str();
+  const std::string apc = scratch.path() + "APCs/rt and.apc";
+  ASSERT_TRUE(fs::exists(apc));  // lower-cased, the blank kept
+  EXPECT_NE(out2.str().find(apc), std::string::npos);
+  EXPECT_EQ(SplitLines(kestrune_test::ReadFileBytes(apc))[0], "RT And 23h11m12s  53d 2m 0s");
+
+  args.request.fieldName = "RTAnd";
+  std::ostringstream out3, err3;
+  ASSERT_EQ(RunCreateApcCommand(args, out3, err3), kExitSuccess) << err3.str();
+  EXPECT_EQ(out2.str().substr(0, out2.str().find('\n')), out3.str().substr(0, out3.str().find('\n')));
+  const std::vector<ApcRegistryEntry> registry = LoadApcRegistry(scratch.path() + "APCs/");
+  ASSERT_EQ(registry.size(), 2u);
+  // The registry takes the first word: "RT And" is entered as "RT".
+  const int rt = FindApcEntry(registry, "RT");
+  const int rtand = FindApcEntry(registry, "RTAnd");
+  ASSERT_GE(rt, 0);
+  ASSERT_GE(rtand, 0);
+  EXPECT_NEAR(registry[static_cast<size_t>(rtand)].ra, 23.0 + 11.2 / 60.0, 1e-9);
+  EXPECT_NEAR(registry[static_cast<size_t>(rtand)].dec, 53.0 + 2.0 / 60.0, 1e-9);
+}
+
+}  // namespace
+}  // namespace kestrune
