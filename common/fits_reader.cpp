@@ -1,9 +1,8 @@
 #include "fits_reader.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <iterator>
 
@@ -20,11 +19,18 @@ const char* ValueText(const std::string& card) {
   return card.size() > 10 ? card.c_str() + 10 : "";
 }
 
-// scanf "%f" semantics: on a value that does not convert the field keeps its
-// previous value.
+// scanf "%f" semantics (leading blanks skipped, the longest number taken,
+// the rest ignored; a value that does not convert leaves the field as it
+// was), but always with a decimal point: the programs' windows switch the C
+// locale to the user's, where "%f" may expect a comma.
 void ScanFloat(const std::string& card, float& field) {
+  const char* p = ValueText(card);
+  const char* end = p + std::strlen(p);
+  while (p < end && (*p == ' ' || *p == '\t')) ++p;
+  if (p < end && *p == '+') ++p;  // from_chars takes no plus sign
   float value;
-  if (std::sscanf(ValueText(card), "%f", &value) == 1) field = value;
+  const auto result = std::from_chars(p, end, value);
+  if (result.ec == std::errc()) field = value;
 }
 
 // atol semantics: leading blanks skipped, optional sign, digits up to the

@@ -94,6 +94,19 @@ TEST(FitsHeader, TakesTheImageKeywords) {
   }
 }
 
+TEST(FitsHeader, NumberFormatsOfScaleCards) {
+  const std::pair<const char*, float> cases[] = {
+      {"                 2.5", 2.5f}, {"2.5E0 / scale", 2.5f}, {"+1.5", 1.5f},   {"  -0.25", -0.25f},
+      {"1.0D0", 1.0f},              {"32768.", 32768.0f},    {".5", 0.5f},     {"3/4", 3.0f},
+      {"'text'", 1.0f},             {"", 1.0f},              {"       T", 1.0f}};
+  for (const auto& [value, expected] : cases) {
+    auto in = Stream(Header({KeyCard("SIMPLE", "T"), KeyCard("BSCALE", value), "END"}));
+    FitsHeader h;
+    ASSERT_EQ(fits::ReadFitsHeader(in, FitsReadMode::ReducerMode, h), 0);
+    EXPECT_EQ(h.bscale, expected) << "[" << value << "]";
+  }
+}
+
 TEST(FitsHeader, FileCutInsideHeaderIsReadError) {
   const std::string full = Header({KeyCard("SIMPLE", "T"), KeyCard("BITPIX", "16"), KeyCard("NAXIS1", "4"),
                                    KeyCard("NAXIS2", "4"), "END"});
