@@ -22,6 +22,17 @@ namespace kestrune {
 // is held; null means never).
 // Returns the number of star records written, or -1 when the frame is
 // rejected (after logging its own error line).
+//
+// Log lines, in order: the header lines of CheckFrameHeader (ending with
+// "Object:..."); then, for an accepted header, possibly one of
+//   "I/O ERROR: Truncated pixel data in file '<frame>'!"
+//   "I/O ERROR: Cannot open file '<dark or flat>'!"
+//   "I/O ERROR: Truncated pixel data in dark frame|flat field '<path>'!"
+//   "I/O ERROR: Size of dark frame|flat field '<path>' (W x H) differs from the frame (W x H)!"
+// then "UT: ...  JD: ...  (...)", possibly "Noise level fitting error!" or
+// "I/O ERROR: Cannot open oput file 'swap.tmp'!", a "PSF fitting error!" per
+// aborted profile fit, and finally "<n> stars detected with noise level: <x.xx>".
+// A frame that does not open gives only "I/O ERROR: Cannot open file '<frame>'!".
 int ReduceFrame(const std::string& starListPath, const std::vector<ApcRegistryEntry>& registry,
                 const std::string& framePath, const PhotometrySettings& settings,
                 const RunOptions& options, const CalibrationFrame& darkFrame,
