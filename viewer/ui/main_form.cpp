@@ -442,7 +442,7 @@ void TForm1::N5001Click() { SetZoom(5); }
 void TForm1::N51Click() { SetZoom(6); }
 
 void TForm1::Increase1Click() {
-  if (display_.contrast > 0.1f) {
+  if (static_cast<double>(display_.contrast) > 0.1) {
     display_.contrast = static_cast<float>(static_cast<double>(display_.contrast) - 0.1);
     RenderImage();
   } else {
@@ -451,7 +451,7 @@ void TForm1::Increase1Click() {
 }
 
 void TForm1::Decrease1Click() {
-  if (display_.contrast >= 10.0f) {
+  if (static_cast<double>(display_.contrast) >= 10.0) {
     dialogs_->ShowMessage(this, kMessageCaption, "Min contrast achieved.");
   } else {
     display_.contrast = static_cast<float>(static_cast<double>(display_.contrast) + 0.1);

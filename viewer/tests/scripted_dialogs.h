@@ -1,0 +1,60 @@
+// Dialog answers for window tests: messages are recorded, file dialogs and
+// modal forms take their answers from queues filled by the test.
+#pragma once
+
+#include <QDialog>
+#include <QString>
+#include <QStringList>
+#include <deque>
+#include <functional>
+#include <utility>
+#include <vector>
+
+#include "viewer_dialogs.h"
+
+namespace vantreel_test {
+
+class ScriptedDialogs : public vantreel::ViewerDialogs {
+ public:
+  struct Message {
+    QString caption;
+    QString text;
+  };
+  std::vector<Message> messages;
+  std::deque<QStringList> openAnswers;
+  std::deque<QString> saveAnswers;
+  std::deque<std::function<int(QDialog&)>> modalAnswers;
+  QString lastOpenTitle, lastOpenFilter, lastSaveFilter, lastSaveSuffix;
+  int modalCount = 0;
+
+  void ShowMessage(QWidget*, const QString& caption, const QString& text) override {
+    messages.push_back({caption, text});
+  }
+  QStringList GetOpenFileNames(QWidget*, const QString& title, const QString&,
+                               const QString& filter) override {
+    lastOpenTitle = title;
+    lastOpenFilter = filter;
+    if (openAnswers.empty()) return {};
+    QStringList answer = openAnswers.front();
+    openAnswers.pop_front();
+    return answer;
+  }
+  QString GetSaveFileName(QWidget*, const QString&, const QString&, const QString& filter,
+                          const QString& suffix) override {
+    lastSaveFilter = filter;
+    lastSaveSuffix = suffix;
+    if (saveAnswers.empty()) return {};
+    QString answer = saveAnswers.front();
+    saveAnswers.pop_front();
+    return answer;
+  }
+  int ExecModal(QDialog& dialog) override {
+    ++modalCount;
+    if (modalAnswers.empty()) return QDialog::Rejected;
+    auto answer = std::move(modalAnswers.front());
+    modalAnswers.pop_front();
+    return answer(dialog);
+  }
+};
+
+}  // namespace vantreel_test
