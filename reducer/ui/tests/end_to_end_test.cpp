@@ -14,27 +14,9 @@ namespace {
 namespace fs = std::filesystem;
 using kestrune_test::SplitLines;
 
-// A base folder with the field's APC file and three frames: two reducible,
-// the middle one without DATE-OBS.
-struct SyntheticNight {
-  kestrune_test::ScratchFolder scratch;
-  kestrune_test::SyntheticField field = kestrune_test::MakeSyntheticField();
-  std::vector<std::string> frames;
-
-  SyntheticNight() {
-    fs::create_directories(scratch.path() + "APCs");
-    fs::create_directories(scratch.path() + "night");
-    kestrune_test::WriteFieldApc(field, scratch.path() + "APCs/synth1.apc");
-    synth::FrameHeader good = kestrune_test::FieldHeader(field);
-    synth::FrameHeader noDate = good;
-    noDate.dateObs.clear();
-    synth::FrameHeader later = good;
-    later.timeObs = "22:10:00";
-    frames = {scratch.path() + "night/f1.fits", scratch.path() + "night/f2.fits", scratch.path() + "night/f3.fits"};
-    EXPECT_TRUE(kestrune_test::WriteFieldFrame(field, frames[0], good, 11));
-    EXPECT_TRUE(kestrune_test::WriteFieldFrame(field, frames[1], noDate, 12));
-    EXPECT_TRUE(kestrune_test::WriteFieldFrame(field, frames[2], later, 13));
-  }
+// Two reducible frames and, between them, one without DATE-OBS.
+struct SyntheticNight : kestrune_test::SyntheticNight {
+  SyntheticNight() : kestrune_test::SyntheticNight({"21:03:15", "", "22:10:00"}) {}
 };
 
 TEST(EndToEnd, ReduceCommandWritesOnePhtPerGoodFrame) {

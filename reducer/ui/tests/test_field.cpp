@@ -123,6 +123,20 @@ bool WriteFieldFrame(const SyntheticField& field, const std::string& path, const
   return synth::WriteFits16(path, pixels, field.width, field.height, header);
 }
 
+SyntheticNight::SyntheticNight(const std::vector<std::string>& times) : field(MakeSyntheticField()) {
+  fs::create_directories(scratch.path() + "APCs");
+  fs::create_directories(scratch.path() + "night");
+  WriteFieldApc(field, scratch.path() + "APCs/synth1.apc");
+  for (size_t i = 0; i < times.size(); ++i) {
+    synth::FrameHeader header = FieldHeader(field);
+    if (times[i].empty()) header.dateObs.clear();
+    else header.timeObs = times[i];
+    const std::string path = scratch.path() + "night/f" + std::to_string(i + 1) + ".fits";
+    if (!WriteFieldFrame(field, path, header, 11 + i)) throw std::runtime_error("cannot write " + path);
+    frames.push_back(path);
+  }
+}
+
 bool WriteZip(const std::string& zipPath, const std::vector<std::pair<std::string, std::string>>& entries) {
   int error = 0;
   zip_t* archive = zip_open(zipPath.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);

@@ -64,6 +64,16 @@ synth::FrameHeader FieldHeader(const SyntheticField& field);
 bool WriteFieldFrame(const SyntheticField& field, const std::string& path, const synth::FrameHeader& header,
                      uint64_t noiseSeed);
 
+// A base folder holding APCs/synth1.apc for the field and, in "night/",
+// frames f1.fits, f2.fits, ... one per entry of `times` (TIME-OBS values; an
+// empty entry writes a frame without DATE-OBS, which the reducer rejects).
+struct SyntheticNight {
+  explicit SyntheticNight(const std::vector<std::string>& times);
+  ScratchFolder scratch;
+  SyntheticField field;
+  std::vector<std::string> frames;
+};
+
 // Writes a zip archive with the given (stored name, file contents) entries,
 // in order. Returns false on error.
 bool WriteZip(const std::string& zipPath, const std::vector<std::pair<std::string, std::string>>& entries);

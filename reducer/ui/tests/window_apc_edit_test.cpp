@@ -1,0 +1,217 @@
+// The "APC Edit" page: Find, Load, Save As.., Refresh and Create APC.
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTextCursor>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "fake_dialogs.h"
+#include "find_dialog.h"
+#include "obrelle_main.h"
+#include "test_field.h"
+#include "window_helpers.h"
+
+namespace {
+namespace fs = std::filesystem;
+using kestrune_test::Control;
+using kestrune_test::FakeDialogs;
+using kestrune_test::Invoke;
+using kestrune_test::ScratchFolder;
+
+struct ApcPage : ::testing::Test {
+  ScratchFolder base;
+  FakeDialogs dialogs;
+  std::unique_ptr<TObrelleForm> form;
+  QPlainTextEdit* editor = nullptr;
+  TFindDialog* find = nullptr;
+  void SetUp() override {
+    form = std::make_unique<TObrelleForm>(&dialogs, base.path());
+    editor = Control<QPlainTextEdit>(*form, "RichEdit2");
+    find = form->findChild<TFindDialog*>("FindDialog1");
+    ASSERT_NE(find, nullptr);
+  }
+  // (start, length) of the selection, (-1, 0) for none.
+  std::pair<int, int> selection() const {
+    const QTextCursor c = editor->textCursor();
+    if (!c.hasSelection()) return {-1, 0};
+    return {c.selectionStart(), c.selectionEnd() - c.selectionStart()};
+  }
+  std::vector<std::string> listNames() {
+    std::vector<std::string> names;
+    auto* list = Control<QListWidget>(*form, "ListBox1");
+    for (int i = 0; i < list->count(); ++i) names.push_back(list->item(i)->text().toStdString());
+    return names;
+  }
+};
+
+TEST_F(ApcPage, EditorIsFixedPitchWithoutWrap) {
+  EXPECT_TRUE(QFontInfo(editor->font()).fixedPitch());
+  EXPECT_EQ(editor->lineWrapMode(), QPlainTextEdit::NoWrap);
+  EXPECT_EQ(editor->textCursor().position(), 0);
+}
+
+TEST_F(ApcPage, FindWalksTheOccurrencesThenWrapsWithAMessage) {
+  editor->setPlainText("abc xyz ABC\nabc abcd");
+  editor->moveCursor(QTextCursor::Start);
+  find->setFindText("abc");
+  struct Step {
+    std::pair<int, int> selected;  // after the search
+    bool endMessage;
+  };
+  // Case-insensitive, any word part: 0, 8 (ABC), 12, 16 (in abcd), then the end.
+  const Step steps[] = {{{0, 3}, false}, {{8, 3}, false}, {{12, 3}, false}, {{16, 3}, false},
+                        {{-1, 0}, true}, {{0, 3}, false}};
+  for (const Step& s : steps) {
+    dialogs.messages.clear();
+    Invoke(form.get(), "FindDialog1Find");
+    EXPECT_EQ(selection(), s.selected);
+    ASSERT_EQ(dialogs.messages.size(), s.endMessage ? 1u : 0u);
+    if (s.endMessage) {
+      EXPECT_EQ(dialogs.messages[0].caption, "Find");
+      EXPECT_EQ(dialogs.messages[0].text, "End of document reached.");
+      EXPECT_EQ(editor->textCursor().position(), 0);  // the next search starts at the top
+    }
+  }
+}
+
+TEST_F(ApcPage, FindOptionsAndStartingPoint) {
+  editor->setPlainText("abc xyz ABC\nabc abcd");
+  struct Case {
+    const char* text;
+    bool matchCase;
+    bool wholeWord;
+    int caret;
+    std::pair<int, int> selected;
+  };
+  const Case cases[] = {
+      {"ABC", true, false, 0, {8, 3}},    // match case skips "abc"
+      {"abc", false, true, 13, {-1, 0}},  // whole word: "abcd" is not a hit, nothing after the caret
+      {"abc", false, true, 9, {12, 3}},   // from the caret, not from the top
+      {"xyz", false, false, 5, {-1, 0}},  // before the caret only: not found
+  };
+  for (const Case& c : cases) {
+    QTextCursor cursor = editor->textCursor();
+    cursor.setPosition(c.caret);
+    editor->setTextCursor(cursor);
+    find->setFindText(c.text);
+    find->setMatchCase(c.matchCase);
+    find->setWholeWord(c.wholeWord);
+    dialogs.messages.clear();
+    Invoke(form.get(), "FindDialog1Find");
+    EXPECT_EQ(selection(), c.selected) << c.text << " from " << c.caret;
+    EXPECT_EQ(dialogs.messages.size(), c.selected.first < 0 ? 1u : 0u) << c.text;
+  }
+}
+
+TEST_F(ApcPage, FindButtonTakesTheSelectionAsText) {
+  editor->setPlainText("M31 field");
+  QTextCursor cursor = editor->textCursor();
+  cursor.setPosition(0);
+  cursor.setPosition(3, QTextCursor::KeepAnchor);
+  editor->setTextCursor(cursor);
+  Control<QPushButton>(*form, "Button4")->click();
+  EXPECT_EQ(find->findText(), "M31");
+  EXPECT_TRUE(find->isVisible());
+  find->hide();
+}
+
+TEST_F(ApcPage, LoadSaveAndRefresh) {
+  const std::string source = base.path() + "outside.apc";
+  ASSERT_TRUE(kestrune_test::WriteFileBytes(source, "NEWFIELD  1h 2m 3s  10d 0m 0s\r\n     0    1  2  3.000   10  0  0.000    0.0    0.0    9.000    0.0  -\r\n"));
+  dialogs.openFileAnswers = {QString::fromStdString(source)};
+  Control<QPushButton>(*form, "Button1")->click();
+  ASSERT_EQ(dialogs.requests.size(), 1u);
+  EXPECT_EQ(dialogs.requests[0].title, "Open APC file...");
+  EXPECT_EQ(dialogs.requests[0].folder.toStdString(), form->folders().apcFolder);
+  EXPECT_TRUE(dialogs.requests[0].filter.contains("*.APC"));
+  EXPECT_EQ(editor->toPlainText(),
+            "NEWFIELD  1h 2m 3s  10d 0m 0s\n     0    1  2  3.000   10  0  0.000    0.0    0.0    9.000    0.0  -\n");
+
+  // Mark a comparison star and save into the APC folder: CR LF lines.
+  QString text = editor->toPlainText();
+  text.replace("0.0  -", "0.0  c");
+  editor->setPlainText(text);
+  const std::string saved = form->folders().apcFolder + "newfield.apc";
+  dialogs.saveAnswers = {QString::fromStdString(saved)};
+  Control<QPushButton>(*form, "Button3")->click();
+  EXPECT_EQ(dialogs.requests.back().title, "Save APC file..");
+  EXPECT_EQ(dialogs.requests.back().defaultSuffix, "apc");
+  EXPECT_EQ(kestrune_test::ReadFileBytes(saved),
+            "NEWFIELD  1h 2m 3s  10d 0m 0s\r\n     0    1  2  3.000   10  0  0.000    0.0    0.0    9.000    0.0  c\r\n");
+  // The list learns of it only through "Refresh".
+  EXPECT_TRUE(listNames().empty());
+  Control<QPushButton>(*form, "Button2")->click();
+  EXPECT_EQ(listNames(), std::vector<std::string>{"NEWFIELD"});
+
+  // A file that cannot be read is reported, the text stays.
+  dialogs.openFileAnswers = {QString::fromStdString(base.path() + "missing.apc")};
+  Control<QPushButton>(*form, "Button1")->click();
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_EQ(dialogs.messages[0].caption, "I/O Error");
+  EXPECT_TRUE(editor->toPlainText().startsWith("NEWFIELD"));
+}
+
+TEST_F(ApcPage, CreateApcLoadsTheFileAndRefreshesTheList) {
+  auto set = [&](const char* name, int value) { Control<QSpinBox>(*form, name)->setValue(value); };
+  // Initial creator values.
+  EXPECT_EQ(Control<QSpinBox>(*form, "CSpinEdit1")->value(), 12);
+  EXPECT_EQ(Control<QSpinBox>(*form, "CSpinEdit4")->value(), 42);
+  EXPECT_EQ(Control<QSpinBox>(*form, "CSpinEdit4")->minimum(), -89);
+  EXPECT_EQ(Control<QLineEdit>(*form, "Edit4")->text(), "6");
+  EXPECT_EQ(Control<QLineEdit>(*form, "Edit5")->text(), "4");
+  EXPECT_EQ(Control<QLineEdit>(*form, "Edit6")->text(), "10");
+
+  Control<QLineEdit>(*form, "Edit7")->setText("RTAnd");
+  set("CSpinEdit1", 23);
+  set("CSpinEdit2", 11);
+  set("CSpinEdit3", 2);
+  set("CSpinEdit4", 53);
+  set("CSpinEdit5", 2);
+
+  // No CATALOGS yet: the creator's I/O error.
+  Control<QPushButton>(*form, "Button5")->click();
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_EQ(dialogs.messages[0].caption, "I/O Error");
+  EXPECT_EQ(dialogs.messages[0].text, "Cannot open files!");
+
+  fs::create_directories(base.path() + "CATALOGS");
+  fs::copy(fs::path(KESTRUNE_SOURCE_DIR) / "demo/rtand/CATALOGS", base.path() + "CATALOGS");
+  dialogs.messages.clear();
+  Control<QPushButton>(*form, "Button5")->click();
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_EQ(dialogs.messages[0].caption, "Results");
+  EXPECT_TRUE(dialogs.messages[0].text.startsWith("Extracted: ")) << dialogs.messages[0].text.toStdString();
+  EXPECT_TRUE(fs::exists(base.path() + "APCs/rtand.apc"));
+  EXPECT_TRUE(editor->toPlainText().startsWith("RTAnd 23h11m12s  53d 2m 0s\n"));
+  EXPECT_EQ(listNames(), std::vector<std::string>{"RTAnd"});
+}
+
+TEST_F(ApcPage, CreateApcRefusesBadInputsBeforeWriting) {
+  struct Case {
+    const char* name;
+    const char* box;
+    const char* caption;
+  };
+  const Case cases[] = {
+      {"../escape", "6", "Create APC"},
+      {"", "6", "Create APC"},
+      {"Good", "six", "Error"},
+  };
+  for (const Case& c : cases) {
+    Control<QLineEdit>(*form, "Edit7")->setText(c.name);
+    Control<QLineEdit>(*form, "Edit4")->setText(c.box);
+    dialogs.messages.clear();
+    Control<QPushButton>(*form, "Button5")->click();
+    ASSERT_EQ(dialogs.messages.size(), 1u) << c.name;
+    EXPECT_EQ(dialogs.messages[0].caption, c.caption) << c.name;
+  }
+  EXPECT_FALSE(fs::exists(base.path() + "escape.apc"));
+  EXPECT_TRUE(fs::is_empty(base.path() + "APCs"));
+}
+
+}  // namespace
