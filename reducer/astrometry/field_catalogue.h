@@ -87,10 +87,9 @@ bool ReadCatalogueRows(const std::string& apcPath, std::vector<CatalogueRow>& ro
 // Parses one APC star row; false unless all twelve fields are there.
 bool ParseCatalogueRow(const std::string& line, CatalogueRow& row);
 
-// Parses an APC header line: name, centre RA in hours and Dec in degrees
-// (the Dec sign taken from the text of the degrees field, so "-00d30m" is
-// -0.5). Fields that cannot be read stay 0; false when there is no name.
-bool ParseCatalogueHeader(const std::string& line, std::string& name, double& ra, double& dec);
+// Formats one APC star row (with its CR LF). A declination between -1 and 0
+// degrees gets "-0" in its degrees field.
+std::string FormatCatalogueRow(const CatalogueRow& row);
 
 // Stars of the rows that fall strictly inside the box of boxWidth x
 // boxHeight arcseconds (full extents along RA and Dec) around (centreRa h,

@@ -1,0 +1,359 @@
+#include "field_catalogue.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+
+#include "astro_time.h"
+#include "text_scanner.h"
+
+namespace kestrune {
+namespace {
+
+// The creator's cosine takes degrees with this factor.
+constexpr double kCreatorRadPerDeg = 0.0174532;
+
+// Sexagesimal parts of one coordinate as the APC rows hold them.
+struct Sexagesimal {
+  int whole = 0;        // hours or degrees (signed for declinations)
+  bool negative = false;  // declination below 0, also when whole is 0
+  int minutes = 0;
+  float seconds = 0.0f;
+};
+
+Sexagesimal SplitHours(double ra) {
+  Sexagesimal s;
+  const double h = std::floor(ra);
+  const double t = (ra - h) * 60.0;
+  const double m = std::floor(t);
+  s.whole = static_cast<int>(h);
+  s.minutes = static_cast<int>(m);
+  s.seconds = static_cast<float>((t - m) * 60.0);
+  return s;
+}
+
+Sexagesimal SplitDegrees(double dec) {
+  Sexagesimal s;
+  const double a = std::fabs(dec);
+  const double d = std::floor(a);
+  const double u = (a - d) * 60.0;
+  const double m = std::floor(u);
+  s.negative = dec < 0.0;
+  s.whole = s.negative ? -static_cast<int>(d) : static_cast<int>(d);
+  s.minutes = static_cast<int>(m);
+  s.seconds = static_cast<float>((u - m) * 60.0);
+  return s;
+}
+
+// Degrees field text: "-0" keeps the sign of a declination between -1 and 0.
+std::string DegreesText(const Sexagesimal& s) {
+  if (s.negative && s.whole == 0) return "-0";
+  return std::to_string(s.whole);
+}
+
+std::string Format(const char* pattern, auto... values) {
+  const int n = std::snprintf(nullptr, 0, pattern, values...);
+  std::string out(static_cast<size_t>(n), '\0');
+  std::snprintf(out.data(), out.size() + 1, pattern, values...);
+  return out;
+}
+
+// Reads one line, dropping the LF and a CR before it. False at end of file.
+bool ReadLine(std::istream& in, std::string& line) {
+  if (!std::getline(in, line)) return false;
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return true;
+}
+
+int32_t LittleInt32(const unsigned char* p) {
+  return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+                              (static_cast<uint32_t>(p[2]) << 16) |
+                              (static_cast<uint32_t>(p[3]) << 24));
+}
+
+int16_t LittleInt16(const unsigned char* p) {
+  return static_cast<int16_t>(static_cast<uint16_t>(p[0] | (p[1] << 8)));
+}
+
+// The creator's search window; all comparisons strict.
+struct Window {
+  double raLow = 0.0, raHigh = 0.0, decLow = 0.0, decHigh = 0.0;
+  bool wrapped = false;
+
+  bool Contains(double ra, double dec) const {
+    const bool raInside = wrapped ? (ra > raLow || ra < raHigh) : (ra > raLow && ra < raHigh);
+    return raInside && dec > decLow && dec < decHigh;
+  }
+};
+
+struct TychoStar {
+  double ra, dec, pmRa, pmDec, mag;
+  float extra;
+  int variable = 0;
+};
+
+struct Variable {
+  int number;
+  double ra, dec, mag;
+  bool matched = false;
+};
+
+// Each value keeps only the precision of the text it was once parked in, as
+// the creator's scratch lines hold it.
+TychoStar RoundTripTycho(double ra, double dec, double pmRa, double pmDec, double mag,
+                         double extra) {
+  const std::string line =
+      Format("%12.8f %12.8f %7.1f %7.1f %9.4f %4.1f", ra, dec, pmRa, pmDec, mag, extra);
+  TychoStar t{};
+  detail::TextScanner scan(line);
+  scan.ReadDouble(t.ra);
+  scan.ReadDouble(t.dec);
+  scan.ReadDouble(t.pmRa);
+  scan.ReadDouble(t.pmDec);
+  scan.ReadDouble(t.mag);
+  scan.ReadFloat(t.extra);
+  return t;
+}
+
+Variable RoundTripVariable(int number, double ra, double dec, double mag) {
+  const std::string line = Format("%6d %12.8f %12.8f %9.4f", number, ra, dec, mag);
+  Variable v{};
+  detail::TextScanner scan(line);
+  scan.ReadInt(v.number);
+  scan.ReadDouble(v.ra);
+  scan.ReadDouble(v.dec);
+  scan.ReadDouble(v.mag);
+  return v;
+}
+
+std::string JoinPath(std::string folder, const std::string& rest) {
+  if (!folder.empty() && folder.back() != '/') folder += '/';
+  return folder + rest;
+}
+
+}  // namespace
+
+std::string FieldCatalogueFileName(const std::string& fieldName) {
+  std::string lower = fieldName;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lower + ".apc";
+}
+
+std::string FormatCatalogueRow(const CatalogueRow& row) {
+  const Sexagesimal r = SplitHours(row.ra);
+  const Sexagesimal d = SplitDegrees(row.dec);
+  return Format("%6d   %2d %2d %6.3f  %3s %2d %6.3f %6.1f %6.1f   %6.3f   %4.1f  %c\r\n",
+                row.variable, r.whole, r.minutes, static_cast<double>(r.seconds),
+                DegreesText(d).c_str(), d.minutes, static_cast<double>(d.seconds), row.pmRa,
+                row.pmDec, row.mag, static_cast<double>(row.extra), row.flag);
+}
+
+int CreateFieldCatalogue(const FieldCatalogueRequest& request, const ProgressSink& progress,
+                         const MessageSink& message) {
+  return CreateFieldCatalogueFromFiles(
+      request, JoinPath(request.baseFolder, "APCs/" + FieldCatalogueFileName(request.fieldName)),
+      JoinPath(request.baseFolder, "CATALOGS/tycho2.cat"),
+      JoinPath(request.baseFolder, "CATALOGS/gcvs.cat"), progress, message);
+}
+
+int CreateFieldCatalogueFromFiles(const FieldCatalogueRequest& request,
+                                  const std::string& apcPath, const std::string& tychoPath,
+                                  const std::string& gcvsPath, const ProgressSink& progress,
+                                  const MessageSink& message) {
+  const auto report = [&](int percent) {
+    if (progress) progress(percent);
+  };
+  const auto say = [&](const std::string& text) {
+    if (message) message(text);
+  };
+
+  const double ra0 = request.raHours + (request.raMinutes + 0.1 * request.raTenths) / 60.0;
+  double dec0 = std::abs(request.decDegrees) + request.decMinutes / 60.0;
+  if (request.decDegrees < 0) dec0 = -dec0;
+
+  Window window;
+  const double halfRa = request.boxWidth / (30.0 * std::cos(dec0 * kCreatorRadPerDeg));
+  window.raLow = ra0 - halfRa;
+  window.raHigh = ra0 + halfRa;
+  window.decLow = dec0 - request.boxHeight / 2.0;
+  window.decHigh = dec0 + request.boxHeight / 2.0;
+  if (window.raLow < 0.0) {
+    window.raLow += 24.0;
+    window.wrapped = true;
+  }
+  if (window.raHigh > 24.0) {
+    window.raHigh -= 24.0;
+    window.wrapped = true;
+  }
+
+  std::ifstream tycho(tychoPath, std::ios::binary);
+  std::ifstream gcvs(gcvsPath);
+  std::ofstream apc;
+  if (tycho && gcvs) apc.open(apcPath, std::ios::binary | std::ios::trunc);
+  if (!tycho || !gcvs || !apc) {
+    say("Cannot open files!");
+    return 1;
+  }
+
+  // Tycho-2 extract: 16-byte little-endian records.
+  std::vector<TychoStar> stars;
+  long recordsRead = 0;
+  int lastPercent = -1;
+  unsigned char record[16];
+  while (tycho.read(reinterpret_cast<char*>(record), sizeof record)) {
+    ++recordsRead;
+    const double ra = LittleInt32(record) * 1e-7;
+    const double dec = LittleInt32(record + 4) * 1e-7;
+    const double pmRa = LittleInt16(record + 8) * 0.1;
+    const double pmDec = LittleInt16(record + 10) * 0.1;
+    const double mag = LittleInt16(record + 12) * 0.001;
+    const double extra = LittleInt16(record + 14) * 0.1;
+    if (window.Contains(ra, dec) && mag < request.magnitudeLimit) {
+      stars.push_back(RoundTripTycho(ra, dec, pmRa / std::cos(dec * kCreatorRadPerDeg), pmDec,
+                                     mag, extra));
+    }
+    const int percent = static_cast<int>(100.0 * recordsRead / kTychoRecordCount);
+    if (percent != lastPercent) {
+      report(percent);
+      lastPercent = percent;
+    }
+  }
+
+  // GCVS list: variables brighter than 13.0 inside the window, whatever the
+  // user's magnitude limit.
+  std::vector<Variable> variables;
+  std::string line;
+  while (ReadLine(gcvs, line)) {
+    detail::TextScanner scan(line);
+    int number = 0;
+    double ra = 0.0, dec = 0.0, mag = 0.0;
+    if (!scan.ReadInt(number) || !scan.ReadDouble(ra) || !scan.ReadDouble(dec) ||
+        !scan.ReadDouble(mag)) {
+      break;
+    }
+    ++recordsRead;
+    if (window.Contains(ra, dec) && mag < 13.0) {
+      variables.push_back(RoundTripVariable(number, ra, dec, mag));
+    }
+    const int percent = static_cast<int>(100.0 * recordsRead / kTychoRecordCount);
+    if (percent != lastPercent) {
+      report(percent);
+      lastPercent = percent;
+    }
+  }
+
+  // A Tycho-2 star within 10 arcseconds of a variable takes its number; a
+  // later variable overwrites an earlier one.
+  const double raTolerance = 10.0 / (54000.0 * std::cos(dec0 * kCreatorRadPerDeg));
+  const double decTolerance = 10.0 / 3600.0;
+  for (Variable& v : variables) {
+    for (TychoStar& t : stars) {
+      if (std::fabs(t.ra - v.ra) < raTolerance && std::fabs(t.dec - v.dec) < decTolerance) {
+        t.variable = v.number;
+        v.matched = true;
+      }
+    }
+  }
+
+  std::string text = request.fieldName + " " +
+                     Format("%2dh%2dm%2ds %3dd%2dm%2ds\r\n", request.raHours, request.raMinutes,
+                            6 * request.raTenths, request.decDegrees, request.decMinutes, 0);
+  for (const TychoStar& t : stars) {
+    text += FormatCatalogueRow(
+        CatalogueRow{t.variable, t.ra, t.dec, t.pmRa, t.pmDec, t.mag, t.extra, '-'});
+  }
+  for (const Variable& v : variables) {
+    if (!v.matched) {
+      text += FormatCatalogueRow(CatalogueRow{v.number, v.ra, v.dec, 0.0, 0.0, v.mag, 0.0f, '-'});
+    }
+  }
+  apc.write(text.data(), static_cast<std::streamsize>(text.size()));
+  apc.close();
+
+  report(0);
+  say(Format("Extracted: %d common stars and %d variables.", static_cast<int>(stars.size()),
+             static_cast<int>(variables.size())));
+  return 0;
+}
+
+bool ParseCatalogueRow(const std::string& line, CatalogueRow& row) {
+  detail::TextScanner scan(line);
+  int h = 0, rm = 0, d = 0, dm = 0;
+  float rs = 0.0f, ds = 0.0f;
+  bool negative = false;
+  CatalogueRow r;
+  if (!scan.ReadInt(r.variable) || !scan.ReadInt(h) || !scan.ReadInt(rm) || !scan.ReadFloat(rs) ||
+      !scan.ReadSignedInt(d, negative) || !scan.ReadInt(dm) || !scan.ReadFloat(ds) ||
+      !scan.ReadDouble(r.pmRa) || !scan.ReadDouble(r.pmDec) || !scan.ReadDouble(r.mag) ||
+      !scan.ReadFloat(r.extra) || !scan.ReadChar(r.flag)) {
+    return false;
+  }
+  r.ra = h + (rm + rs / 60.0) / 60.0;
+  // Minutes and seconds take the sign of the degrees field's text.
+  const double rest = (dm + ds / 60.0) / 60.0;
+  r.dec = negative ? d - rest : d + rest;
+  row = r;
+  return true;
+}
+
+bool ReadCatalogueRows(const std::string& apcPath, std::vector<CatalogueRow>& rows) {
+  rows.clear();
+  std::ifstream in(apcPath, std::ios::binary);
+  if (!in) return false;
+  std::string line;
+  if (!ReadLine(in, line)) return true;  // no header line: no rows
+  CatalogueRow row;
+  while (ReadLine(in, line) && ParseCatalogueRow(line, row)) rows.push_back(row);
+  return true;
+}
+
+int SelectCatalogueBox(const std::vector<CatalogueRow>& rows, int& comparisonCount,
+                       double centreRa, double centreDec, double epoch, double boxWidth,
+                       double boxHeight, std::vector<StarEntry>& stars) {
+  const double hw = boxWidth / 7200.0;
+  const double hh = boxHeight / 7200.0;
+  stars.clear();
+  int comparisons = 0;
+  int number = 0;
+  for (const CatalogueRow& row : rows) {
+    ++number;
+    double ra = 0.0, dec = 0.0;
+    astro::PrecessCoordinates(row.ra, row.dec, 2000.0, row.pmRa, row.pmDec, ra, dec, epoch);
+    double xi = 0.0, eta = 0.0;
+    StandardCoordinates(centreRa, centreDec, ra, dec, xi, eta);
+    if (!(std::fabs(eta) < hh && std::fabs(xi) < hw)) continue;
+    StarEntry s;
+    s.index = number;
+    s.x = -3600.0 * xi;
+    s.y = 3600.0 * eta;
+    s.mag = row.mag;
+    s.ra = ra;
+    s.dec = dec;
+    s.flag = row.flag;
+    s.match = -1;
+    stars.push_back(s);
+    if (row.flag == 'c') ++comparisons;
+  }
+  comparisonCount = comparisons;
+  return static_cast<int>(stars.size());
+}
+
+int ReadFieldCatalogue(int& comparisonCount, double centreRa, double centreDec, double epoch,
+                       double boxWidth, double boxHeight, std::vector<StarEntry>& stars,
+                       const std::string& apcPath, const LogSink& log) {
+  std::vector<CatalogueRow> rows;
+  if (!ReadCatalogueRows(apcPath, rows)) {
+    if (log) {
+      log("Unable to open catalogue file!");
+      log(apcPath);
+    }
+    stars.clear();
+    return 0;
+  }
+  return SelectCatalogueBox(rows, comparisonCount, centreRa, centreDec, epoch, boxWidth,
+                            boxHeight, stars);
+}
+
+}  // namespace kestrune

@@ -1,0 +1,207 @@
+#include "write_photometry.h"
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+
+#include "astro_time.h"
+#include "sky_projection.h"
+#include "solve_astrometry.h"
+#include "star_entry.h"
+#include "star_list_file.h"
+
+namespace kestrune {
+namespace {
+
+constexpr double kRadPerDeg = 0.01745329252;
+
+std::string Format(const char* pattern, auto... values) {
+  const int n = std::snprintf(nullptr, 0, pattern, values...);
+  std::string out(static_cast<size_t>(n), '\0');
+  std::snprintf(out.data(), out.size() + 1, pattern, values...);
+  return out;
+}
+
+// The path up to its first '.', wherever that dot stands.
+std::string CutAtFirstDot(const std::string& path) {
+  const size_t dot = path.find('.');
+  return dot == std::string::npos ? path : path.substr(0, dot);
+}
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+bool UnsafeInFileName(unsigned char c) {
+  switch (c) {
+    case '/': case '\\': case ':': case '*': case '?': case '"': case '<': case '>': case '|':
+      return true;
+    default:
+      return c < 0x20 || c == 0x7f;
+  }
+}
+
+}  // namespace
+
+std::string SafeFileNamePart(const std::string& name) {
+  std::string out = name;
+  for (char& c : out) {
+    if (UnsafeInFileName(static_cast<unsigned char>(c))) c = '_';
+  }
+  if (!out.empty() && out.find_first_not_of('.') == std::string::npos) {
+    out.assign(out.size(), '_');
+  }
+  return out;
+}
+
+std::string PhotometryFieldLabel(const std::string& filter, const std::string& fieldName) {
+  return filter + "_" + fieldName;
+}
+
+std::string PhotometryFilePath(const std::string& selectedName, const std::string& fieldLabel,
+                               double julianDate, bool nameByImage) {
+  if (nameByImage) return CutAtFirstDot(selectedName) + ".pht";
+  return FolderOf(selectedName) +
+         Format("%s_%9.4f", SafeFileNamePart(fieldLabel).c_str(), julianDate - 2450000.0) + ".pht";
+}
+
+std::string XyDatFilePath(const std::string& selectedName) {
+  return CutAtFirstDot(selectedName) + ".dat";
+}
+
+int WritePhotometry(const std::string& starListPath, const std::string& selectedName,
+                    const ApcRegistryEntry& entry, const IdentificationSettings& settings,
+                    RunOptions& options, int nstars, int width, int height, double julianDate,
+                    double epoch, const std::string& filter, const LogSink& log,
+                    std::string* writtenPhtPath) {
+  const auto say = [&](const std::string& line) {
+    if (log) log(line);
+  };
+  const std::string label = PhotometryFieldLabel(filter, entry.name);
+  const std::string phtPath = PhotometryFilePath(selectedName, label, julianDate, options.nameByImage != 0);
+  const std::string datPath = XyDatFilePath(selectedName);
+
+  // Frame stars, flipped for the identification.
+  std::vector<StarEntry> stars;
+  {
+    std::ifstream list(starListPath, std::ios::binary);
+    if (!list) {
+      say("I/O ERROR: Cannot open 'swap.tmp' file!");
+      return kCannotOpenStarList;
+    }
+    StarListRecord record{};
+    for (int i = 0; i < nstars && ReadStarListRecord(list, record); ++i) {
+      StarEntry s;
+      s.index = i;
+      s.x = options.flipX ? width - static_cast<double>(record.x) : record.x;
+      s.y = options.flipY ? height - static_cast<double>(record.y) : record.y;
+      s.mag = record.mag;
+      s.magErr = record.err;
+      s.fwhm = record.fwhm;
+      s.shift = record.shift;
+      s.match = -1;
+      stars.push_back(s);
+    }
+  }
+
+  AstrometricSolution solution =
+      SolveAstrometry(stars, entry, epoch, width, height, settings, log);
+  if (solution.status != 0) return solution.status;
+
+  const SimilarityTransform& t = solution.transform;
+  const double c = std::cos(t.phi * kRadPerDeg), sn = std::sin(t.phi * kRadPerDeg);
+  for (StarEntry& s : stars) {
+    const double p = (s.x * c + s.y * sn + t.dx) * t.scale / 3600.0;
+    const double q = (-s.x * sn + s.y * c + t.dy) * t.scale / 3600.0;
+    SkyFromOffsets(solution.centreRa, solution.centreDec, p, q, s.ra, s.dec);
+  }
+
+  // Brightness calibration: each comparison star (in APC order) goes to the
+  // first frame star within the tolerances; taken ones are marked 'n'.
+  const double r = settings.crossIdRadius;
+  const double raTolerance = r * t.scale / 56000.0 / std::cos(solution.centreDec * kRadPerDeg);
+  const double decTolerance = r * t.scale / 3600.0;
+  float sum = 0.0f;
+  int found = 0;
+  for (const StarEntry& s : stars) {
+    for (StarEntry& cat : solution.catalogue) {
+      if (cat.flag == 'c' && std::fabs(cat.ra - s.ra) < raTolerance &&
+          std::fabs(cat.dec - s.dec) < decTolerance) {
+        sum += static_cast<float>(s.mag);
+        ++found;
+        cat.flag = 'n';
+        break;
+      }
+    }
+  }
+  const float meanComparison = found > 0 ? sum / static_cast<float>(found) : 0.0f;
+  if (found != solution.comparisonCount) {
+    say("Brightness calibration error: only " + std::to_string(found) + " of " +
+        std::to_string(solution.comparisonCount) + " stars found.");
+    return 0;
+  }
+
+  say("Astrometry fit for " + std::to_string(solution.pairCount) + " stars, rms " +
+      Format("%.3g", solution.rms) + " pixel(s) (" + Format("%.3g", solution.rms * t.scale) +
+      " arc sec)");
+  say("Pixscale: " + Format("%.3f", t.scale) + " arcsec/pixel. Field rotation: " +
+      Format("%.3g", t.phi) + " deg");
+
+  std::ofstream pht(phtPath, std::ios::binary | std::ios::trunc);
+  if (!pht) {
+    say("I/O ERROR: Cannot open output file: " + phtPath);
+    return kCannotOpenOutput;
+  }
+  std::ofstream dat;
+  if (options.writeXyDat) {
+    dat.open(datPath, std::ios::binary | std::ios::trunc);
+    if (!dat) {
+      say("I/O ERROR: Cannot open output XY DAT file!");
+      options.writeXyDat = 0;
+    }
+  }
+
+  double jd = julianDate;
+  if (options.convertToHjd) {
+    jd = astro::HeliocentricCorrection(julianDate - 2400000.5, solution.centreRa,
+                                       solution.centreDec) +
+         2400000.5;
+  }
+  std::string text;
+  text += Format("FIELD                 =%17s\r\n", label.c_str());
+  text += Format("NSTARS                =%17d\r\n", static_cast<int>(stars.size()));
+  text += Format("JD                    =%17.8f\r\n", jd);
+  text += Format("EQUINOX               =%17.8f\r\n", epoch);
+  text += Format("RA (hours)            =%17.6f\r\n", solution.centreRa);
+  text += Format("DEC (deg)             =%17.6f\r\n", solution.centreDec);
+  text += Format("FIELD ROTATION (deg)  =%17.6f\r\n", t.phi);
+  text += Format("PIXSCALE              =%17.6f\r\n", t.scale);
+  text += Format("AST_ERROR (pix)       =%17.6f\r\n", solution.rms);
+
+  std::string xy;
+  const bool writeDat = options.writeXyDat && dat.is_open();
+  for (const StarEntry& s : stars) {
+    double ra = 0.0, dec = 0.0;
+    astro::PrecessCoordinates(s.ra, s.dec, epoch, 0.0, 0.0, ra, dec, 2000.0);
+    const double x = options.flipX ? width - s.x : s.x;
+    const double y = options.flipY ? height - s.y : s.y;
+    text += Format("%17.12lf %17.12lf %7.4f %7.4f %6.4f %5.1f %5.1f\r\n", ra, dec,
+                   s.mag - static_cast<double>(meanComparison), s.magErr,
+                   static_cast<double>(s.fwhm), x, y);
+    if (writeDat) {
+      xy += Format("%4d %4d\r\n", static_cast<int>(std::trunc(x)) - 1,
+                   static_cast<int>(std::trunc(y)));
+    }
+  }
+  pht.write(text.data(), static_cast<std::streamsize>(text.size()));
+  pht.close();
+  if (writeDat) {
+    dat.write(xy.data(), static_cast<std::streamsize>(xy.size()));
+    dat.close();
+  }
+  if (writtenPhtPath) *writtenPhtPath = phtPath;
+  return 0;
+}
+
+}  // namespace kestrune
