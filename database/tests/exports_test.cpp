@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "exports.h"
 #include "star_statistics.h"
 #include "test_support.h"
@@ -75,6 +77,22 @@ TEST_F(ExportsTest, LightCurveOfASelectedRow) {
   EXPECT_FALSE(ExportLightCurveOfRow(db, 0, settings, dir.path(), sink));
   EXPECT_FALSE(ExportLightCurveOfRow(db, 3, settings, dir.path(), sink));
   EXPECT_EQ(sink.messages.size(), before);
+}
+
+TEST_F(ExportsTest, LightCurveWithHeliocentricTimes) {
+  settings.exportHjd = true;
+  ASSERT_TRUE(ExportLightCurve(db, 1, settings, dir.path(), sink));
+  std::string text = ReadText(dir / "011500+203000-V.dat");
+  ASSERT_EQ(std::count(text.begin(), text.end(), '\n'), 4);
+  const double jds[] = {2453000.0, 2453000.123456, 2453001.0, 2453002.0};
+  size_t pos = 0;
+  for (double jd : jds) {
+    double hjd = std::stod(text.substr(pos, 14));
+    EXPECT_NE(hjd, jd);
+    EXPECT_LT(std::fabs(hjd - jd), 0.0058);  // at most about 8.3 light-minutes
+    EXPECT_EQ(text[pos + 14], '\t');
+    pos = text.find('\n', pos) + 1;
+  }
 }
 
 TEST_F(ExportsTest, NoShownStarGivesEmptyConfirmedFiles) {
