@@ -37,6 +37,11 @@ TObrelleForm::TObrelleForm(ObrelleDialogs* dialogs, const std::string& baseFolde
     dialogs_ = ownDialogs_.get();
   }
   setObjectName("ObrelleForm");
+  // The window was designed for an 8-point dialog font; Linux desktops
+  // default to a larger one, which would not fit the designed client area.
+  QFont formFont = font();
+  if (formFont.pointSizeF() > 8.5) formFont.setPointSizeF(8.5);
+  setFont(formFont);
   setWindowTitle("Kestrune 0.93");
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                  Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
@@ -70,7 +75,7 @@ TObrelleForm::TObrelleForm(ObrelleDialogs* dialogs, const std::string& baseFolde
   auto* buttons = new QHBoxLayout;
   for (QPushButton* b : {OpenButton, StartButton, AboutButton, ExitButton}) buttons->addWidget(b);
   auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(4, 4, 4, 2);
+  outer->setContentsMargins(2, 2, 2, 2);
   outer->setSpacing(4);
   outer->addWidget(PageControl1, 1);
   outer->addLayout(buttons);

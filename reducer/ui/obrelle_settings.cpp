@@ -37,7 +37,7 @@ const char* kCalibrationFilter = "FITS files (*.FTS *.fts *.FIT *.fit *.FITS *.f
 QLineEdit* TObrelleForm::addEdit(const char* name, const QString& text) {
   auto* edit = new QLineEdit(text);
   edit->setObjectName(name);
-  edit->setMaximumWidth(72);
+  edit->setMaximumWidth(60);
   return edit;
 }
 
@@ -123,18 +123,18 @@ QWidget* TObrelleForm::buildSettingsPage() {
   RadioButton2->setObjectName("RadioButton2");
   RadioButton1->setAutoExclusive(false);
   RadioButton2->setAutoExclusive(false);
-  apGrid->addWidget(new QLabel("Aperture size:"), 0, 0, 1, 3);
-  apGrid->addWidget(RadioButton1, 1, 0);
-  apGrid->addWidget(Edit9, 1, 1);
-  apGrid->addWidget(new QLabel("pixels"), 1, 2);
-  apGrid->addWidget(RadioButton2, 2, 0);
-  apGrid->addWidget(phEdit1, 2, 1);
-  apGrid->addWidget(new QLabel("x sigma"), 2, 2);
-  apGrid->addWidget(new QLabel("Background:"), 3, 0, 1, 3);
-  apGrid->addWidget(new QLabel("Inner radius:"), 4, 0);
-  apGrid->addWidget(phEdit2, 4, 1);
-  apGrid->addWidget(new QLabel("Outer radius:"), 5, 0);
-  apGrid->addWidget(phEdit3, 5, 1);
+  apGrid->addWidget(new QLabel("Aperture size:"), 0, 0);
+  apGrid->addWidget(RadioButton1, 0, 1);
+  apGrid->addWidget(Edit9, 0, 2);
+  apGrid->addWidget(new QLabel("pixels"), 0, 3);
+  apGrid->addWidget(RadioButton2, 1, 1);
+  apGrid->addWidget(phEdit1, 1, 2);
+  apGrid->addWidget(new QLabel("x sigma"), 1, 3);
+  apGrid->addWidget(new QLabel("Background:"), 2, 0);
+  apGrid->addWidget(new QLabel("Inner radius:"), 2, 1);
+  apGrid->addWidget(phEdit2, 2, 2);
+  apGrid->addWidget(new QLabel("Outer radius:"), 3, 1);
+  apGrid->addWidget(phEdit3, 3, 2);
 
   // "Transformation"
   auto* transformation = new QGroupBox("Transformation");
@@ -176,29 +176,35 @@ QWidget* TObrelleForm::buildSettingsPage() {
   // "APC Registry"
   auto* registry = new QGroupBox("APC Registry");
   registry->setObjectName("GroupBoxRegistry");
-  auto* regLayout = new QVBoxLayout(registry);
+  auto* regLayout = new QHBoxLayout(registry);
   regLayout->setContentsMargins(6, 4, 6, 4);
   ListBox1 = new QListWidget;
   ListBox1->setObjectName("ListBox1");
   ListBox1->setSortingEnabled(true);
+  ListBox1->setMinimumHeight(40);
   Button2 = new QPushButton("Refresh");
   Button2->setObjectName("Button2");
   regLayout->addWidget(ListBox1, 1);
-  regLayout->addWidget(Button2);
+  regLayout->addWidget(Button2, 0, Qt::AlignTop);
 
-  auto* left = new QVBoxLayout;
-  left->addWidget(image);
-  left->addWidget(calibration);
-  left->addStretch(1);
+  // Image on the left, the three small groups on the right; calibration
+  // frames and the registry share the bottom row.
   auto* right = new QVBoxLayout;
+  right->setSpacing(2);
   right->addWidget(star);
   right->addWidget(aperture);
   right->addWidget(transformation);
-  right->addWidget(registry, 1);
-  auto* page = new QHBoxLayout(TabSheet1);
-  page->setContentsMargins(4, 4, 4, 4);
-  page->addLayout(left, 3);
-  page->addLayout(right, 2);
+  right->addStretch(1);
+  auto* page = new QGridLayout(TabSheet1);
+  page->setContentsMargins(2, 2, 2, 2);
+  page->setSpacing(4);
+  page->addWidget(image, 0, 0);
+  page->addLayout(right, 0, 1);
+  page->addWidget(calibration, 1, 0);
+  page->addWidget(registry, 1, 1);
+  page->setColumnStretch(0, 1);
+  page->setColumnStretch(1, 0);
+  page->setRowStretch(0, 1);
 
   // Events: change and exit as each setting asks (exit comes from the
   // window's focus-out filter).
