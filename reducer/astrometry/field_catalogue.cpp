@@ -1,5 +1,6 @@
 #include "field_catalogue.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdint>
@@ -309,28 +310,37 @@ bool ReadCatalogueRows(const std::string& apcPath, std::vector<CatalogueRow>& ro
   return true;
 }
 
-int SelectCatalogueBox(const std::vector<CatalogueRow>& rows, int& comparisonCount,
-                       double centreRa, double centreDec, double epoch, double boxWidth,
-                       double boxHeight, std::vector<StarEntry>& stars) {
+std::vector<SkyPosition> PrecessCatalogueRows(const std::vector<CatalogueRow>& rows, double epoch) {
+  std::vector<SkyPosition> positions(rows.size());
+  for (size_t i = 0; i < rows.size(); ++i) {
+    astro::PrecessCoordinates(rows[i].ra, rows[i].dec, 2000.0, rows[i].pmRa, rows[i].pmDec,
+                              positions[i].ra, positions[i].dec, epoch);
+  }
+  return positions;
+}
+
+int SelectPrecessedBox(const std::vector<CatalogueRow>& rows,
+                       const std::vector<SkyPosition>& positions, int& comparisonCount,
+                       double centreRa, double centreDec, double boxWidth, double boxHeight,
+                       std::vector<StarEntry>& stars) {
   const double hw = boxWidth / 7200.0;
   const double hh = boxHeight / 7200.0;
   stars.clear();
   int comparisons = 0;
-  int number = 0;
-  for (const CatalogueRow& row : rows) {
-    ++number;
-    double ra = 0.0, dec = 0.0;
-    astro::PrecessCoordinates(row.ra, row.dec, 2000.0, row.pmRa, row.pmDec, ra, dec, epoch);
+  const size_t count = std::min(rows.size(), positions.size());
+  for (size_t i = 0; i < count; ++i) {
+    const CatalogueRow& row = rows[i];
+    const SkyPosition& at = positions[i];
     double xi = 0.0, eta = 0.0;
-    StandardCoordinates(centreRa, centreDec, ra, dec, xi, eta);
+    StandardCoordinates(centreRa, centreDec, at.ra, at.dec, xi, eta);
     if (!(std::fabs(eta) < hh && std::fabs(xi) < hw)) continue;
     StarEntry s;
-    s.index = number;
+    s.index = static_cast<int>(i) + 1;  // rows count from 1, inside the box or not
     s.x = -3600.0 * xi;
     s.y = 3600.0 * eta;
     s.mag = row.mag;
-    s.ra = ra;
-    s.dec = dec;
+    s.ra = at.ra;
+    s.dec = at.dec;
     s.flag = row.flag;
     s.match = -1;
     stars.push_back(s);
@@ -338,6 +348,13 @@ int SelectCatalogueBox(const std::vector<CatalogueRow>& rows, int& comparisonCou
   }
   comparisonCount = comparisons;
   return static_cast<int>(stars.size());
+}
+
+int SelectCatalogueBox(const std::vector<CatalogueRow>& rows, int& comparisonCount,
+                       double centreRa, double centreDec, double epoch, double boxWidth,
+                       double boxHeight, std::vector<StarEntry>& stars) {
+  return SelectPrecessedBox(rows, PrecessCatalogueRows(rows, epoch), comparisonCount, centreRa,
+                            centreDec, boxWidth, boxHeight, stars);
 }
 
 int ReadFieldCatalogue(int& comparisonCount, double centreRa, double centreDec, double epoch,

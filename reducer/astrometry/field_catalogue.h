@@ -101,6 +101,24 @@ int SelectCatalogueBox(const std::vector<CatalogueRow>& rows, int& comparisonCou
                        double centreRa, double centreDec, double epoch, double boxWidth,
                        double boxHeight, std::vector<StarEntry>& stars);
 
+// A catalogue position at the observation epoch, hours and degrees.
+struct SkyPosition {
+  double ra = 0.0;
+  double dec = 0.0;
+};
+
+// The rows' positions precessed with their proper motions from 2000.0 to
+// `epoch`, in row order. They depend only on the epoch, so a frame needs
+// them once for all its boxes.
+std::vector<SkyPosition> PrecessCatalogueRows(const std::vector<CatalogueRow>& rows, double epoch);
+
+// SelectCatalogueBox with the positions already precessed (positions[i]
+// belongs to rows[i]); gives the same stars.
+int SelectPrecessedBox(const std::vector<CatalogueRow>& rows,
+                       const std::vector<SkyPosition>& positions, int& comparisonCount,
+                       double centreRa, double centreDec, double boxWidth, double boxHeight,
+                       std::vector<StarEntry>& stars);
+
 // Reads the box from the file: ReadCatalogueRows + SelectCatalogueBox. When
 // the file cannot be opened, logs "Unable to open catalogue file!" and the
 // path, returns 0 and leaves comparisonCount unchanged.

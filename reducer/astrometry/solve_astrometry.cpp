@@ -54,6 +54,7 @@ AstrometricSolution SolveAstrometry(const std::vector<StarEntry>& frameStars,
     say("Unable to open catalogue file!");
     say(entry.path);
   }
+  const std::vector<SkyPosition> positions = PrecessCatalogueRows(rows, epoch);
 
   const int trials = TrialCount(settings.rotationRange, settings.rotationStep);
   const double s0 = settings.pixelScale;
@@ -82,8 +83,8 @@ AstrometricSolution SolveAstrometry(const std::vector<StarEntry>& frameStars,
     status = 0;
 
     for (int pass = 0; pass < 2; ++pass) {
-      catalogueCount = SelectCatalogueBox(rows, comparisons, centreRa, centreDec, epoch, boxWidth,
-                                          boxHeight, catalogue);
+      catalogueCount = SelectPrecessedBox(rows, positions, comparisons, centreRa, centreDec,
+                                          boxWidth, boxHeight, catalogue);
       if (catalogueCount < settings.minCatalogStars) {
         status = kNotEnoughCatalogueStars;
         break;

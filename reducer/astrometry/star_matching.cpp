@@ -192,16 +192,38 @@ int CrossIdentify(std::vector<StarEntry>& catalogue, const std::vector<int>& cat
   const int nc = std::min<int>(catalogueCount, static_cast<int>(catalogueIndex.size()));
   std::vector<double> X(static_cast<size_t>(std::max(nf, 0))), Y(X.size());
 
+  // Catalogue positions in catalogue pixels, in index order, and the same
+  // positions ordered by x so that only a stripe of width 2r is searched.
+  std::vector<double> cx(static_cast<size_t>(std::max(nc, 0))), cy(cx.size());
+  for (int j = 0; j < nc; ++j) {
+    const StarEntry& c = catalogue[static_cast<size_t>(catalogueIndex[static_cast<size_t>(j)])];
+    cx[static_cast<size_t>(j)] = c.x / s;
+    cy[static_cast<size_t>(j)] = c.y / s;
+  }
+  std::vector<int> byX(cx.size());
+  for (size_t j = 0; j < byX.size(); ++j) byX[j] = static_cast<int>(j);
+  std::sort(byX.begin(), byX.end(), [&](int a, int b) { return cx[static_cast<size_t>(a)] < cx[static_cast<size_t>(b)]; });
+  std::vector<int> candidates;
+
   for (int i = 0; i < nf; ++i) {
     StarEntry& f = frame[static_cast<size_t>(frameIndex[static_cast<size_t>(i)])];
-    X[static_cast<size_t>(i)] = rot.U(f.x, f.y) + transform.dx;
-    Y[static_cast<size_t>(i)] = rot.V(f.x, f.y) + transform.dy;
+    const double x = rot.U(f.x, f.y) + transform.dx;
+    const double y = rot.V(f.x, f.y) + transform.dy;
+    X[static_cast<size_t>(i)] = x;
+    Y[static_cast<size_t>(i)] = y;
     if (!(f.shift < 1.0f)) continue;
-    for (int j = 0; j < nc; ++j) {
+    candidates.clear();
+    auto it = std::lower_bound(byX.begin(), byX.end(), x - radius,
+                               [&](int j, double v) { return cx[static_cast<size_t>(j)] < v; });
+    for (; it != byX.end() && cx[static_cast<size_t>(*it)] <= x + radius; ++it) {
+      const double du = x - cx[static_cast<size_t>(*it)];
+      const double dv = y - cy[static_cast<size_t>(*it)];
+      if (du * du + dv * dv < r2) candidates.push_back(*it);
+    }
+    // The partner rule depends on the order: catalogue-index order.
+    std::sort(candidates.begin(), candidates.end());
+    for (int j : candidates) {
       StarEntry& c = catalogue[static_cast<size_t>(catalogueIndex[static_cast<size_t>(j)])];
-      const double du = X[static_cast<size_t>(i)] - c.x / s;
-      const double dv = Y[static_cast<size_t>(i)] - c.y / s;
-      if (du * du + dv * dv >= r2) continue;
       bool take = f.match < 0;
       if (!take) {
         const StarEntry& partner =

@@ -184,6 +184,86 @@ TEST(CrossIdentify, LargeShiftNeverMatchesAndOutliersAreClipped) {
   }
 }
 
+// The pairing rule written out pair by pair, as plainly as possible.
+int ReferenceCrossIdentify(std::vector<StarEntry>& cat, const std::vector<int>& ci,
+                           std::vector<StarEntry>& frame, const std::vector<int>& fi,
+                           const SimilarityTransform& t, double r) {
+  for (auto& c : cat) c.match = -1;
+  for (auto& f : frame) f.match = -1;
+  const double co = std::cos(t.phi * 0.01745329252), si = std::sin(t.phi * 0.01745329252);
+  const auto X = [&](const StarEntry& f) { return f.x * co + f.y * si + t.dx; };
+  const auto Y = [&](const StarEntry& f) { return -f.x * si + f.y * co + t.dy; };
+  for (size_t i = 0; i < fi.size(); ++i) {
+    StarEntry& f = frame[static_cast<size_t>(fi[i])];
+    if (f.shift >= 1.0f) continue;
+    for (size_t j = 0; j < ci.size(); ++j) {
+      StarEntry& c = cat[static_cast<size_t>(ci[j])];
+      const double du = X(f) - c.x / t.scale, dv = Y(f) - c.y / t.scale;
+      if (du * du + dv * dv >= r * r) continue;
+      if (f.match < 0 || std::fabs(f.mag - c.mag) <
+                             std::fabs(f.mag - cat[static_cast<size_t>(ci[static_cast<size_t>(f.match)])].mag)) {
+        f.match = static_cast<int>(j);
+        c.match = static_cast<int>(i);
+      }
+    }
+  }
+  int n = 0;
+  for (int pass = 0; pass < 4; ++pass) {
+    double su = 0, sv = 0, suu = 0, svv = 0;
+    n = 0;
+    for (size_t i = 0; i < fi.size(); ++i) {
+      const StarEntry& f = frame[static_cast<size_t>(fi[i])];
+      if (f.match < 0) continue;
+      const StarEntry& c = cat[static_cast<size_t>(ci[static_cast<size_t>(f.match)])];
+      const double u = X(f) - c.x / t.scale, v = Y(f) - c.y / t.scale;
+      ++n;
+      su += u;
+      sv += v;
+      suu += u * u;
+      svv += v * v;
+    }
+    if (pass == 3) break;
+    const double d = n > 0 ? n : 1;
+    const double mu = su / d, mv = sv / d;
+    const double su3 = 3.5 * std::sqrt(suu / d - mu * mu), sv3 = 3.5 * std::sqrt(svv / d - mv * mv);
+    for (size_t i = 0; i < fi.size(); ++i) {
+      StarEntry& f = frame[static_cast<size_t>(fi[i])];
+      if (f.match < 0) continue;
+      StarEntry& c = cat[static_cast<size_t>(ci[static_cast<size_t>(f.match)])];
+      const double u = X(f) - c.x / t.scale, v = Y(f) - c.y / t.scale;
+      if (std::fabs(u - mu) > su3 || std::fabs(v - mv) > sv3) f.match = c.match = -1;
+    }
+  }
+  return n;
+}
+
+TEST(CrossIdentify, SameResultAsThePlainPairwiseRule) {
+  // Crowded lists with whole-number magnitudes, so that several catalogue
+  // stars fall within the radius and magnitude ties happen.
+  std::mt19937 random(17);
+  std::uniform_real_distribution<double> pos(-60.0, 60.0), wobble(-1.5, 1.5);
+  std::uniform_int_distribution<int> mag(5, 9);
+  for (double radius : {0.5, 2.0, 4.0}) {
+    std::vector<StarEntry> cat, frame;
+    for (int i = 0; i < 300; ++i) cat.push_back(Star(pos(random) * 12.0, pos(random) * 12.0, mag(random)));
+    for (int i = 0; i < 250; ++i) {
+      const StarEntry& c = cat[static_cast<size_t>(i)];
+      frame.push_back(Star(c.x / 12.0 + wobble(random), c.y / 12.0 + wobble(random), mag(random),
+                           i % 17 == 0 ? 1.2f : 0.3f));
+    }
+    const auto ci = SortByMagnitude(cat);
+    const auto fi = SortByMagnitude(frame);
+    std::vector<StarEntry> refCat = cat, refFrame = frame;
+    const SimilarityTransform t{0.0, 12.0, 0.0, 0.0};
+    const int n = CrossIdentify(cat, ci, 300, frame, fi, 250, t, radius);
+    const int expected = ReferenceCrossIdentify(refCat, ci, refFrame, fi, t, radius);
+    EXPECT_EQ(n, expected) << radius;
+    EXPECT_GT(n, 0);
+    for (size_t i = 0; i < frame.size(); ++i) ASSERT_EQ(frame[i].match, refFrame[i].match) << i;
+    for (size_t j = 0; j < cat.size(); ++j) ASSERT_EQ(cat[j].match, refCat[j].match) << j;
+  }
+}
+
 TEST(RefineSolution, ConvergesFromANearbyStartInThreeSteps) {
   const SimilarityTransform truth{3.3, 13.9, -40.0, 25.0};
   PairedLists p = MakePairs(50, truth, 5);
