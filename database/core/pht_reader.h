@@ -46,7 +46,7 @@ enum class PhtStatus {
 // required; a missing EQUINOX, RA, DEC, FIELD ROTATION, PIXSCALE or
 // AST_ERROR line leaves its value 0 (a label that starts but does not match
 // is an error). Anything after the NSTARS rows is ignored. On failure
-// `detail` receives a readable reason and `out` is unspecified.
+// `detail` receives a readable reason and `out` may be partly filled.
 PhtStatus ParsePhtText(std::string_view text, PhtObservation& out, std::string* detail = nullptr);
 
 // Reads and parses a PHT file.

@@ -13,7 +13,7 @@ namespace fs = std::filesystem;
 using testing::MakeDatabase;
 using testing::ReadText;
 using testing::RecordingSink;
-using testing::StarSpec;
+using testing::StarFixture;
 using testing::TempFolder;
 
 struct Series {
@@ -162,7 +162,7 @@ class AovSearchTest : public ::testing::Test {
     std::normal_distribution<double> noise(0.0, 0.01);
     std::vector<double> times;
     for (int o = 0; o < 100; ++o) times.push_back(3000.0 + o * 1.3 + 0.5 * u(rng));
-    StarSpec variable{5.5, -0.25, {}}, steady{6.0, 1.0, {}}, hidden{7.0, 2.0, {{0, 9.0f}, {1, 9.5f}}, 1},
+    StarFixture variable{5.5, -0.25, {}}, steady{6.0, 1.0, {}}, hidden{7.0, 2.0, {{0, 9.0f}, {1, 9.5f}}, 1},
         zeroErr{8.0, 3.0, {}};
     for (int o = 0; o < 100; ++o) {
       variable.cells.push_back({o, static_cast<float>(12.0 + 0.4 * std::sin(2 * M_PI * times[o] / 3.1) + noise(rng))});

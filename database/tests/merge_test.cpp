@@ -9,7 +9,7 @@ namespace morvane {
 namespace {
 
 using testing::MakeDatabase;
-using testing::StarSpec;
+using testing::StarFixture;
 
 PhtObservation Observation(double jd, double dec, double pixScale, const std::vector<PhtRow>& rows) {
   PhtObservation pht;
@@ -78,9 +78,9 @@ TEST(Merge, CrossIdentificationRules) {
       {"PIXSCALE 0 matches nothing", {{1.0, 1.0}, {2.0, 2.0}}, {{1.0, 1.0, 11, 0.1}, {2.0, 2.0, 12, 0.1}}, 0.0, {2, 3}},
   };
   for (const Case& c : cases) {
-    std::vector<StarSpec> specs;
-    for (auto [ra, dec] : c.stars) specs.push_back({ra, dec, {{0, 10.0f}}});
-    PhotometryDatabase db = MakeDatabase("V_T", {10.0}, specs);
+    std::vector<StarFixture> fixtures;
+    for (auto [ra, dec] : c.stars) fixtures.push_back({ra, dec, {{0, 10.0f}}});
+    PhotometryDatabase db = MakeDatabase("V_T", {10.0}, fixtures);
     const int oldStars = db.StarCount();
     ASSERT_EQ(MergeObservation(db, Observation(2450012.0, 60.0, c.pixScale, c.rows), 2.5f, 100), MergeResult::Merged)
         << c.what;

@@ -113,26 +113,26 @@ inline std::string ReadText(const std::filesystem::path& path) {
 
 // A database from per-star lists of (observation, mag, err); the star
 // positions are those given, every cell at its star's position.
-struct StarSpec {
+struct StarFixture {
   double ra, dec;
   std::vector<std::pair<int, float>> cells;  // observation, mag
   int variable = 0;
 };
 
 inline PhotometryDatabase MakeDatabase(const std::string& field, const std::vector<double>& times,
-                                       const std::vector<StarSpec>& stars, float err = 0.01f) {
+                                       const std::vector<StarFixture>& stars, float err = 0.01f) {
   PhotometryDatabase db;
   db.fieldName = field;
   db.observationTimes = times;
-  for (const StarSpec& spec : stars) {
+  for (const StarFixture& fixture : stars) {
     DatabaseStar star;
-    star.ra = spec.ra;
-    star.dec = spec.dec;
-    star.variable = spec.variable;
-    star.meanMag = spec.cells.empty() ? 0.0f : spec.cells.front().second;
+    star.ra = fixture.ra;
+    star.dec = fixture.dec;
+    star.variable = fixture.variable;
+    star.meanMag = fixture.cells.empty() ? 0.0f : fixture.cells.front().second;
     db.stars.push_back(star);
-    db.counts.push_back(static_cast<int32_t>(spec.cells.size()));
-    for (auto [obs, mag] : spec.cells) db.cells.push_back(DatabaseCell{spec.ra, spec.dec, mag, err, obs});
+    db.counts.push_back(static_cast<int32_t>(fixture.cells.size()));
+    for (auto [obs, mag] : fixture.cells) db.cells.push_back(DatabaseCell{fixture.ra, fixture.dec, mag, err, obs});
   }
   return db;
 }
