@@ -306,7 +306,13 @@ bool ReadCatalogueRows(const std::string& apcPath, std::vector<CatalogueRow>& ro
   std::string line;
   if (!ReadLine(in, line)) return true;  // no header line: no rows
   CatalogueRow row;
-  while (ReadLine(in, line) && ParseCatalogueRow(line, row)) rows.push_back(row);
+  while (ReadLine(in, line)) {
+    // Blank lines (left by hand editing) are skipped as a formatted read
+    // skips white space; the first row that is not complete ends the list.
+    if (line.find_first_not_of(" \t\r\v\f") == std::string::npos) continue;
+    if (!ParseCatalogueRow(line, row)) break;
+    rows.push_back(row);
+  }
   return true;
 }
 

@@ -6,9 +6,10 @@
 // Dec d m s, proper motions, magnitude, extra value, flag). Lines end with
 // CR LF; readers accept LF too.
 //
-// A declination between -1 and 0 degrees has a degrees field of 0; the
-// writer then puts "-0" ("-00" in the header) there and the readers take the
-// sign from the text of that field, so the sign is never lost.
+// A declination between -1 and 0 degrees has a degrees field of 0; the row
+// writer then puts "-0" there and the readers take the sign from the text of
+// that field, so the sign is never lost. (The creator's header cannot hold
+// such a centre: its degrees come as a whole number.)
 #pragma once
 
 #include <functional>
@@ -80,8 +81,8 @@ struct CatalogueRow {
 };
 
 // Reads the star rows of an APC file (skipping the header line) until the
-// first row that does not yield all twelve fields. Returns false when the
-// file cannot be opened.
+// first row that does not yield all twelve fields; blank lines are passed
+// over. Returns false when the file cannot be opened.
 bool ReadCatalogueRows(const std::string& apcPath, std::vector<CatalogueRow>& rows);
 
 // Parses one APC star row; false unless all twelve fields are there.

@@ -247,15 +247,19 @@ TEST_F(ReadBoxTest, PrecessesWithProperMotionToTheEpoch) {
   EXPECT_NEAR(stars[0].y, 3600.0 * eta, 1e-9);
 }
 
-TEST_F(ReadBoxTest, StopsAtTheFirstIncompleteRow) {
+TEST_F(ReadBoxTest, StopsAtTheFirstIncompleteRowAndPassesOverBlankLines) {
   Write("     0    5 30  0.000   30  0  0.000    0.0    0.0    7.000    0.0  -\r\n"
+        "\r\n"
+        "     0    5 30  0.000   30  1  0.000    0.0    0.0    7.500    0.0  c\n"
         "     0    5 30  0.000   30  0\r\n"
         "     0    5 30  0.000   30  0  0.000    0.0    0.0    8.000    0.0  -\r\n");
   std::vector<StarEntry> stars;
   int comparisons = 0;
   EXPECT_EQ(ReadFieldCatalogue(comparisons, 5.5, 30.0, 2000.0, 7200.0, 7200.0, stars,
                                folder / "f.apc", sink),
-            1);
+            2);
+  EXPECT_EQ(comparisons, 1);
+  EXPECT_EQ(stars[1].index, 2);
 }
 
 TEST_F(ReadBoxTest, HeaderOnlyOrEmptyFileGivesNoStars) {
