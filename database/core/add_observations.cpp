@@ -147,6 +147,27 @@ MergeResult MergeObservation(PhotometryDatabase& db, const PhtObservation& pht, 
   return MergeResult::Merged;
 }
 
+bool CreateDatabase(const PhtObservation& pht, const MorvaneFolders& folders, FieldRegistry& registry,
+                    DatabaseSettings& settings, DatabaseSink& sink) {
+  PhotometryDatabase created;
+  BuildDatabaseFromObservation(pht, created);
+  settings.magnitudeOffset = 0.0f;
+  bool saved = SaveDatabase(folders.dbeFolder / (pht.field + ".dbe"), created, settings, sink);
+  registry = RefreshRegistry(folders.dbeFolder);
+  return saved;
+}
+
+bool MergeObservation(const FieldRegistryEntry& entry, const PhtObservation& pht, DatabaseSettings& settings,
+                      DatabaseSink& sink) {
+  PhotometryDatabase db;
+  if (!LoadDatabase(entry.path, db, settings, sink)) return false;
+  if (MergeObservation(db, pht, settings.matchRadius, settings.minDataPoints) == MergeResult::AlreadyExists) {
+    sink.ShowMessage(kMessageCaption, "Observation already exists in database. File skipped.");
+    return false;
+  }
+  return SaveDatabase(entry.path, db, settings, sink);
+}
+
 namespace {
 
 // The database of the field being merged: kept in memory while the
@@ -221,17 +242,14 @@ std::vector<AddFileResult> AddObservations(const std::vector<fs::path>& files, c
         }
       }
       if (!entry) {
-        PhotometryDatabase created;
-        BuildDatabaseFromObservation(pht, created);
-        settings.magnitudeOffset = 0.0f;
-        results[i].stored = SaveDatabase(target, created, settings, sink);
-        registry = RefreshRegistry(folders.dbeFolder);
+        results[i].stored = CreateDatabase(pht, folders, registry, settings, sink);
         if (results[i].stored) {
+          // Later files of the field merge into the new database in memory.
           pending.active = true;
           pending.field = pht.field;
           pending.path = target;
           pending.offset = 0.0f;
-          pending.db = std::move(created);
+          BuildDatabaseFromObservation(pht, pending.db);
         }
         continue;
       }

@@ -45,6 +45,20 @@ MergeResult MergeObservation(PhotometryDatabase& db, const PhtObservation& pht, 
 // observation indexes accordingly (cells do not move).
 void SortObservations(PhotometryDatabase& db);
 
+// The first PHT file of a field: builds its database, saves it as
+// DbeFolder/<field>.dbe (creating or replacing the file), sets
+// settings.magnitudeOffset to 0 and refreshes the registry. Returns whether
+// the file was saved.
+bool CreateDatabase(const PhtObservation& pht, const MorvaneFolders& folders, FieldRegistry& registry,
+                    DatabaseSettings& settings, DatabaseSink& sink);
+
+// One PHT file into the field database of registry entry `entry`: load,
+// merge, save. Shows "Observation already exists in database. File
+// skipped." when the time is stored already (the file is then not
+// written). Returns whether the observation was stored.
+bool MergeObservation(const FieldRegistryEntry& entry, const PhtObservation& pht, DatabaseSettings& settings,
+                      DatabaseSink& sink);
+
 // Outcome of one file of an "Add observations" selection.
 struct AddFileResult {
   std::filesystem::path path;

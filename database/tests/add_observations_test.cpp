@@ -122,6 +122,28 @@ TEST_F(AddObservationsTest, BatchedSelectionIsByteIdenticalToFileByFile) {
   EXPECT_TRUE(std::is_sorted(db.observationTimes.begin(), db.observationTimes.end()));
 }
 
+TEST_F(AddObservationsTest, CreateThenMergeFileByFileMatchesTheSelection) {
+  fs::path a = Pht("a.pht", "V_M", 2453004.5, 40, 6, 1), b = Pht("b.pht", "V_M", 2453002.5, 40, 6, 2);
+  Add({a, b});
+  std::string selection = ReadText(folders.dbeFolder / "V_M.dbe");
+  fs::remove(folders.dbeFolder / "V_M.dbe");
+
+  PhtObservation first, second;
+  ASSERT_EQ(ReadPhtFile(a, first), PhtStatus::Ok);
+  ASSERT_EQ(ReadPhtFile(b, second), PhtStatus::Ok);
+  FieldRegistry registry;
+  DatabaseSettings settings;
+  settings.magnitudeOffset = 3.0f;
+  ASSERT_TRUE(CreateDatabase(first, folders, registry, settings, sink));
+  EXPECT_EQ(settings.magnitudeOffset, 0.0f);
+  ASSERT_EQ(registry.size(), 1u);
+  ASSERT_TRUE(MergeObservation(registry[0], second, settings, sink));
+  EXPECT_EQ(ReadText(folders.dbeFolder / "V_M.dbe"), selection);
+  EXPECT_FALSE(MergeObservation(registry[0], second, settings, sink));
+  EXPECT_TRUE(sink.HasMessage("Message", "Observation already exists in database. File skipped."));
+  EXPECT_EQ(ReadText(folders.dbeFolder / "V_M.dbe"), selection);
+}
+
 TEST_F(AddObservationsTest, FieldNamesThatWouldLeaveTheFolderAreRefused) {
   for (const char* field : {"../evil", "a/b", "..", "V\\x", "V:A"}) {
     fs::path file = dir.path() / "bad.pht";
