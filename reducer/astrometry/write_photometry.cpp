@@ -55,6 +55,26 @@ std::string SafeFileNamePart(const std::string& name) {
   return out;
 }
 
+int CalibrateMagnitudes(const std::vector<StarEntry>& frameStars,
+                        std::vector<StarEntry>& catalogue, double raTolerance,
+                        double decTolerance, float& mean) {
+  float sum = 0.0f;
+  int found = 0;
+  for (const StarEntry& s : frameStars) {
+    for (StarEntry& cat : catalogue) {
+      if (cat.flag == 'c' && std::fabs(cat.ra - s.ra) < raTolerance &&
+          std::fabs(cat.dec - s.dec) < decTolerance) {
+        sum += static_cast<float>(s.mag);
+        ++found;
+        cat.flag = 'n';  // taken: no other frame star may use it
+        break;
+      }
+    }
+  }
+  mean = found > 0 ? sum / static_cast<float>(found) : 0.0f;
+  return found;
+}
+
 std::string PhotometryFieldLabel(const std::string& filter, const std::string& fieldName) {
   return filter + "_" + fieldName;
 }
@@ -117,25 +137,14 @@ int WritePhotometry(const std::string& starListPath, const std::string& selected
     SkyFromOffsets(solution.centreRa, solution.centreDec, p, q, s.ra, s.dec);
   }
 
-  // Brightness calibration: each comparison star (in APC order) goes to the
-  // first frame star within the tolerances; taken ones are marked 'n'.
+  // Tolerances of the brightness calibration from the cross-identification
+  // radius in pixels.
   const double r = settings.crossIdRadius;
   const double raTolerance = r * t.scale / 56000.0 / std::cos(solution.centreDec * kRadPerDeg);
   const double decTolerance = r * t.scale / 3600.0;
-  float sum = 0.0f;
-  int found = 0;
-  for (const StarEntry& s : stars) {
-    for (StarEntry& cat : solution.catalogue) {
-      if (cat.flag == 'c' && std::fabs(cat.ra - s.ra) < raTolerance &&
-          std::fabs(cat.dec - s.dec) < decTolerance) {
-        sum += static_cast<float>(s.mag);
-        ++found;
-        cat.flag = 'n';
-        break;
-      }
-    }
-  }
-  const float meanComparison = found > 0 ? sum / static_cast<float>(found) : 0.0f;
+  float meanComparison = 0.0f;
+  const int found = CalibrateMagnitudes(stars, solution.catalogue, raTolerance, decTolerance,
+                                        meanComparison);
   if (found != solution.comparisonCount) {
     say("Brightness calibration error: only " + std::to_string(found) + " of " +
         std::to_string(solution.comparisonCount) + " stars found.");

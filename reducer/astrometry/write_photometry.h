@@ -4,8 +4,10 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "reducer_settings.h"
+#include "star_entry.h"
 
 namespace kestrune {
 
@@ -23,6 +25,17 @@ int WritePhotometry(const std::string& starListPath, const std::string& selected
                     RunOptions& options, int nstars, int width, int height, double julianDate,
                     double epoch, const std::string& filter, const LogSink& log,
                     std::string* writtenPhtPath = nullptr);
+
+// Brightness calibration: each frame star in list order takes the first
+// catalogue star (in stored order) flagged 'c' whose ra and dec both differ
+// from its own by less than raTolerance (hours) and decTolerance (degrees);
+// a taken star's flag becomes 'n'. Right ascensions are compared without
+// wrapping at 24 h. Returns the number of stars taken and sets `mean` to the
+// mean instrumental magnitude of the frame stars that took one (single
+// precision; 0 when none did).
+int CalibrateMagnitudes(const std::vector<StarEntry>& frameStars,
+                        std::vector<StarEntry>& catalogue, double raTolerance,
+                        double decTolerance, float& mean);
 
 // "FILTER_FIELD", the label on the FIELD line.
 std::string PhotometryFieldLabel(const std::string& filter, const std::string& fieldName);

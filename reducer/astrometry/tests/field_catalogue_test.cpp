@@ -116,6 +116,16 @@ TEST_F(CreatorTest, WindowLimitsCrossIdentificationAndRowFormats) {
   EXPECT_FALSE(std::filesystem::exists(folder / "swap.tmp"));
 }
 
+TEST_F(CreatorTest, ProgressCountsRecordsAgainstTheFullCatalogue) {
+  // 1 % of the full extract is 24 680 records; the GCVS lines go on counting.
+  std::vector<TychoRecord> records(24679, TychoRecord{120000000, 0, 0, 0, 8000, 0});
+  WriteTycho(folder / "CATALOGS/tycho2.cat", records);
+  WriteText(folder / "CATALOGS/gcvs.cat", "1 12.0 0.0 9.0\n2 12.0 0.0 9.0\n");
+  ASSERT_EQ(Create(), 0);
+  EXPECT_EQ(progress, (std::vector<int>{0, 1, 0}));
+  EXPECT_EQ(messages.at(0), "Extracted: 0 common stars and 0 variables.");
+}
+
 TEST_F(CreatorTest, HeaderCarriesTenthsAsSecondsAndSignedDegrees) {
   WriteTycho(folder / "CATALOGS/tycho2.cat", {});
   WriteText(folder / "CATALOGS/gcvs.cat", "");

@@ -323,6 +323,59 @@ TEST_F(PhotometryTest, HeliocentricJulianDate) {
   EXPECT_GT(std::fabs(jd - kJd), 1e-4);  // the correction is minutes, not nothing
 }
 
+StarEntry At(double ra, double dec, double mag = 0.0, char flag = '-') {
+  StarEntry s;
+  s.ra = ra;
+  s.dec = dec;
+  s.mag = mag;
+  s.flag = flag;
+  return s;
+}
+
+TEST(CalibrateMagnitudes, FirstFrameStarTakesAComparisonStarOnce) {
+  const double ra = 0.001, dec = 0.01;  // tolerances
+  struct Case {
+    const char* what;
+    std::vector<StarEntry> frame, catalogue;
+    int found;
+    float mean;
+    std::string flagsAfter;
+  } cases[] = {
+      {"two frame stars near one comparison star: the first takes it",
+       {At(5.0, 10.0, -10.0), At(5.0002, 10.002, -12.0)},
+       {At(5.0001, 10.001, 0, 'c')},
+       1, -10.0f, "n"},
+      {"the second frame star takes another comparison star within its own tolerances",
+       {At(5.0, 10.0, -10.0), At(5.0008, 10.0, -12.0)},
+       {At(5.0004, 10.0, 0, 'c'), At(5.0012, 10.0, 0, 'c')},
+       2, -11.0f, "nn"},
+      {"a star takes the first comparison star in stored order, leaving the next",
+       {At(5.0, 10.0, -10.0)},
+       {At(5.0005, 10.0, 0, 'c'), At(5.0, 10.0, 0, 'c')},
+       1, -10.0f, "nc"},
+      {"only stars flagged c count",
+       {At(5.0, 10.0, -10.0)},
+       {At(5.0, 10.0, 0, '-'), At(5.0, 10.0, 0, 'n')},
+       0, 0.0f, "-n"},
+      {"right ascensions do not wrap at 24 h",
+       {At(23.99999, 0.0, -10.0)},
+       {At(0.00001, 0.0, 0, 'c')},
+       0, 0.0f, "c"},
+      {"strict tolerances",
+       {At(5.0, 10.0, -10.0)},
+       {At(5.0, 10.0 + 0.0100001, 0, 'c'), At(5.0 + 0.0010001, 10.0, 0, 'c')},
+       0, 0.0f, "cc"},
+  };
+  for (Case& c : cases) {
+    float mean = 99.0f;
+    EXPECT_EQ(CalibrateMagnitudes(c.frame, c.catalogue, ra, dec, mean), c.found) << c.what;
+    EXPECT_EQ(mean, c.mean) << c.what;
+    std::string flags;
+    for (const StarEntry& s : c.catalogue) flags += s.flag;
+    EXPECT_EQ(flags, c.flagsAfter) << c.what;
+  }
+}
+
 TEST(PhotometryFilePath, NamingForms) {
   struct Case {
     const char* selected;
