@@ -25,7 +25,7 @@ std::vector<std::string> Words(const std::string& text) {
   return words;
 }
 
-TEST(CommandLine, ReduceArguments) {
+TEST(KestruneCommandLine, ReduceArguments) {
   const ParsedCommandLine p = ParseCommandLine(
       Words("reduce --base /data --dark d.fits --flat=f.fits --set pixelScale=2.05 --set flipX=0 "
             "--set=convertToHjd=1 a.fits b.zip -- --odd.fits"));
@@ -41,7 +41,7 @@ TEST(CommandLine, ReduceArguments) {
   EXPECT_EQ(p.reduce.frames, (std::vector<std::string>{"a.fits", "b.zip", "--odd.fits"}));
 }
 
-TEST(CommandLine, UsageErrors) {
+TEST(KestruneCommandLine, UsageErrors) {
   const std::pair<const char*, const char*> cases[] = {
       {"reduce --set nosuch=1 a.fits", "unknown setting 'nosuch'"},
       {"reduce --set pixelScale=x a.fits", "not a valid value for pixelScale"},
@@ -72,7 +72,7 @@ TEST(CommandLine, UsageErrors) {
   }
 }
 
-TEST(CommandLine, CreateApcArguments) {
+TEST(KestruneCommandLine, CreateApcArguments) {
   const ParsedCommandLine p =
       ParseCommandLine(Words("create-apc --base b --name Orion --ra 5:35.3 --dec -5:23 --box 6.5x4 --mag-limit 10.5"));
   ASSERT_TRUE(p.error.empty()) << p.error;
@@ -90,7 +90,7 @@ TEST(CommandLine, CreateApcArguments) {
   EXPECT_DOUBLE_EQ(r.magnitudeLimit, 10.5);
 }
 
-TEST(CommandLine, CentreTexts) {
+TEST(KestruneCommandLine, CentreTexts) {
   struct Ra {
     const char* text;
     bool ok;
@@ -123,7 +123,7 @@ TEST(CommandLine, CentreTexts) {
   }
 }
 
-TEST(CommandLine, WindowAndHelp) {
+TEST(KestruneCommandLine, WindowAndHelp) {
   EXPECT_EQ(ParseCommandLine({}).kind, CommandKind::Window);
   const ParsedCommandLine base = ParseCommandLine({"--base", "/obs"});
   EXPECT_EQ(base.kind, CommandKind::Window);
@@ -138,7 +138,7 @@ TEST(CommandLine, WindowAndHelp) {
 
 // "reduce" prints the run's log, then its summary; the status says whether
 // every frame gave a PHT file.
-TEST(CommandLine, ReduceCommandPrintsTheLogAndSummary) {
+TEST(KestruneCommandLine, ReduceCommandPrintsTheLogAndSummary) {
   kestrune_test::ScratchFolder scratch;
   WriteFieldRegistry(scratch.path());
   kestrune_test::FakeSteps fake;
@@ -169,7 +169,7 @@ TEST(CommandLine, ReduceCommandPrintsTheLogAndSummary) {
   EXPECT_EQ(RunReduceCommand(args, again, nullptr, fake.steps()), kExitSuccess);
 }
 
-TEST(CommandLine, InterruptSkipsTheRemainingFrames) {
+TEST(KestruneCommandLine, InterruptSkipsTheRemainingFrames) {
   kestrune_test::ScratchFolder scratch;
   WriteFieldRegistry(scratch.path());
   kestrune_test::FakeSteps fake;

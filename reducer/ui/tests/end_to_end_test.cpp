@@ -19,7 +19,7 @@ struct SyntheticNight : kestrune_test::SyntheticNight {
   SyntheticNight() : kestrune_test::SyntheticNight({"21:03:15", "", "22:10:00"}) {}
 };
 
-TEST(EndToEnd, ReduceCommandWritesOnePhtPerGoodFrame) {
+TEST(KestruneEndToEnd, ReduceCommandWritesOnePhtPerGoodFrame) {
   SyntheticNight night;
   ReduceArguments args;
   args.baseFolder = night.scratch.path();
@@ -52,7 +52,7 @@ TEST(EndToEnd, ReduceCommandWritesOnePhtPerGoodFrame) {
   EXPECT_EQ(RunReduceCommand(args, again, nullptr), kExitSuccess) << again.str();
 }
 
-TEST(EndToEnd, ZippedFrameIsReducedBesideItsArchive) {
+TEST(KestruneEndToEnd, ZippedFrameIsReducedBesideItsArchive) {
   SyntheticNight night;
   const std::string zip = night.scratch.path() + "night/zipped.zip";
   ASSERT_TRUE(kestrune_test::WriteZip(zip, {{"inner/f1.fits", kestrune_test::ReadFileBytes(night.frames[0])},
@@ -66,7 +66,7 @@ TEST(EndToEnd, ZippedFrameIsReducedBesideItsArchive) {
   EXPECT_TRUE(fs::exists(night.scratch.path() + "night/zipped.pht")) << out.str();
 }
 
-TEST(EndToEnd, CreateApcFromTheCatalogueFiles) {
+TEST(KestruneEndToEnd, CreateApcFromTheCatalogueFiles) {
   kestrune_test::ScratchFolder scratch;
   const fs::path demo = fs::path(KESTRUNE_SOURCE_DIR) / "demo/rtand/CATALOGS";
   ASSERT_TRUE(fs::exists(demo / "tycho2.cat")) << demo;

@@ -13,7 +13,7 @@ using kestrune_test::ReadFileBytes;
 using kestrune_test::ScratchFolder;
 using kestrune_test::WriteZip;
 
-TEST(FrameArchive, ExtensionTestIsExactAndCaseSensitive) {
+TEST(KestruneFrameArchive, ExtensionTestIsExactAndCaseSensitive) {
   const std::pair<const char*, bool> cases[] = {
       {"night/frame.zip", true},  {"frame.zfit", true},      {"frame.ZIP", false},
       {"frame.Zip", false},       {"frame.ZFIT", false},     {"frame.fits", false},
@@ -23,7 +23,7 @@ TEST(FrameArchive, ExtensionTestIsExactAndCaseSensitive) {
   for (const auto& [path, expected] : cases) EXPECT_EQ(IsFrameArchive(path), expected) << path;
 }
 
-TEST(FrameArchive, EntryBaseNameDropsEveryFolderPart) {
+TEST(KestruneFrameArchive, EntryBaseNameDropsEveryFolderPart) {
   const std::pair<const char*, const char*> cases[] = {
       {"frame.fits", "frame.fits"},     {"a/b/frame.fits", "frame.fits"}, {"../evil.fits", "evil.fits"},
       {"/etc/passwd", "passwd"},        {"..\\..\\win.fit", "win.fit"},   {"dir/", ""},
@@ -32,7 +32,7 @@ TEST(FrameArchive, EntryBaseNameDropsEveryFolderPart) {
   for (const auto& [stored, base] : cases) EXPECT_EQ(ArchiveEntryBaseName(stored), base) << stored;
 }
 
-TEST(FrameArchive, ExtractsEveryFileAndNamesTheFirst) {
+TEST(KestruneFrameArchive, ExtractsEveryFileAndNamesTheFirst) {
   ScratchFolder scratch;
   const std::string zip = scratch.file("pair.zip");
   ASSERT_TRUE(WriteZip(zip, {{"sub/", ""}, {"sub/first.fits", "FIRST"}, {"second.fits", "SECOND"}}));
@@ -47,7 +47,7 @@ TEST(FrameArchive, ExtractsEveryFileAndNamesTheFirst) {
   EXPECT_FALSE(fs::exists(out + "sub"));  // stored folders are not recreated
 }
 
-TEST(FrameArchive, StoredPathsCannotLeaveTheFolder) {
+TEST(KestruneFrameArchive, StoredPathsCannotLeaveTheFolder) {
   ScratchFolder scratch;
   const std::string zip = scratch.file("evil.zip");
   const std::string absolute = scratch.path() + "absolute.fits";
@@ -66,7 +66,7 @@ TEST(FrameArchive, StoredPathsCannotLeaveTheFolder) {
   EXPECT_FALSE(fs::exists(absolute));
 }
 
-TEST(FrameArchive, SameBaseNameTwiceKeepsTheFirstEntry) {
+TEST(KestruneFrameArchive, SameBaseNameTwiceKeepsTheFirstEntry) {
   ScratchFolder scratch;
   const std::string zip = scratch.file("twice.zip");
   ASSERT_TRUE(WriteZip(zip, {{"a/frame.fits", "FROM-A"}, {"b/frame.fits", "FROM-B"}}));
@@ -75,7 +75,7 @@ TEST(FrameArchive, SameBaseNameTwiceKeepsTheFirstEntry) {
   EXPECT_EQ(ReadFileBytes(result.firstEntryPath), "FROM-A");
 }
 
-TEST(FrameArchive, FailuresAreReportedNotThrown) {
+TEST(KestruneFrameArchive, FailuresAreReportedNotThrown) {
   ScratchFolder scratch;
   const std::string garbage = scratch.file("garbage.zip");
   ASSERT_TRUE(kestrune_test::WriteFileBytes(garbage, std::string(300, 'x')));
@@ -99,7 +99,7 @@ TEST(FrameArchive, FailuresAreReportedNotThrown) {
 }
 
 // A stored entry whose data no longer matches its CRC is not kept.
-TEST(FrameArchive, DamagedFirstEntryIsRefusedAndRemoved) {
+TEST(KestruneFrameArchive, DamagedFirstEntryIsRefusedAndRemoved) {
   ScratchFolder scratch;
   const std::string zip = scratch.file("damaged.zip");
   const std::string payload(4000, 'A');

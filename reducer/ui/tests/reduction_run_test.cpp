@@ -51,7 +51,7 @@ struct RecordedRun {
   }
 };
 
-TEST(ReductionRun, ThreeFramesInTheDocumentedOrder) {
+TEST(KestruneRunLoop, ThreeFramesInTheDocumentedOrder) {
   FakeSteps fake;
   fake.starCounts = {{"a.fits", 5}, {"b.fits", -1}, {"c.fits", 0}};
   RecordedRun r;
@@ -75,7 +75,7 @@ TEST(ReductionRun, ThreeFramesInTheDocumentedOrder) {
   EXPECT_EQ(std::string(kFrameSeparator), std::string(43, '-'));
 }
 
-TEST(ReductionRun, ProgressStepsFollowIntegerDivision) {
+TEST(KestruneRunLoop, ProgressStepsFollowIntegerDivision) {
   for (int count : {1, 3, 7, 51, 100}) {
     FakeSteps fake;
     RecordedRun r;
@@ -98,7 +98,7 @@ TEST(ReductionRun, ProgressStepsFollowIntegerDivision) {
   }
 }
 
-TEST(ReductionRun, TerminationDuringTheSecondOfFiveFinishesItAndSkipsTheRest) {
+TEST(KestruneRunLoop, TerminationDuringTheSecondOfFiveFinishesItAndSkipsTheRest) {
   FakeSteps fake;
   bool terminate = false;
   int runningSeen = -1;
@@ -127,7 +127,7 @@ TEST(ReductionRun, TerminationDuringTheSecondOfFiveFinishesItAndSkipsTheRest) {
   EXPECT_EQ(r.options.running, 0);
 }
 
-TEST(ReductionRun, ArchivesAreExtractedPrivatelyAndCleanedUp) {
+TEST(KestruneRunLoop, ArchivesAreExtractedPrivatelyAndCleanedUp) {
   ScratchFolder scratch;
   const std::string tempParent = scratch.path() + "tmp/";
   fs::create_directory(tempParent);
@@ -184,7 +184,7 @@ TEST(ReductionRun, ArchivesAreExtractedPrivatelyAndCleanedUp) {
   EXPECT_EQ(r.summary.framesReduced, 4);
 }
 
-TEST(ReductionRun, NoFramesStillRestoresTheReadyState) {
+TEST(KestruneRunLoop, NoFramesStillRestoresTheReadyState) {
   FakeSteps fake;
   RecordedRun r;
   r.run({}, fake);

@@ -8,7 +8,7 @@
 namespace kestrune {
 namespace {
 
-TEST(ParseNumberText, FloatTable) {
+TEST(KestruneNumberText, FloatTable) {
   struct Case {
     const char* text;
     bool ok;
@@ -27,7 +27,7 @@ TEST(ParseNumberText, FloatTable) {
   }
 }
 
-TEST(ParseNumberText, IntTable) {
+TEST(KestruneNumberText, IntTable) {
   struct Case {
     const char* text;
     bool ok;
@@ -45,14 +45,14 @@ TEST(ParseNumberText, IntTable) {
   }
 }
 
-TEST(ParseNumberText, DoubleKeepsFullPrecision) {
+TEST(KestruneNumberText, DoubleKeepsFullPrecision) {
   double out = 0;
   ASSERT_TRUE(ParseDoubleText("2.0512345678901", out));
   EXPECT_DOUBLE_EQ(out, 2.0512345678901);
 }
 
 // Every settable name reaches its own field and no other.
-TEST(AssignSetting, EveryNameSetsItsField) {
+TEST(KestruneAssignSetting, EveryNameSetsItsField) {
   struct Case {
     const char* name;
     const char* value;
@@ -98,7 +98,7 @@ TEST(AssignSetting, EveryNameSetsItsField) {
   }
 }
 
-TEST(AssignSetting, RefusalsLeaveRecordsUnchanged) {
+TEST(KestruneAssignSetting, RefusalsLeaveRecordsUnchanged) {
   struct Case {
     const char* assignment;
     const char* errorPart;
@@ -125,7 +125,7 @@ TEST(AssignSetting, RefusalsLeaveRecordsUnchanged) {
   }
 }
 
-TEST(AssignSetting, ValueMayHoldAnEqualsSignOnlyAfterTheName) {
+TEST(KestruneAssignSetting, ValueMayHoldAnEqualsSignOnlyAfterTheName) {
   SettingsRecords records;
   std::string error;
   EXPECT_FALSE(AssignSettingText("maxError=0.5=1", records, error));

@@ -23,7 +23,7 @@ using kestrune_test::FakeDialogs;
 using kestrune_test::Invoke;
 using kestrune_test::ScratchFolder;
 
-struct ApcPage : ::testing::Test {
+struct KestruneApcEdit : ::testing::Test {
   ScratchFolder base;
   FakeDialogs dialogs;
   std::unique_ptr<TObrelleForm> form;
@@ -49,13 +49,13 @@ struct ApcPage : ::testing::Test {
   }
 };
 
-TEST_F(ApcPage, EditorIsFixedPitchWithoutWrap) {
+TEST_F(KestruneApcEdit, EditorIsFixedPitchWithoutWrap) {
   EXPECT_TRUE(QFontInfo(editor->font()).fixedPitch());
   EXPECT_EQ(editor->lineWrapMode(), QPlainTextEdit::NoWrap);
   EXPECT_EQ(editor->textCursor().position(), 0);
 }
 
-TEST_F(ApcPage, FindWalksTheOccurrencesThenWrapsWithAMessage) {
+TEST_F(KestruneApcEdit, FindWalksTheOccurrencesThenWrapsWithAMessage) {
   editor->setPlainText("abc xyz ABC\nabc abcd");
   editor->moveCursor(QTextCursor::Start);
   find->setFindText("abc");
@@ -79,7 +79,7 @@ TEST_F(ApcPage, FindWalksTheOccurrencesThenWrapsWithAMessage) {
   }
 }
 
-TEST_F(ApcPage, FindOptionsAndStartingPoint) {
+TEST_F(KestruneApcEdit, FindOptionsAndStartingPoint) {
   editor->setPlainText("abc xyz ABC\nabc abcd");
   struct Case {
     const char* text;
@@ -108,7 +108,7 @@ TEST_F(ApcPage, FindOptionsAndStartingPoint) {
   }
 }
 
-TEST_F(ApcPage, FindButtonTakesTheSelectionAsText) {
+TEST_F(KestruneApcEdit, FindButtonTakesTheSelectionAsText) {
   editor->setPlainText("M31 field");
   QTextCursor cursor = editor->textCursor();
   cursor.setPosition(0);
@@ -120,7 +120,7 @@ TEST_F(ApcPage, FindButtonTakesTheSelectionAsText) {
   find->hide();
 }
 
-TEST_F(ApcPage, LoadSaveAndRefresh) {
+TEST_F(KestruneApcEdit, LoadSaveAndRefresh) {
   const std::string source = base.path() + "outside.apc";
   ASSERT_TRUE(kestrune_test::WriteFileBytes(source, "NEWFIELD  1h 2m 3s  10d 0m 0s\r\n     0    1  2  3.000   10  0  0.000    0.0    0.0    9.000    0.0  -\r\n"));
   dialogs.openFileAnswers = {QString::fromStdString(source)};
@@ -156,7 +156,7 @@ TEST_F(ApcPage, LoadSaveAndRefresh) {
   EXPECT_TRUE(editor->toPlainText().startsWith("NEWFIELD"));
 }
 
-TEST_F(ApcPage, CreateApcLoadsTheFileAndRefreshesTheList) {
+TEST_F(KestruneApcEdit, CreateApcLoadsTheFileAndRefreshesTheList) {
   auto set = [&](const char* name, int value) { Control<QSpinBox>(*form, name)->setValue(value); };
   // Initial creator values.
   EXPECT_EQ(Control<QSpinBox>(*form, "CSpinEdit1")->value(), 12);
@@ -191,7 +191,7 @@ TEST_F(ApcPage, CreateApcLoadsTheFileAndRefreshesTheList) {
   EXPECT_EQ(listNames(), std::vector<std::string>{"RTAnd"});
 }
 
-TEST_F(ApcPage, CreateApcRefusesBadInputsBeforeWriting) {
+TEST_F(KestruneApcEdit, CreateApcRefusesBadInputsBeforeWriting) {
   struct Case {
     const char* name;
     const char* box;

@@ -58,7 +58,7 @@ void ExpectReadyState(TObrelleForm& form) {
   EXPECT_EQ(form.runOptions().running, 0);
 }
 
-TEST(WindowRun, ThreeFramesGiveTheCommandLineLogProgressAndTitles) {
+TEST(KestruneWindowRun, ThreeFramesGiveTheCommandLineLogProgressAndTitles) {
   kestrune_test::SyntheticNight night({"21:03:15", "", "22:10:00"});
   FakeDialogs dialogs;
   TObrelleForm form(&dialogs, night.scratch.path());
@@ -105,7 +105,7 @@ TEST(WindowRun, ThreeFramesGiveTheCommandLineLogProgressAndTitles) {
   EXPECT_EQ(MemoLines(form), windowLines);
 }
 
-TEST(WindowRun, InterruptDuringTheSecondOfFiveFrames) {
+TEST(KestruneWindowRun, InterruptDuringTheSecondOfFiveFrames) {
   kestrune_test::SyntheticNight night({"20:00:00", "20:30:00", "21:00:00", "21:30:00", "22:00:00"});
   FakeDialogs dialogs;
   TObrelleForm form(&dialogs, night.scratch.path());

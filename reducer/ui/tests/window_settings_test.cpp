@@ -29,7 +29,7 @@ using kestrune_test::FakeDialogs;
 using kestrune_test::Invoke;
 using kestrune_test::ScratchFolder;
 
-struct WindowFixture : ::testing::Test {
+struct KestruneWindow : ::testing::Test {
   ScratchFolder base;
   FakeDialogs dialogs;
   std::unique_ptr<TObrelleForm> form;
@@ -40,7 +40,7 @@ struct WindowFixture : ::testing::Test {
   QPushButton* button(const char* name) { return Control<QPushButton>(*form, name); }
 };
 
-TEST_F(WindowFixture, StartUpShowsTheDefaultsInControlOrder) {
+TEST_F(KestruneWindow, StartUpShowsTheDefaultsInControlOrder) {
   const std::pair<const char*, const char*> edits[] = {
       {"Edit9", "3.0"},    {"phEdit1", "3.0"}, {"Edit8", "6"},     {"phEdit6", "5.0"},  {"phEdit2", "6.0"},
       {"phEdit3", "10.0"}, {"phEdit4", "1.2"}, {"phEdit5", "4.0"}, {"phEdit8", "2.0"},  {"phEdit7", "56000"},
@@ -103,7 +103,7 @@ TEST_F(WindowFixture, StartUpShowsTheDefaultsInControlOrder) {
   EXPECT_FALSE(form->tempFolder().isEmpty());
 }
 
-TEST_F(WindowFixture, FlagControlsSetTheirOptions) {
+TEST_F(KestruneWindow, FlagControlsSetTheirOptions) {
   struct Step {
     const char* control;
     std::function<int(const kestrune::RunOptions&)> field;
@@ -134,7 +134,7 @@ TEST_F(WindowFixture, FlagControlsSetTheirOptions) {
   EXPECT_FALSE(edit("phEdit1")->isEnabled());
 }
 
-TEST_F(WindowFixture, NumbersAreReadOnTheirEventsAndBadTextKeepsTheValue) {
+TEST_F(KestruneWindow, NumbersAreReadOnTheirEventsAndBadTextKeepsTheValue) {
   // A change event reads at once.
   edit("Edit3")->setText("2.05");
   EXPECT_DOUBLE_EQ(form->identificationSettings().pixelScale, 2.05);
@@ -178,7 +178,7 @@ TEST_F(WindowFixture, NumbersAreReadOnTheirEventsAndBadTextKeepsTheValue) {
   EXPECT_FLOAT_EQ(form->photometrySettings().apertureFactor, 2.5f);
 }
 
-TEST_F(WindowFixture, CalibrationFrameDialogs) {
+TEST_F(KestruneWindow, CalibrationFrameDialogs) {
   // Cancel: unchecked and disabled.
   check("CheckBox6")->click();
   ASSERT_EQ(dialogs.requests.size(), 1u);
@@ -225,7 +225,7 @@ TEST_F(WindowFixture, CalibrationFrameDialogs) {
   EXPECT_EQ(form->darkFrame().enabled, 0);
 }
 
-TEST_F(WindowFixture, OpenImagesEnablesReduceOnlyOnOk) {
+TEST_F(KestruneWindow, OpenImagesEnablesReduceOnlyOnOk) {
   dialogs.openFilesAnswers = {{"/n/a.fits", "/n/b.zip"}};
   button("OpenButton")->click();
   ASSERT_EQ(dialogs.requests.size(), 1u);
@@ -242,7 +242,7 @@ TEST_F(WindowFixture, OpenImagesEnablesReduceOnlyOnOk) {
   EXPECT_FALSE(button("StartButton")->isEnabled());
 }
 
-TEST_F(WindowFixture, RegistryListIsSortedAndRefreshedOnDemand) {
+TEST_F(KestruneWindow, RegistryListIsSortedAndRefreshedOnDemand) {
   ASSERT_TRUE(kestrune_test::WriteFileBytes(base.path() + "APCs/a.apc", "Zeta  1h 0m 0s   2d 0m 0s\r\n"));
   ASSERT_TRUE(kestrune_test::WriteFileBytes(base.path() + "APCs/b.apc", "Alpha  3h 0m 0s  -4d30m 0s\r\n"));
   auto* list = Control<QListWidget>(*form, "ListBox1");
@@ -260,7 +260,7 @@ TEST_F(WindowFixture, RegistryListIsSortedAndRefreshedOnDemand) {
   EXPECT_EQ(list->item(0)->text(), "Alpha");
 }
 
-TEST_F(WindowFixture, AboutBoxIsShownModally) {
+TEST_F(KestruneWindow, AboutBoxIsShownModally) {
   bool closedByOk = false;
   dialogs.onModal = [&](QDialog* dialog) {
     QMetaObject::invokeMethod(dialog, "OKButtonClick");
@@ -279,7 +279,7 @@ TEST_F(WindowFixture, AboutBoxIsShownModally) {
   EXPECT_TRUE(closedByOk);
 }
 
-TEST_F(WindowFixture, EscapeHeldSetsTheAbortFlag) {
+TEST_F(KestruneWindow, EscapeHeldSetsTheAbortFlag) {
   QWidget* target = button("AboutButton");
   QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
   QCoreApplication::sendEvent(target, &press);
@@ -297,7 +297,7 @@ TEST_F(WindowFixture, EscapeHeldSetsTheAbortFlag) {
   EXPECT_FALSE(form->abortFitFlag().load());
 }
 
-TEST_F(WindowFixture, ClosingDeletesTheStarListFile) {
+TEST_F(KestruneWindow, ClosingDeletesTheStarListFile) {
   const std::string swap = base.path() + "swap.tmp";
   ASSERT_TRUE(kestrune_test::WriteFileBytes(swap, "stars"));
   form->show();
