@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vantreel {
 
@@ -13,33 +18,64 @@ int ZoomFactorIndex(double zoom) {
   return -1;
 }
 
+namespace {
+
+// Sums f(i) over i in [0, count) in double with four independent partial
+// sums, so the additions do not wait on each other.
+template <typename Term>
+double SumOf(std::size_t count, Term term) {
+  double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+  std::size_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    s0 += term(i);
+    s1 += term(i + 1);
+    s2 += term(i + 2);
+    s3 += term(i + 3);
+  }
+  for (; i < count; ++i) s0 += term(i);
+  return (s0 + s1) + (s2 + s3);
+}
+
+}  // namespace
+
 DisplayRange ComputeDisplayRange(const float* pixels, std::size_t count) {
   DisplayRange result;
   if (count == 0) return result;
   const double n = static_cast<double>(count);
 
-  double sum = 0.0;
-  for (std::size_t i = 0; i < count; ++i) sum += pixels[i];
-  const double mean = sum / n;
-
-  double squares = 0.0;
-  for (std::size_t i = 0; i < count; ++i) {
-    const double d = pixels[i] - mean;
-    squares += d * d;
+  // Mean and variance in one pass, from sums of the values shifted by the
+  // first pixel so that the difference of the two sums does not cancel.
+  const double shift = pixels[0];
+  double sums[4] = {}, squareSums[4] = {};
+  std::size_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    for (int k = 0; k < 4; ++k) {
+      const double d = pixels[i + k] - shift;
+      sums[k] += d;
+      squareSums[k] += d * d;
+    }
   }
-  const double limit = 9.0 * (squares / n);  // (3 sigma)^2
+  for (; i < count; ++i) {
+    const double d = pixels[i] - shift;
+    sums[0] += d;
+    squareSums[0] += d * d;
+  }
+  const double shifted = (sums[0] + sums[1]) + (sums[2] + sums[3]);
+  const double shiftedSquares = (squareSums[0] + squareSums[1]) + (squareSums[2] + squareSums[3]);
+  const double shiftedMean = shifted / n;
+  const double mean = shift + shiftedMean;
+  const double variance = std::max(0.0, shiftedSquares / n - shiftedMean * shiftedMean);
+  const double limit = 9.0 * variance;  // (3 sigma)^2
 
   // The clipped sum is kept in double: a float sum over millions of pixels
   // would lose the mean's lower digits.
-  double clippedSum = 0.0;
   std::size_t clippedCount = 0;
-  for (std::size_t i = 0; i < count; ++i) {
+  const double clippedSum = SumOf(count, [&](std::size_t i) {
     const double d = pixels[i] - mean;
-    if (d * d < limit) {
-      clippedSum += pixels[i];
-      ++clippedCount;
-    }
-  }
+    const bool inside = d * d < limit;
+    clippedCount += inside;
+    return inside ? double(pixels[i]) : 0.0;
+  });
   if (clippedCount == 0) {
     // Every pixel equal (or no finite spread): show that one value.
     result.displayMin = result.displayMax = static_cast<float>(mean);
@@ -47,16 +83,14 @@ DisplayRange ComputeDisplayRange(const float* pixels, std::size_t count) {
   }
   const float clippedMean = static_cast<float>(clippedSum / static_cast<double>(clippedCount));
 
-  double clippedSquares = 0.0;
   std::size_t inside = 0;
   const double wideLimit = 4.0 * limit;  // within 6 sigma of the first pass
-  for (std::size_t i = 0; i < count; ++i) {
+  const double clippedSquares = SumOf(count, [&](std::size_t i) {
     const double d = static_cast<double>(pixels[i]) - clippedMean;
-    if (d * d < wideLimit) {
-      clippedSquares += d * d;
-      ++inside;
-    }
-  }
+    const bool in = d * d < wideLimit;
+    inside += in;
+    return in ? d * d : 0.0;
+  });
   const double clippedVariance =
       inside > 0 ? clippedSquares / static_cast<double>(inside) : 10.0 * limit;
   const double sd = std::sqrt(clippedVariance);
@@ -73,67 +107,126 @@ float EffectiveRange(const DisplaySettings& settings) {
 namespace {
 
 // Truncates toward zero and limits to 0..255 without an out-of-range cast.
-inline int LimitGrey(double g) {
-  if (!(g > 0.0)) return 0;  // also NaN
-  if (g >= 255.0) return 255;
-  return static_cast<int>(g);
-}
+// Written with max/min so it compiles without branches (std::max(0, NaN)
+// is 0); image noise around the range ends would defeat branch prediction.
+inline int LimitGrey(double g) { return static_cast<int>(std::min(255.0, std::max(0.0, g))); }
+inline int LimitGrey(float g) { return static_cast<int>(std::min(255.0f, std::max(0.0f, g))); }
 
-inline int LinearGrey(float v, float displayMin, float range, float contrast, int polarity,
+inline int LinearGrey(float v, float displayMin, float range, float contrast, float polarity,
                       float base) {
-  const float g = static_cast<float>(polarity) * (v - displayMin) / range * 255.0f * contrast + base;
+  const float g = polarity * (v - displayMin) / range * 255.0f * contrast + base;
   return LimitGrey(g);
 }
 
 inline int LogGrey(float v, float displayMin, float range, int polarity, double base) {
-  double t = static_cast<double>((v - displayMin) / range) + 1.0;
-  if (t < 1.0) t = 1.0;
+  // t below 1, and NaN, count as 1
+  const double t = std::max(1.0, static_cast<double>((v - displayMin) / range) + 1.0);
   return LimitGrey(std::log10(t) * polarity * 255.0 + base);
 }
 
-// Grey levels of the logarithmic mapping by table: t in [1, 16) is split by
-// its exponent and the top kMantissaBits bits of its mantissa into buckets;
-// a bucket whose two ends give the same grey level gives it for every t
-// inside (the mapping is monotonic), the few buckets that straddle a step
-// fall back to the exact formula. Same result as LogGrey, far fewer log10.
+// The logarithmic mapping by table over pixel values: [displayMin,
+// displayMin + 10 range) is cut into kBuckets equal buckets. The mapping is
+// monotonic in the value, so a bucket whose (slightly widened) ends give the
+// same grey level gives it for every value that falls into it, and a bucket
+// that holds one step of the grey scale gives one level below the first
+// value of the step and the next level from it on; that value is found once
+// by bisection with the exact formula. Only buckets with several steps (for
+// ranges far below the pixels' resolution) use the formula per pixel. Same
+// result as LogGrey with a log10 for only a few values.
 class LogGreyTable {
  public:
-  static constexpr int kMantissaBits = 12;
-  static constexpr int kBucketsPerOctave = 1 << kMantissaBits;
+  static constexpr int kBuckets = 1 << 15;
 
-  LogGreyTable(int polarity, double base) : polarity_(polarity), base_(base) {
-    table_.resize(4 * kBucketsPerOctave);
-    for (int octave = 0; octave < 4; ++octave) {
-      const double low = std::ldexp(1.0, octave);
-      for (int b = 0; b < kBucketsPerOctave; ++b) {
-        const double start = low * (1.0 + static_cast<double>(b) / kBucketsPerOctave);
-        const double end = low * (1.0 + static_cast<double>(b + 1) / kBucketsPerOctave);
-        const int g0 = Exact(start);
-        const int g1 = Exact(std::nextafter(end, 0.0));
-        table_[octave * kBucketsPerOctave + b] = g0 == g1 ? static_cast<short>(g0) : -1;
-      }
+  LogGreyTable(float displayMin, float range, int polarity, double base)
+      : displayMin_(displayMin), range_(range), polarity_(polarity), base_(base) {
+    const double width = 10.0 * static_cast<double>(range) / kBuckets;
+    inverseWidth_ = static_cast<float>(1.0 / width);
+    usable_ = std::isfinite(width) && width > 0.0 && std::isnormal(inverseWidth_) &&
+              std::isfinite(inverseWidth_) && std::isfinite(displayMin);
+    if (!usable_) return;
+    // entry 0: below displayMin and NaN; 1..kBuckets: the buckets;
+    // kBuckets+1: beyond
+    table_.resize(kBuckets + 2);
+    table_[0] = Uniform(Exact(displayMin_));
+    for (int b = 0; b < kBuckets; ++b) {
+      // widened by a tenth of a bucket: more than the rounding of the index
+      const float low = BelowOrAt(displayMin + (b - 0.1) * width);
+      const float high = AboveOrAt(displayMin + (b + 1.1) * width);
+      table_[b + 1] = MakeEntry(low, high);
     }
-    saturated_ = Exact(16.0);
+    table_[kBuckets + 1] = Uniform(Exact(AboveOrAt(displayMin + 10.0 * range)));
   }
 
-  int Grey(double t) const {
-    if (!(t >= 1.0)) t = 1.0;  // also NaN: the exact formula gives base for t = 1
-    if (t >= 16.0) return saturated_;
-    int exponent = 0;
-    const double mantissa = std::frexp(t, &exponent);  // t = mantissa * 2^exponent, mantissa in [0.5, 1)
-    const int octave = exponent - 1;
-    const int bucket = static_cast<int>((mantissa * 2.0 - 1.0) * kBucketsPerOctave);
-    const short g = table_[octave * kBucketsPerOctave + bucket];
-    return g >= 0 ? g : Exact(t);
+  // False when the range is too extreme for a table: use Exact then.
+  bool Usable() const { return usable_; }
+
+  int Grey(float v) const {
+    // index 0 for v < displayMin (and NaN), 1 + bucket, or kBuckets + 1;
+    // selects rather than branches, values scatter around displayMin
+    const float q = ClampIndex((v - displayMin_) * inverseWidth_ + 1.0f);
+    const Entry& e = table_[static_cast<int>(q)];
+    if (e.exact) return Exact(v);
+    return v >= e.step ? e.above : e.below;
   }
+
+  int Exact(float v) const { return LogGrey(v, displayMin_, range_, polarity_, base_); }
 
  private:
-  int Exact(double t) const { return LimitGrey(std::log10(t) * polarity_ * 255.0 + base_); }
+  struct Entry {
+    float step;           // first value with the level `above`
+    std::uint8_t below;   // level of values under `step` (and NaN)
+    std::uint8_t above;
+    std::uint8_t exact;   // 1: several steps, use the formula
+  };
 
+  static constexpr float kTop = static_cast<float>(kBuckets + 1);
+
+  static Entry Uniform(int grey) {
+    return Entry{INFINITY, static_cast<std::uint8_t>(grey), static_cast<std::uint8_t>(grey), 0};
+  }
+
+  Entry MakeEntry(float low, float high) const {
+    const int g0 = Exact(low);
+    const int g1 = Exact(high);
+    if (g0 == g1) return Uniform(g0);
+    if (std::abs(g1 - g0) != 1) return Entry{INFINITY, 0, 0, 1};
+    // smallest value in (low, high] with level g1: Exact(lo) == g0, Exact(hi) == g1
+    float lo = low, hi = high;
+    for (;;) {
+      const float mid = static_cast<float>(0.5 * (static_cast<double>(lo) + hi));
+      if (mid <= lo || mid >= hi) break;
+      (Exact(mid) == g1 ? hi : lo) = mid;
+    }
+    return Entry{hi, static_cast<std::uint8_t>(g0), static_cast<std::uint8_t>(g1), 0};
+  }
+
+  // q limited to [0, kTop], NaN to 0, without branches where SSE is at hand.
+  static float ClampIndex(float q) {
+#if defined(__SSE2__)
+    // maxss returns its second operand when either is NaN
+    const __m128 low = _mm_max_ss(_mm_set_ss(q), _mm_setzero_ps());
+    return _mm_cvtss_f32(_mm_min_ss(low, _mm_set_ss(kTop)));
+#else
+    q = q > 0.0f ? q : 0.0f;
+    return q < kTop ? q : kTop;
+#endif
+  }
+  static float BelowOrAt(double x) {
+    const float f = static_cast<float>(x);
+    return static_cast<double>(f) > x ? std::nextafter(f, -INFINITY) : f;
+  }
+  static float AboveOrAt(double x) {
+    const float f = static_cast<float>(x);
+    return static_cast<double>(f) < x ? std::nextafter(f, INFINITY) : f;
+  }
+
+  float displayMin_;
+  float range_;
   int polarity_;
   double base_;
-  int saturated_ = 0;
-  std::vector<short> table_;
+  float inverseWidth_ = 0.0f;
+  bool usable_ = false;
+  std::vector<Entry> table_;
 };
 
 }  // namespace
@@ -144,26 +237,35 @@ int GreyLevel(float value, const DisplaySettings& settings) {
   if (settings.logScale == 1) {
     return LogGrey(value, settings.displayMin, range, settings.polarity, base);
   }
-  return LinearGrey(value, settings.displayMin, range, settings.contrast, settings.polarity, base);
+  return LinearGrey(value, settings.displayMin, range, settings.contrast,
+                    static_cast<float>(settings.polarity), base);
 }
 
 void RenderImage(const float* pixels, int width, int height, const DisplaySettings& settings,
                  std::uint32_t* out) {
   if (width <= 0 || height <= 0) return;
   const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+  // Copies in locals: `out` may alias the int fields of `settings`.
   const float range = EffectiveRange(settings);
   const float base = settings.polarity == 1 ? 0.0f : 255.0f;
   const float displayMin = settings.displayMin;
+  const float contrast = settings.contrast;
+  const float polarity = static_cast<float>(settings.polarity);
   if (settings.logScale == 1) {
-    const LogGreyTable table(settings.polarity, base);
-    for (std::size_t i = 0; i < count; ++i) {
-      const double t = static_cast<double>((pixels[i] - displayMin) / range) + 1.0;
-      out[i] = GreyPixel(table.Grey(t));
+    const LogGreyTable table(displayMin, range, settings.polarity, base);
+    if (table.Usable()) {
+      for (std::size_t i = 0; i < count; ++i) out[i] = GreyPixel(table.Grey(pixels[i]));
+    } else {
+      for (std::size_t i = 0; i < count; ++i) out[i] = GreyPixel(table.Exact(pixels[i]));
     }
   } else {
+    // Plain selects instead of calls so the compiler can vectorise the loop.
     for (std::size_t i = 0; i < count; ++i) {
-      out[i] = GreyPixel(
-          LinearGrey(pixels[i], displayMin, range, settings.contrast, settings.polarity, base));
+      float g = polarity * (pixels[i] - displayMin) / range * 255.0f * contrast + base;
+      g = g > 0.0f ? g : 0.0f;  // NaN too
+      g = g < 255.0f ? g : 255.0f;
+      const auto grey = static_cast<std::uint32_t>(static_cast<int>(g));
+      out[i] = 0xFF000000u | grey | (grey << 8) | (grey << 16);
     }
   }
 }

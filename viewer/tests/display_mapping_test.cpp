@@ -79,34 +79,46 @@ TEST(GreyLevel, NotANumberIsBlackInPositivePolarity) {
 }
 
 // The renderer's fast paths must give exactly the level of GreyLevel for
-// every value, including those that sit on a step of the log scale.
+// every value: random floats, whole numbers (as from integer images, which
+// can sit right on a step of the grey scale), values exactly on the steps,
+// and a range far narrower than the spacing of the values.
 TEST(RenderImage, AgreesWithGreyLevelEverywhere) {
+  struct Range {
+    float displayMin, displayMax;
+  };
+  const Range ranges[] = {{0, 100}, {990.3f, 1075.7f}, {-50, -20}, {1e6f, 1e6f + 0.001f}, {5, 5}};
   std::mt19937 random(7);
-  std::uniform_real_distribution<float> spread(-200.0f, 1700.0f);
-  std::vector<float> pixels;
-  for (int i = 0; i < 60000; ++i) pixels.push_back(spread(random));
-  // values that land exactly on the steps of the logarithmic mapping
-  for (int k = 0; k <= 256; ++k) {
-    pixels.push_back(static_cast<float>((std::pow(10.0, k / 255.0) - 1.0) * 100.0));
-  }
-  const int width = static_cast<int>(pixels.size());
-  std::vector<std::uint32_t> out(pixels.size());
-  for (int log : {0, 1}) {
-    for (int polarity : {1, -1}) {
-      for (float contrast : {1.0f, 0.3f, 2.5f}) {
-        DisplaySettings s;
-        s.logScale = log;
-        s.polarity = polarity;
-        s.contrast = contrast;
-        s.displayMin = 0;
-        s.displayMax = 100;
-        RenderImage(pixels.data(), width, 1, s, out.data());
-        int mismatches = 0;
-        for (std::size_t i = 0; i < pixels.size(); ++i) {
-          if (out[i] != GreyPixel(GreyLevel(pixels[i], s))) ++mismatches;
+  for (const Range& r : ranges) {
+    const float span = std::max(1.0f, r.displayMax - r.displayMin);
+    std::uniform_real_distribution<float> spread(r.displayMin - 2 * span, r.displayMin + 17 * span);
+    std::vector<float> pixels;
+    for (int i = 0; i < 30000; ++i) pixels.push_back(spread(random));
+    for (int i = 0; i < 30000; ++i) pixels.push_back(std::round(spread(random)));
+    for (int k = 0; k <= 256; ++k) {
+      pixels.push_back(static_cast<float>(r.displayMin + (std::pow(10.0, k / 255.0) - 1.0) * span));
+    }
+    pixels.push_back(std::nanf(""));
+    pixels.push_back(INFINITY);
+    pixels.push_back(-INFINITY);
+    const int width = static_cast<int>(pixels.size());
+    std::vector<std::uint32_t> out(pixels.size());
+    for (int log : {0, 1}) {
+      for (int polarity : {1, -1}) {
+        for (float contrast : {1.0f, 0.3f, 2.5f}) {
+          DisplaySettings s;
+          s.logScale = log;
+          s.polarity = polarity;
+          s.contrast = contrast;
+          s.displayMin = r.displayMin;
+          s.displayMax = r.displayMax;
+          RenderImage(pixels.data(), width, 1, s, out.data());
+          int mismatches = 0;
+          for (std::size_t i = 0; i < pixels.size(); ++i) {
+            if (out[i] != GreyPixel(GreyLevel(pixels[i], s))) ++mismatches;
+          }
+          EXPECT_EQ(mismatches, 0) << "range " << r.displayMin << ".." << r.displayMax << " log "
+                                   << log << " polarity " << polarity << " contrast " << contrast;
         }
-        EXPECT_EQ(mismatches, 0) << "log " << log << " polarity " << polarity << " contrast "
-                                 << contrast;
       }
     }
   }
