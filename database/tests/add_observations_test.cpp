@@ -15,7 +15,7 @@ using testing::RecordingSink;
 using testing::TempFolder;
 using testing::WriteText;
 
-class AddObservationsTest : public ::testing::Test {
+class MorvaneAddObservations : public ::testing::Test {
  protected:
   void SetUp() override {
     folders = ChooseFolders({}, dir.path() / "home");
@@ -51,7 +51,7 @@ class AddObservationsTest : public ::testing::Test {
   RecordingSink sink;
 };
 
-TEST_F(AddObservationsTest, FirstFileCreatesTheSecondMergesInOneSelection) {
+TEST_F(MorvaneAddObservations, FirstFileCreatesTheSecondMergesInOneSelection) {
   auto results = Add({Pht("a.pht", "V_NEW", 2453001.25, 30, 0, 1), Pht("b.pht", "V_NEW", 2453000.75, 30, 0, 2)});
   ASSERT_EQ(results.size(), 2u);
   EXPECT_TRUE(results[0].stored);
@@ -71,7 +71,7 @@ TEST_F(AddObservationsTest, FirstFileCreatesTheSecondMergesInOneSelection) {
   ASSERT_EQ(RefreshRegistry(folders.dbeFolder).size(), 1u);
 }
 
-TEST_F(AddObservationsTest, SameFileTwiceIsStoredOnce) {
+TEST_F(MorvaneAddObservations, SameFileTwiceIsStoredOnce) {
   fs::path a = Pht("a.pht", "V_D", 2453001.25, 10, 0, 1);
   fs::path b = Pht("b.pht", "V_D", 2453002.25, 10, 0, 2);
   auto results = Add({a, b, b});
@@ -93,7 +93,7 @@ TEST_F(AddObservationsTest, SameFileTwiceIsStoredOnce) {
 
 // Merging a selection in memory must give the same file as loading,
 // merging and saving file by file.
-TEST_F(AddObservationsTest, BatchedSelectionIsByteIdenticalToFileByFile) {
+TEST_F(MorvaneAddObservations, BatchedSelectionIsByteIdenticalToFileByFile) {
   std::vector<fs::path> files = {
       Pht("1.pht", "V_F", 2453005.5, 60, 7, 1), Pht("2.pht", "V_F", 2453001.5, 60, 7, 2),
       Pht("3.pht", "V_F", 2453003.5, 60, 7, 3), Pht("g.pht", "R_G", 2453003.5, 20, 0, 4),
@@ -122,7 +122,7 @@ TEST_F(AddObservationsTest, BatchedSelectionIsByteIdenticalToFileByFile) {
   EXPECT_TRUE(std::is_sorted(db.observationTimes.begin(), db.observationTimes.end()));
 }
 
-TEST_F(AddObservationsTest, CreateThenMergeFileByFileMatchesTheSelection) {
+TEST_F(MorvaneAddObservations, CreateThenMergeFileByFileMatchesTheSelection) {
   fs::path a = Pht("a.pht", "V_M", 2453004.5, 40, 6, 1), b = Pht("b.pht", "V_M", 2453002.5, 40, 6, 2);
   Add({a, b});
   std::string selection = ReadText(folders.dbeFolder / "V_M.dbe");
@@ -144,7 +144,7 @@ TEST_F(AddObservationsTest, CreateThenMergeFileByFileMatchesTheSelection) {
   EXPECT_EQ(ReadText(folders.dbeFolder / "V_M.dbe"), selection);
 }
 
-TEST_F(AddObservationsTest, FieldNamesThatWouldLeaveTheFolderAreRefused) {
+TEST_F(MorvaneAddObservations, FieldNamesThatWouldLeaveTheFolderAreRefused) {
   for (const char* field : {"../evil", "a/b", "..", "V\\x", "V:A"}) {
     fs::path file = dir.path() / "bad.pht";
     WriteText(file, PhtText(field, 2453001.5, 30.0, 2.0, {{5.0, 30.0, 10.0, 0.01}}));
@@ -160,7 +160,7 @@ TEST_F(AddObservationsTest, FieldNamesThatWouldLeaveTheFolderAreRefused) {
   EXPECT_FALSE(fs::exists(dir.path() / "evil.dbe"));
 }
 
-TEST_F(AddObservationsTest, BrokenPhtFileIsRefusedAndNothingStored) {
+TEST_F(MorvaneAddObservations, BrokenPhtFileIsRefusedAndNothingStored) {
   std::string text = PhtText("V_B", 2453001.5, 30.0, 2.0, {{5.0, 30.0, 10.0, 0.01}, {5.1, 30.0, 11.0, 0.01}});
   fs::path shortFile = dir.path() / "short.pht";
   WriteText(shortFile, text.substr(0, text.rfind("   5.1")));
@@ -176,7 +176,7 @@ TEST_F(AddObservationsTest, BrokenPhtFileIsRefusedAndNothingStored) {
   EXPECT_TRUE(fs::is_empty(folders.dbeFolder));
 }
 
-TEST_F(AddObservationsTest, CorruptDatabaseOfTheFieldIsNotOverwritten) {
+TEST_F(MorvaneAddObservations, CorruptDatabaseOfTheFieldIsNotOverwritten) {
   WriteText(folders.dbeFolder / "V_C.dbe", "not a database");
   auto results = Add({Pht("a.pht", "V_C", 2453001.5, 5, 0, 1)});
   EXPECT_FALSE(results[0].stored);
@@ -184,7 +184,7 @@ TEST_F(AddObservationsTest, CorruptDatabaseOfTheFieldIsNotOverwritten) {
   EXPECT_EQ(ReadText(folders.dbeFolder / "V_C.dbe"), "not a database");
 }
 
-TEST_F(AddObservationsTest, LetterCaseMakesADifferentField) {
+TEST_F(MorvaneAddObservations, LetterCaseMakesADifferentField) {
   Add({Pht("a.pht", "V_Case", 2453001.5, 5, 0, 1), Pht("b.pht", "V_CASE", 2453002.5, 5, 0, 2)});
   FieldRegistry registry = RefreshRegistry(folders.dbeFolder);
   ASSERT_EQ(registry.size(), 2u);

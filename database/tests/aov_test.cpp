@@ -84,7 +84,7 @@ double LeastSquaresFraction(const Series& x, double omega, int nh) {
   return static_cast<double>(explained / x.total);
 }
 
-TEST(AovStatistic, PureSinusoidAtItsOwnFrequencyGivesOne) {
+TEST(MorvaneAovStatistic, PureSinusoidAtItsOwnFrequencyGivesOne) {
   const double f0 = 0.37;
   Series x = MakeSeries(80, 60.0, 3, [&](double t, auto&) { return 12.0 + 0.3 * std::sin(2 * M_PI * f0 * t + 0.4); });
   EXPECT_NEAR(AovStatistic(2 * M_PI * f0, x.r.data(), x.s.data(), x.w.data(), 80, 3, x.total), 1.0, 1e-10);
@@ -92,7 +92,7 @@ TEST(AovStatistic, PureSinusoidAtItsOwnFrequencyGivesOne) {
   EXPECT_LT(AovStatistic(2 * M_PI * 0.61, x.r.data(), x.s.data(), x.w.data(), 80, 3, x.total), 0.5);
 }
 
-TEST(AovStatistic, EqualsTheExplainedFractionOfALeastSquaresFit) {
+TEST(MorvaneAovStatistic, EqualsTheExplainedFractionOfALeastSquaresFit) {
   Series x = MakeSeries(60, 40.0, 11, [](double t, std::mt19937& rng) {
     std::normal_distribution<double> noise(0.0, 0.05);
     return 11.0 + 0.2 * std::sin(2 * M_PI * 0.8 * t) + 0.1 * std::cos(4 * M_PI * 0.8 * t + 1) + noise(rng);
@@ -110,7 +110,7 @@ TEST(AovStatistic, EqualsTheExplainedFractionOfALeastSquaresFit) {
 // The periodogram's fast path (all frequencies of a block at once, z
 // advanced by multiplication) must agree with the statistic evaluated
 // frequency by frequency.
-TEST(AovPeriodogram, AgreesWithTheStatisticAtEveryTrialFrequency) {
+TEST(MorvaneAovPeriodogram, AgreesWithTheStatisticAtEveryTrialFrequency) {
   Series x = MakeSeries(45, 30.0, 5, [](double t, std::mt19937& rng) {
     std::normal_distribution<double> noise(0.0, 0.02);
     return 13.0 + 0.1 * std::sin(2 * M_PI * t / 2.7) + noise(rng);
@@ -141,7 +141,7 @@ TEST(AovPeriodogram, AgreesWithTheStatisticAtEveryTrialFrequency) {
   }
 }
 
-TEST(AovPeriodogram, NoTrialFrequencyGivesMinus1000) {
+TEST(MorvaneAovPeriodogram, NoTrialFrequencyGivesMinus1000) {
   std::vector<double> t = {2453000.0, 2453000.01}, m = {10.0, 10.5}, w = {1.0, 1.0};
   // span 0.01 d: step 10 cycles/day, more than fmax - fmin.
   EXPECT_EQ(AovPeriodogram(10.0, 0.002, t.data(), m.data(), w.data(), 2, 5, 0.1), -1000.0);
@@ -151,7 +151,7 @@ TEST(AovPeriodogram, NoTrialFrequencyGivesMinus1000) {
   EXPECT_EQ(AovPeriodogram(10.0, 0.002, t.data(), m.data(), w.data(), 0, 5, 0.1), -1000.0);
 }
 
-class AovSearchTest : public ::testing::Test {
+class MorvaneAovSearch : public ::testing::Test {
  protected:
   // Star 0: strong 3.1-day sinusoid; star 1: constant apart from tiny
   // noise; star 2: hidden (2 cells) and flagged before; star 3: sinusoid
@@ -186,7 +186,7 @@ class AovSearchTest : public ::testing::Test {
   RecordingSink sink;
 };
 
-TEST_F(AovSearchTest, FlagsStarsAboveTheThresholdAndWritesTheirLightCurves) {
+TEST_F(MorvaneAovSearch, FlagsStarsAboveTheThresholdAndWritesTheirLightCurves) {
   AovOptions options;
   options.maxPeriod = 50.0;
   AovRunResult result = RunAoVSearch(db, settings, options, folders, sink);
@@ -219,7 +219,7 @@ TEST_F(AovSearchTest, FlagsStarsAboveTheThresholdAndWritesTheirLightCurves) {
   EXPECT_EQ(sink.titles.back(), "Morvane");
 }
 
-TEST_F(AovSearchTest, ResultsDoNotDependOnTheNumberOfThreads) {
+TEST_F(MorvaneAovSearch, ResultsDoNotDependOnTheNumberOfThreads) {
   AovOptions options;
   options.maxPeriod = 50.0;
   options.threads = 1;
@@ -234,7 +234,7 @@ TEST_F(AovSearchTest, ResultsDoNotDependOnTheNumberOfThreads) {
   EXPECT_EQ(ReadText(folders / "V_AOV" / "053000-001500-V.dat"), fileA);
 }
 
-TEST_F(AovSearchTest, PowerEqualToTheThresholdDoesNotFlag) {
+TEST_F(MorvaneAovSearch, PowerEqualToTheThresholdDoesNotFlag) {
   AovOptions options;
   options.maxPeriod = 50.0;
   AovRunResult first = RunAoVSearch(db, settings, options, folders, sink);
@@ -244,7 +244,7 @@ TEST_F(AovSearchTest, PowerEqualToTheThresholdDoesNotFlag) {
   EXPECT_EQ(again.powers[0], first.powers[0]);
 }
 
-TEST_F(AovSearchTest, HeliocentricTimesStayWithinTheLightTimeOfJd) {
+TEST_F(MorvaneAovSearch, HeliocentricTimesStayWithinTheLightTimeOfJd) {
   settings.exportHjd = true;
   AovOptions options;
   options.maxPeriod = 50.0;
@@ -256,7 +256,7 @@ TEST_F(AovSearchTest, HeliocentricTimesStayWithinTheLightTimeOfJd) {
   EXPECT_LT(std::fabs(hjd - jd), 0.0058);  // at most about 8.3 light-minutes
 }
 
-TEST_F(AovSearchTest, UnsafeFieldNameWritesNothing) {
+TEST_F(MorvaneAovSearch, UnsafeFieldNameWritesNothing) {
   db.fieldName = "../../x";
   AovRunResult result = RunAoVSearch(db, settings, AovOptions(), folders, sink);
   EXPECT_FALSE(result.ran);

@@ -28,7 +28,7 @@ CliRun Cli(const std::vector<std::string>& args) {
 
 // Twelve nights of a field with three stars; the second star varies with a
 // period of 2.7 days, the third is seen only once.
-class CliTest : public ::testing::Test {
+class MorvaneCliRun : public ::testing::Test {
  protected:
   void SetUp() override {
     home = (dir / "home").string();
@@ -49,7 +49,7 @@ class CliTest : public ::testing::Test {
   std::vector<std::string> files;
 };
 
-TEST_F(CliTest, AddInfoAovAndExports) {
+TEST_F(MorvaneCliRun, AddInfoAovAndExports) {
   std::vector<std::string> add = {"--home", home, "add"};
   add.insert(add.end(), files.begin(), files.end());
   CliRun added = Cli(add);
@@ -93,7 +93,7 @@ TEST_F(CliTest, AddInfoAovAndExports) {
   EXPECT_EQ(unknown.status, 1);
 }
 
-TEST_F(CliTest, NoSaveLeavesTheFileAlone) {
+TEST_F(MorvaneCliRun, NoSaveLeavesTheFileAlone) {
   ASSERT_EQ(Cli({"--home", home, "add", files[0], files[1], files[2]}).status, 0);
   const fs::path dbe = fs::path(home) / "DBEs" / "V_CLI.dbe";
   std::string before = testing::ReadText(dbe);
@@ -102,7 +102,7 @@ TEST_F(CliTest, NoSaveLeavesTheFileAlone) {
   EXPECT_EQ(testing::ReadText(dbe), before);
 }
 
-TEST(Cli, UsageAndErrors) {
+TEST(MorvaneCli, UsageAndErrors) {
   CliRun help = Cli({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("morvane [--home DIR] [--no-hjd] add PHT..."), std::string::npos);

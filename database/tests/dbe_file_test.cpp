@@ -57,7 +57,7 @@ std::string GoldenBytes() {
              "00 00 00 00 00 00 00 00  00 00 00 00 00 00 F8 3F  00 00 00 3F  00 00 24 41  01 00 00 00  00 00 00 00");
 }
 
-TEST(DbeFile, WritesTheLayoutByteForByte) {
+TEST(MorvaneDbeFile, WritesTheLayoutByteForByte) {
   TempFolder dir;
   RecordingSink sink;
   DatabaseSettings settings;
@@ -67,7 +67,7 @@ TEST(DbeFile, WritesTheLayoutByteForByte) {
   EXPECT_TRUE(sink.messages.empty());
 }
 
-TEST(DbeFile, ReadsTheHandBuiltFile) {
+TEST(MorvaneDbeFile, ReadsTheHandBuiltFile) {
   TempFolder dir;
   WriteText(dir / "g.dbe", GoldenBytes());
   RecordingSink sink;
@@ -89,7 +89,7 @@ TEST(DbeFile, ReadsTheHandBuiltFile) {
   EXPECT_EQ(sink.status[6], "NCELLS: 2");
 }
 
-TEST(DbeFile, EmptyDatabaseIs72BytesAndLoadsEmpty) {
+TEST(MorvaneDbeFile, EmptyDatabaseIs72BytesAndLoadsEmpty) {
   TempFolder dir;
   RecordingSink sink;
   PhotometryDatabase empty;
@@ -110,7 +110,7 @@ TEST(DbeFile, EmptyDatabaseIs72BytesAndLoadsEmpty) {
   EXPECT_EQ(settings.minDataPoints, 0);
 }
 
-TEST(DbeFile, RoundTripKeepsEveryValueAndResetsGridRows) {
+TEST(MorvaneDbeFile, RoundTripKeepsEveryValueAndResetsGridRows) {
   std::mt19937 rng(7);
   std::uniform_real_distribution<double> u(-1.0, 1.0);
   PhotometryDatabase db;
@@ -156,7 +156,7 @@ TEST(DbeFile, RoundTripKeepsEveryValueAndResetsGridRows) {
   }
 }
 
-TEST(DbeFile, HeaderTextParsing) {
+TEST(MorvaneDbeFile, HeaderTextParsing) {
   struct Case {
     std::string header;
     std::string field;
@@ -182,13 +182,13 @@ TEST(DbeFile, HeaderTextParsing) {
   EXPECT_EQ(FormatDbeHeader("V_A", 12.5f), "V_A  12.5000");
 }
 
-TEST(DbeFile, MinDataPointsFromLargestCount) {
+TEST(MorvaneDbeFile, MinDataPointsFromLargestCount) {
   const std::pair<std::vector<int32_t>, int> cases[] = {
       {{}, 0}, {{1, 1}, 0}, {{2}, 1}, {{3, 31, 4}, 15}, {{100}, 50}, {{101}, 50}, {{500, 1}, 50}};
   for (const auto& [counts, want] : cases) EXPECT_EQ(MinDataPointsForCounts(counts), want);
 }
 
-TEST(DbeFile, StarNames) {
+TEST(MorvaneDbeFile, StarNames) {
   struct Case {
     double ra, dec;
     const char* name;
@@ -205,7 +205,7 @@ TEST(DbeFile, StarNames) {
 
 // Corrupt images of the golden file: each must be refused, leaving the
 // database and settings in memory as they were.
-TEST(DbeFile, RefusesTruncatedAndCorruptFiles) {
+TEST(MorvaneDbeFile, RefusesTruncatedAndCorruptFiles) {
   const std::string good = GoldenBytes();
   auto withInt = [&](size_t offset, int32_t value) {
     std::string b = good;
@@ -248,7 +248,7 @@ TEST(DbeFile, RefusesTruncatedAndCorruptFiles) {
   }
 }
 
-TEST(DbeFile, StarWithMoreCellsThanObservationsIsRefusedWithItsTexts) {
+TEST(MorvaneDbeFile, StarWithMoreCellsThanObservationsIsRefusedWithItsTexts) {
   // Two stars, one observation; star 1 claims 2 cells.
   PhotometryDatabase db = MakeDatabase("V_X", {1.0}, {{1.0, 1.0, {{0, 10.0f}}}, {2.0, 2.0, {{0, 11.0f}}}});
   db.counts[1] = 2;
@@ -268,7 +268,7 @@ TEST(DbeFile, StarWithMoreCellsThanObservationsIsRefusedWithItsTexts) {
   EXPECT_EQ(target.StarCount(), 0);
 }
 
-TEST(DbeFile, MissingFileGivesTheLoadMessage) {
+TEST(MorvaneDbeFile, MissingFileGivesTheLoadMessage) {
   TempFolder dir;
   RecordingSink sink;
   PhotometryDatabase db;
@@ -279,7 +279,7 @@ TEST(DbeFile, MissingFileGivesTheLoadMessage) {
   EXPECT_EQ(sink.messages[0].text, "Could not open database file for loading");
 }
 
-TEST(DbeFile, TooLongFieldNameIsNotSavedAndKeepsTheOldFile) {
+TEST(MorvaneDbeFile, TooLongFieldNameIsNotSavedAndKeepsTheOldFile) {
   TempFolder dir;
   RecordingSink sink;
   DatabaseSettings settings;
@@ -317,7 +317,7 @@ void MakeWritable(const std::filesystem::path& folder) {
   ::chmod(folder.c_str(), 0755);
 }
 
-TEST(DbeFile, SaveIntoReadOnlyFolderKeepsTheOldFile) {
+TEST(MorvaneDbeFile, SaveIntoReadOnlyFolderKeepsTheOldFile) {
   TempFolder dir;
   std::filesystem::path folder = dir / "ro";
   std::filesystem::create_directory(folder);

@@ -15,7 +15,7 @@ using testing::ReadText;
 using testing::RecordingSink;
 using testing::TempFolder;
 
-class ExportsTest : public ::testing::Test {
+class MorvaneExports : public ::testing::Test {
  protected:
   void SetUp() override {
     // Index order differs from ra order; star 2 is hidden.
@@ -37,7 +37,7 @@ class ExportsTest : public ::testing::Test {
   RecordingSink sink;
 };
 
-TEST_F(ExportsTest, StarList) {
+TEST_F(MorvaneExports, StarList) {
   ASSERT_TRUE(ExportStarList(db, settings, dir.path(), sink));
   fs::path path = dir / "V_EXP-list.dat";
   EXPECT_EQ(ReadText(path),
@@ -48,14 +48,14 @@ TEST_F(ExportsTest, StarList) {
   EXPECT_EQ(sink.messages[0].text, "List of Stars exported to file:\n'" + path.string() + "'.");
 }
 
-TEST_F(ExportsTest, PhtRows) {
+TEST_F(MorvaneExports, PhtRows) {
   ASSERT_TRUE(ExportPhtRows(db, settings, dir.path(), sink));
   EXPECT_EQ(ReadText(dir / "V_EXP-list.pht"),
             "    5.500000    -0.250000    10.7500     0.3536 1. 1. 1. \r\n"
             "    1.250000    20.500000    12.7500     0.2041 1. 1. 1. \r\n");
 }
 
-TEST_F(ExportsTest, MulticolorUsesTheGridRows) {
+TEST_F(MorvaneExports, MulticolorUsesTheGridRows) {
   DatabaseGridModel grid(db, settings, sink);
   ASSERT_TRUE(ExportMulticolor(grid, db.fieldName, dir.path(), sink));
   EXPECT_EQ(ReadText(dir / "V_EXP-MULTI.dat"),
@@ -64,7 +64,7 @@ TEST_F(ExportsTest, MulticolorUsesTheGridRows) {
   EXPECT_TRUE(sink.HasMessage("Message", "V_EXP-MULTI.dat"));
 }
 
-TEST_F(ExportsTest, LightCurveOfASelectedRow) {
+TEST_F(MorvaneExports, LightCurveOfASelectedRow) {
   DatabaseGridModel grid(db, settings, sink);
   ASSERT_TRUE(ExportLightCurveOfRow(db, 2, settings, dir.path(), sink));
   fs::path path = dir / "053000-001500-V.dat";
@@ -79,7 +79,7 @@ TEST_F(ExportsTest, LightCurveOfASelectedRow) {
   EXPECT_EQ(sink.messages.size(), before);
 }
 
-TEST_F(ExportsTest, LightCurveWithHeliocentricTimes) {
+TEST_F(MorvaneExports, LightCurveWithHeliocentricTimes) {
   settings.exportHjd = true;
   ASSERT_TRUE(ExportLightCurve(db, 1, settings, dir.path(), sink));
   std::string text = ReadText(dir / "011500+203000-V.dat");
@@ -95,7 +95,7 @@ TEST_F(ExportsTest, LightCurveWithHeliocentricTimes) {
   }
 }
 
-TEST_F(ExportsTest, NoShownStarGivesEmptyConfirmedFiles) {
+TEST_F(MorvaneExports, NoShownStarGivesEmptyConfirmedFiles) {
   settings.minDataPoints = 10;
   ASSERT_TRUE(ExportStarList(db, settings, dir.path(), sink));
   ASSERT_TRUE(ExportPhtRows(db, settings, dir.path(), sink));
@@ -104,7 +104,7 @@ TEST_F(ExportsTest, NoShownStarGivesEmptyConfirmedFiles) {
   EXPECT_EQ(sink.messages.size(), 2u);
 }
 
-TEST_F(ExportsTest, UnwritableTargetReportsAndConfirmsNothing) {
+TEST_F(MorvaneExports, UnwritableTargetReportsAndConfirmsNothing) {
   fs::path missing = dir / "no-such-folder";
   EXPECT_FALSE(ExportStarList(db, settings, missing, sink));
   EXPECT_FALSE(ExportLightCurve(db, 0, settings, missing, sink));

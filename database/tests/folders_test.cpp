@@ -13,7 +13,7 @@ namespace fs = std::filesystem;
 using testing::TempFolder;
 using testing::WriteText;
 
-TEST(Folders, HomeOptionWinsAndFoldersAreCreated) {
+TEST(MorvaneFolders, HomeOptionWinsAndFoldersAreCreated) {
   TempFolder dir;
   MorvaneFolders folders = ChooseFolders(dir.path(), dir / "elsewhere" / "deep");
   EXPECT_EQ(folders.dbeFolder, dir / "elsewhere" / "deep" / "DBEs");
@@ -24,14 +24,14 @@ TEST(Folders, HomeOptionWinsAndFoldersAreCreated) {
   EXPECT_TRUE(CreateFolders(folders));  // existing folders are fine
 }
 
-TEST(Folders, WritableProgramFolderIsUsed) {
+TEST(MorvaneFolders, WritableProgramFolderIsUsed) {
   TempFolder dir;
   MorvaneFolders folders = ChooseFolders(dir.path(), std::nullopt);
   EXPECT_EQ(folders.dbeFolder, dir / "DBEs");
   EXPECT_EQ(folders.variablesFolder, dir / "VARIABLES");
 }
 
-TEST(Folders, UnwritableProgramFolderFallsBackToTheUserDataFolder) {
+TEST(MorvaneFolders, UnwritableProgramFolderFallsBackToTheUserDataFolder) {
   TempFolder dir;
   const char* old = std::getenv("XDG_DATA_HOME");
   std::string saved = old ? old : "";
@@ -43,7 +43,7 @@ TEST(Folders, UnwritableProgramFolderFallsBackToTheUserDataFolder) {
   else ::unsetenv("XDG_DATA_HOME");
 }
 
-TEST(Folders, FolderThatCannotBeCreatedIsReported) {
+TEST(MorvaneFolders, FolderThatCannotBeCreatedIsReported) {
   TempFolder dir;
   WriteText(dir / "file", "x");
   std::string error;
@@ -51,7 +51,7 @@ TEST(Folders, FolderThatCannotBeCreatedIsReported) {
   EXPECT_NE(error.find("DBEs"), std::string::npos);
 }
 
-TEST(Folders, SafeFieldNames) {
+TEST(MorvaneFolders, SafeFieldNames) {
   for (const char* ok : {"V_SA98", "R_NGC-7000", "B_M67.2", "I_a+b", "x"}) EXPECT_TRUE(IsSafeFieldName(ok)) << ok;
   for (const char* bad :
        {"", "../x", "..", "a/b", "/abs", "a\\b", "V..A", "a:b", "a*b", "a?b", "a\"b", "a<b", "a>b", "a|b", "a b",
@@ -61,7 +61,7 @@ TEST(Folders, SafeFieldNames) {
   EXPECT_FALSE(IsSafeFieldName(std::string(55, 'A')));
 }
 
-TEST(Registry, ListsDbeFilesSortedWithoutLimit) {
+TEST(MorvaneRegistry, ListsDbeFilesSortedWithoutLimit) {
   TempFolder dir;
   for (int i = 299; i >= 0; --i) WriteText(dir / ("F" + std::to_string(1000 + i) + ".dbe"), "");
   WriteText(dir / "V_A.DBE", "");

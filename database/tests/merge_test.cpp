@@ -22,7 +22,7 @@ PhtObservation Observation(double jd, double dec, double pixScale, const std::ve
   return pht;
 }
 
-TEST(Merge, ToleranceUsesThe56000Factor) {
+TEST(MorvaneMerge, ToleranceUsesThe56000Factor) {
   MatchTolerance tol = ComputeMatchTolerance(2.5f, 2.0, 60.0);
   EXPECT_NEAR(tol.ra, 1.0 / 5600.0, 1e-14);
   EXPECT_NEAR(tol.dec, 5.0 / 3600.0, 1e-15);
@@ -35,7 +35,7 @@ TEST(Merge, ToleranceUsesThe56000Factor) {
 // database of stars with one cell each at time 10.0 and lists, per row, the
 // star that must receive it (indexes past the old stars are new stars, in
 // the order they were appended).
-TEST(Merge, CrossIdentificationRules) {
+TEST(MorvaneMerge, CrossIdentificationRules) {
   const MatchTolerance tol = ComputeMatchTolerance(2.5f, 2.0, 60.0);
   struct Case {
     const char* what;
@@ -102,7 +102,7 @@ TEST(Merge, CrossIdentificationRules) {
   }
 }
 
-TEST(Merge, SameTimeIsRefusedAndNothingChanges) {
+TEST(MorvaneMerge, SameTimeIsRefusedAndNothingChanges) {
   PhotometryDatabase db = MakeDatabase("V_T", {10.0, 12.5}, {{1.0, 1.0, {{0, 10.0f}, {1, 10.1f}}}});
   PhotometryDatabase before = db;
   EXPECT_EQ(MergeObservation(db, Observation(2450012.5, 0.0, 2.0, {{1.0, 1.0, 11, 0.1}}), 2.5f, 0),
@@ -112,7 +112,7 @@ TEST(Merge, SameTimeIsRefusedAndNothingChanges) {
   EXPECT_EQ(db.StarCount(), before.StarCount());
 }
 
-TEST(Merge, CellsGoToTheEndOfTheirBlockAndTimesAreSorted) {
+TEST(MorvaneMerge, CellsGoToTheEndOfTheirBlockAndTimesAreSorted) {
   // Star 0 seen at times 10 and 20, star 1 at 20 only.
   PhotometryDatabase db =
       MakeDatabase("V_T", {10.0, 20.0}, {{1.0, 1.0, {{0, 10.0f}, {1, 10.4f}}}, {2.0, 2.0, {{1, 12.0f}}}});
@@ -142,7 +142,7 @@ TEST(Merge, CellsGoToTheEndOfTheirBlockAndTimesAreSorted) {
   EXPECT_EQ(merged.stars[2].variable, 0);
 }
 
-TEST(Merge, MatchingUsesMeanPositionsOfShownStars) {
+TEST(MorvaneMerge, MatchingUsesMeanPositionsOfShownStars) {
   // Star 0 has cells at dec 0 and 2*tol: its mean (tol) is what a row is
   // compared with once the star is shown.
   const MatchTolerance tol = ComputeMatchTolerance(2.5f, 2.0, 0.0);
@@ -159,7 +159,7 @@ TEST(Merge, MatchingUsesMeanPositionsOfShownStars) {
   EXPECT_EQ(again.counts[0], 3);
 }
 
-TEST(Merge, SortObservationsRenumbersCells) {
+TEST(MorvaneMerge, SortObservationsRenumbersCells) {
   PhotometryDatabase db = MakeDatabase("V_T", {30.0, 10.0, 20.0}, {{1.0, 1.0, {{0, 1.0f}, {1, 2.0f}, {2, 3.0f}}}});
   SortObservations(db);
   EXPECT_EQ(db.observationTimes, (std::vector<double>{10.0, 20.0, 30.0}));

@@ -12,7 +12,7 @@ using testing::PhtText;
 const std::vector<PhtStar> kStars = {{5.123456789012, -0.987654321098, -1.2345, 0.0123},
                                      {23.9, 89.5, 12.0, 0.5}};
 
-TEST(PhtReader, ReadsTheReducersFormatWithCrLfAndLf) {
+TEST(MorvanePhtReader, ReadsTheReducersFormatWithCrLfAndLf) {
   for (const char* lineEnd : {"\r\n", "\n"}) {
     PhtObservation pht;
     std::string detail;
@@ -37,7 +37,7 @@ TEST(PhtReader, ReadsTheReducersFormatWithCrLfAndLf) {
   }
 }
 
-TEST(PhtReader, LongFieldLabelWithoutBlankAfterEquals) {
+TEST(MorvanePhtReader, LongFieldLabelWithoutBlankAfterEquals) {
   std::string name = "V_AVERYLONGFIELDNAME_2";  // longer than 17 characters
   PhtObservation pht;
   ASSERT_EQ(ParsePhtText(PhtText(name, 2460000.5, 10.0, 1.0, kStars), pht), PhtStatus::Ok);
@@ -45,7 +45,7 @@ TEST(PhtReader, LongFieldLabelWithoutBlankAfterEquals) {
   EXPECT_DOUBLE_EQ(pht.jd, 2460000.5);
 }
 
-TEST(PhtReader, MissingPixscaleLineLeavesZero) {
+TEST(MorvanePhtReader, MissingPixscaleLineLeavesZero) {
   std::string text = PhtText("V_A", 2453000.5, 30.0, 2.0, kStars);
   size_t at = text.find("PIXSCALE");
   text.erase(at, text.find('\n', at) + 1 - at);
@@ -56,7 +56,7 @@ TEST(PhtReader, MissingPixscaleLineLeavesZero) {
   EXPECT_EQ(pht.rows.size(), 2u);
 }
 
-TEST(PhtReader, RowsAreAnySevenNumbersAndExtraTextIsIgnored) {
+TEST(MorvanePhtReader, RowsAreAnySevenNumbersAndExtraTextIsIgnored) {
   std::string text = PhtText("V_A", 2453000.5, 30.0, 2.0, {});
   const std::string countLine = "NSTARS                =                0";
   text.replace(text.find(countLine), countLine.size(), "NSTARS = 2");
@@ -69,7 +69,7 @@ TEST(PhtReader, RowsAreAnySevenNumbersAndExtraTextIsIgnored) {
   EXPECT_EQ(pht.rows[1].err, 11.0);
 }
 
-TEST(PhtReader, RefusesBrokenFiles) {
+TEST(MorvanePhtReader, RefusesBrokenFiles) {
   const std::string good = PhtText("V_A", 2453000.5, 30.0, 2.0, kStars);
   auto replaced = [&](const std::string& what, const std::string& with) {
     std::string t = good;

@@ -10,7 +10,7 @@ namespace {
 using testing::MakeDatabase;
 using testing::RecordingSink;
 
-TEST(Statistics, MeanAndSigmaOfThreeCells) {
+TEST(MorvaneStatistics, MeanAndSigmaOfThreeCells) {
   PhotometryDatabase db = MakeDatabase("V_S", {1, 2, 3}, {{5.0, 1.0, {{0, 10.0f}, {1, 10.2f}, {2, 10.4f}}}});
   db.cells[1].ra = 5.3;
   db.cells[2].dec = 1.6;
@@ -28,7 +28,7 @@ TEST(Statistics, MeanAndSigmaOfThreeCells) {
   EXPECT_EQ(sink.status[5], "");
 }
 
-TEST(Statistics, ClassesExtremesAndHiddenStars) {
+TEST(MorvaneStatistics, ClassesExtremesAndHiddenStars) {
   PhotometryDatabase db = MakeDatabase("V_S", {1, 2, 3},
                                        {
                                            {1.0, 0.0, {{0, 12.0f}, {1, 12.0f}}, 1},         // variable, shown
@@ -58,7 +58,7 @@ TEST(Statistics, ClassesExtremesAndHiddenStars) {
   EXPECT_EQ(db.stars[1].sigmaMag, 0.0f);
 }
 
-TEST(Statistics, NoShownStar) {
+TEST(MorvaneStatistics, NoShownStar) {
   PhotometryDatabase db = MakeDatabase("V_S", {1}, {{1.0, 0.0, {{0, 12.0f}}}});
   RecordingSink sink;
   StarStatistics s = AnalyseStars(db, 5, sink);
@@ -69,7 +69,7 @@ TEST(Statistics, NoShownStar) {
   EXPECT_EQ(db.stars[0].gridRow, -1);
 }
 
-TEST(Statistics, SortStarsByRaWithTiesInIndexOrder) {
+TEST(MorvaneStatistics, SortStarsByRaWithTiesInIndexOrder) {
   PhotometryDatabase db = MakeDatabase("V_S", {1, 2},
                                        {
                                            {7.0, 0.0, {{0, 1.0f}, {1, 1.0f}}},
@@ -86,7 +86,7 @@ TEST(Statistics, SortStarsByRaWithTiesInIndexOrder) {
   EXPECT_EQ(rows, (std::vector<int32_t>{4, 2, -1, 5, 3, 1}));
 }
 
-TEST(GridModel, TextsOfTheGrid) {
+TEST(MorvaneGridModel, TextsOfTheGrid) {
   PhotometryDatabase db = MakeDatabase("V_S", {3000.0, 3001.2344, 3002.5},
                                        {
                                            {5.5, -0.25, {{2, 10.0f}, {0, 10.5f}}, 1},
