@@ -1,5 +1,7 @@
 #include "proc_thread.h"
 
+#include <exception>
+
 TProc::TProc(kestrune::RunInputs inputs, kestrune::FrameSteps steps, const std::atomic<bool>* abortFit,
              QObject* parent)
     : QThread(parent), inputs_(std::move(inputs)), steps_(std::move(steps)), abortFit_(abortFit) {}
@@ -18,6 +20,15 @@ void TProc::run() {
   kestrune::RunControl control;
   control.terminationRequested = [this] { return isInterruptionRequested(); };
   control.abortFit = abortFit_;
-  summary_ = kestrune::RunReduction(inputs_, callbacks, control, steps_);
+  // An exception must not leave the thread (it would end the program) nor
+  // leave the window in its running state.
+  try {
+    summary_ = kestrune::RunReduction(inputs_, callbacks, control, steps_);
+  } catch (const std::exception& error) {
+    emit logLine(QString("ERROR: ") + error.what());
+    emit progressChanged(0);
+    emit titleChanged(kestrune::kApplicationTitle);
+    if (inputs_.options) inputs_.options->running = 0;
+  }
   emit runFinished();
 }

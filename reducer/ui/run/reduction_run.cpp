@@ -62,6 +62,10 @@ RunSummary RunReduction(const RunInputs& in, const RunCallbacks& cb, const RunCo
   options.running = 1;
   int position = 0;
   std::string privateFolder;  // made at the first archive, removed at the end
+  struct FolderRemover {
+    std::string& folder;
+    ~FolderRemover() { RemovePrivateFolder(folder); }  // also when a step throws
+  } remover{privateFolder};
 
   for (int i = 0; i < count; ++i) {
     if (control.terminationRequested && control.terminationRequested()) {
@@ -122,6 +126,7 @@ RunSummary RunReduction(const RunInputs& in, const RunCallbacks& cb, const RunCo
   }
 
   RemovePrivateFolder(privateFolder);
+  privateFolder.clear();
   progress(0);
   title(kApplicationTitle);
   options.running = 0;

@@ -153,3 +153,27 @@ TEST(KestruneWindowRun, InterruptDuringTheSecondOfFiveFrames) {
 }
 
 }  // namespace
+
+namespace {
+
+// A step that throws (out of memory, say) ends the run but not the program,
+// and the window comes back ready.
+TEST(KestruneWindowRun, AFailingStepStillRestoresTheReadyState) {
+  kestrune_test::ScratchFolder base;
+  FakeDialogs dialogs;
+  TObrelleForm form(&dialogs, base.path());
+  kestrune::FrameSteps steps = kestrune::StandardFrameSteps();
+  steps.reduce = [](const std::string&, const std::vector<kestrune::ApcRegistryEntry>&, const std::string&,
+                    const kestrune::PhotometrySettings&, const kestrune::RunOptions&, const kestrune::CalibrationFrame&,
+                    const kestrune::CalibrationFrame&, kestrune::FrameInfo&, const kestrune::LogSink&,
+                    const std::atomic<bool>*) -> int { throw std::runtime_error("no memory for the frame"); };
+  form.setFrameSteps(steps);
+  dialogs.openFilesAnswers = {QStringList{"a.fits", "b.fits"}};
+  Control<QPushButton>(form, "OpenButton")->click();
+  Control<QPushButton>(form, "StartButton")->click();
+  ASSERT_TRUE(ServeUntil([&] { return !form.isRunning(); }));
+  ExpectReadyState(form);
+  EXPECT_EQ(MemoLines(form), (std::vector<std::string>{"a.fits", "ERROR: no memory for the frame"}));
+}
+
+}  // namespace
