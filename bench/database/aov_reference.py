@@ -2,7 +2,7 @@
 frequencies, used as the speed reference of bench_database.
 
 Usage: aov_reference.py STARS POINTS SPAN_DAYS
-Prints the seconds per star on one line.
+Prints the wall-clock and the CPU seconds per star on one line.
 """
 import sys
 import time
@@ -39,13 +39,14 @@ def main():
     stars, points, span = int(sys.argv[1]), int(sys.argv[2]), float(sys.argv[3])
     rng = np.random.default_rng(1)
     start = time.perf_counter()
+    cpu = time.process_time()
     for _ in range(stars):
         t = 2453000.0 + np.sort(rng.uniform(0.0, span, points))
         t[0], t[-1] = 2453000.0, 2453000.0 + span
         m = 12.0 + 0.1 * np.sin(2 * np.pi * t / 3.3) + rng.normal(0.0, 0.02, points)
         w = np.full(points, 1.0 / 0.02 ** 2)
         aov_power(t, m, w, 1.0 / 500.0, 1.0 / 0.1, 2, 0.1)
-    print((time.perf_counter() - start) / stars)
+    print((time.perf_counter() - start) / stars, (time.process_time() - cpu) / stars)
 
 
 if __name__ == "__main__":

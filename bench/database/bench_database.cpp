@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <ctime>
 #include <complex>
 #include <cstdio>
 #include <filesystem>
@@ -142,6 +143,12 @@ void BM_AddObservations(benchmark::State& state) {
   fs::remove_all(folder);
 }
 
+double ProcessCpuSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + 1e-9 * static_cast<double>(ts.tv_nsec);
+}
+
 // The AoV test set: 200 stars x 300 observations over 100 days.
 const PhotometryDatabase& AovDatabase() {
   static PhotometryDatabase db;
@@ -177,11 +184,17 @@ void BM_AovSearch(benchmark::State& state) {
   options.threads = static_cast<unsigned>(state.range(0));
   fs::path folder = MakeTempFolder();
   int flagged = 0;
+  double cpu = 0.0;
   for (auto _ : state) {
+    double before = ProcessCpuSeconds();
     AovRunResult result = RunAoVSearch(db, settings, options, folder, sink);
+    cpu += ProcessCpuSeconds() - before;
     flagged = static_cast<int>(result.variables.size());
   }
   state.counters["flagged"] = flagged;
+  // CPU time of all threads per star: the cost on one core, whatever else
+  // runs on the machine.
+  state.counters["cpu-s/star"] = cpu / (200.0 * state.iterations());
   state.counters["stars/s"] = benchmark::Counter(200.0 * state.iterations(), benchmark::Counter::kIsRate);
   state.counters["s/star"] = benchmark::Counter(200.0 * state.iterations(),
                                                 benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
@@ -260,10 +273,10 @@ void BM_AovStraightforwardPerStar(benchmark::State& state) {
 void BM_AovNumpyReferencePerStar(benchmark::State& state) {
 #ifdef REFERENCE_PYTHON
   const std::string command = std::string(REFERENCE_PYTHON) + " " + AOV_REFERENCE_SCRIPT + " 1 300 100 2>/dev/null";
-  double perStar = 0.0;
+  double perStar = 0.0, cpuPerStar = 0.0;
   for (auto _ : state) {
     std::FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe || std::fscanf(pipe, "%lf", &perStar) != 1) {
+    if (!pipe || std::fscanf(pipe, "%lf %lf", &perStar, &cpuPerStar) != 2) {
       if (pipe) ::pclose(pipe);
       state.SkipWithError("the numpy reference could not run");
       return;
@@ -271,6 +284,7 @@ void BM_AovNumpyReferencePerStar(benchmark::State& state) {
     ::pclose(pipe);
   }
   state.counters["s/star"] = perStar;
+  state.counters["cpu-s/star"] = cpuPerStar;
 #else
   state.SkipWithError("no reference interpreter configured");
 #endif
