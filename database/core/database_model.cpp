@@ -41,6 +41,9 @@ std::string TwoDigits(int value) {
 }  // namespace
 
 std::string FormatStarName(double raHours, double decDegrees) {
+  // A position that is not a number (a damaged PHT row) names the star at 0.
+  if (!std::isfinite(raHours) || std::fabs(raHours) > 1e6) raHours = 0.0;
+  if (!std::isfinite(decDegrees) || std::fabs(decDegrees) > 1e6) decDegrees = 0.0;
   int hh = static_cast<int>(std::floor(raHours));
   float m = static_cast<float>((raHours - hh) * 60);
   int mm = static_cast<int>(std::floor(m));
