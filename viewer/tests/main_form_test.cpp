@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPixmap>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QTableWidget>
 #include <QTimer>
@@ -69,8 +70,7 @@ TEST_F(WindowTest, OpenShowsStatusTextsCaptionAndHeaderGrid) {
   TForm1& f = MakeForm();
   OpenFiles({a, b, c});
   EXPECT_EQ(dialogs.lastOpenTitle, "Open FITS file(s)");
-  EXPECT_TRUE(dialogs.lastOpenFilter.contains("*.FITS"));
-  EXPECT_TRUE(dialogs.lastOpenFilter.contains("*.fits"));
+  EXPECT_TRUE(dialogs.lastOpenFilter.startsWith("FITS, zipped FITS ("));
   EXPECT_TRUE(dialogs.messages.empty());
   ASSERT_TRUE(f.Image().loaded);
   EXPECT_EQ(f.PanelText(1), "4x3");
@@ -96,6 +96,33 @@ TEST_F(WindowTest, OpenShowsStatusTextsCaptionAndHeaderGrid) {
   EXPECT_EQ(f.DisplayCtr->LabeledEdit1->text(),
             QString::fromStdString(vantreel::FormatRangeValue(f.Display().displayMin)));
   EXPECT_LT(f.Display().displayMin, f.Display().displayMax);
+}
+
+// The patterns of the first filter, as a file dialog applies them.
+bool FilterMatches(const QString& filter, const QString& fileName) {
+  const QString first = filter.section(";;", 0, 0);
+  const QString patterns = first.section('(', 1).chopped(1);
+  for (const QString& p : patterns.split(' ', Qt::SkipEmptyParts)) {
+    if (QRegularExpression(QRegularExpression::wildcardToRegularExpression(p)).match(fileName).hasMatch()) {
+      return true;
+    }
+  }
+  return false;
+}
+
+TEST_F(WindowTest, FileFiltersIgnoreCase) {
+  TForm1& f = MakeForm();
+  f.Open1Click();  // cancelled: nothing changes
+  EXPECT_FALSE(f.Image().loaded);
+  EXPECT_EQ(f.Files().count, 0);
+  const QString open = dialogs.lastOpenFilter;
+  for (const char* name : {"a.fits", "A.FITS", "b.Fit", "c.fts", "d.ZFIT", "e.zip", "f.zFtS"}) {
+    EXPECT_TRUE(FilterMatches(open, name)) << name;
+  }
+  for (const char* name : {"a.txt", "fits", "a.fits.gz", "b.fitsx"}) {
+    EXPECT_FALSE(FilterMatches(open, name)) << name;
+  }
+  EXPECT_TRUE(open.endsWith(";;All files (*)"));
 }
 
 TEST_F(WindowTest, NextAndPreviousWrapAround) {

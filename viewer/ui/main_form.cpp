@@ -32,13 +32,19 @@ namespace {
 const char* const kMessageCaption = "Message";
 const char* const kOpenFailed = "I/O Error! Unable to open file.";
 
-// Extensions of the open dialog in both cases: Linux file names are case
-// sensitive, the files come from cameras that write either.
-const char* const kOpenFilter =
-    "FITS, zipped FITS (*.FIT *.FTS *.FITS *.ZIP *.ZFIT *.ZFTS *.fit *.fts *.fits *.zip *.zfit "
-    "*.zfts);;All files (*)";
-const char* const kSaveFilter = "FITS files (*.FTS *.FIT *.FITS *.fts *.fit *.fits);;All files (*)";
-const char* const kExportFilter = "Bitmaps (*.bmp);;PNG images (*.png);;All files (*)";
+// File names on Linux are case sensitive, and cameras write extensions in
+// either case: the filters match any mix.
+QString OpenFilter() {
+  return CaseInsensitiveFilter("FITS, zipped FITS", {"FIT", "FTS", "FITS", "ZIP", "ZFIT", "ZFTS"}) +
+         ";;All files (*)";
+}
+QString SaveFilter() {
+  return CaseInsensitiveFilter("FITS files", {"FTS", "FIT", "FITS"}) + ";;All files (*)";
+}
+QString ExportFilter() {
+  return CaseInsensitiveFilter("Bitmaps", {"bmp"}) + ";;" + CaseInsensitiveFilter("PNG images", {"png"}) +
+         ";;All files (*)";
+}
 
 std::string ToPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
 QString FromPath(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
@@ -319,7 +325,7 @@ void TForm1::ShowLoadedImage() {
 }
 
 void TForm1::Open1Click() {
-  const QStringList names = dialogs_->GetOpenFileNames(this, "Open FITS file(s)", ".", kOpenFilter);
+  const QStringList names = dialogs_->GetOpenFileNames(this, "Open FITS file(s)", ".", OpenFilter());
   if (names.isEmpty()) return;
   fileList_.paths.clear();
   for (const QString& n : names) fileList_.paths.push_back(ToPath(n));
@@ -548,7 +554,7 @@ void TForm1::BlatMouseMove(double x, double y) {
 
 void TForm1::Export1Click() {
   if (!image_.loaded) return;
-  const QString name = dialogs_->GetSaveFileName(this, "Export BMP...", ".", kExportFilter, "bmp");
+  const QString name = dialogs_->GetSaveFileName(this, "Export BMP...", ".", ExportFilter(), "bmp");
   if (name.isEmpty()) return;
   const QByteArray format = QFileInfo(name).suffix().compare("png", Qt::CaseInsensitive) == 0
                                 ? QByteArray("PNG")
@@ -594,7 +600,7 @@ void TForm1::Save2Click() {
 
 void TForm1::SaveImageAs() {
   if (!image_.loaded) return;
-  const QString name = dialogs_->GetSaveFileName(this, "Save As FITS...", ".", kSaveFilter, "FTS");
+  const QString name = dialogs_->GetSaveFileName(this, "Save As FITS...", ".", SaveFilter(), "FTS");
   if (name.isEmpty()) return;
   image_.path = ToPath(name);
   std::vector<std::string> rows = Form2->Cards();

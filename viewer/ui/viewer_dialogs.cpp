@@ -6,6 +6,18 @@
 
 namespace vantreel {
 
+QString CaseInsensitiveFilter(const QString& name, const QStringList& extensions) {
+  QStringList patterns;
+  for (const QString& extension : extensions) {
+    QString pattern = "*.";
+    for (const QChar c : extension) {
+      pattern += c.isLetter() ? QString("[%1%2]").arg(c.toLower(), c.toUpper()) : QString(c);
+    }
+    patterns << pattern;
+  }
+  return name + " (" + patterns.join(' ') + ")";
+}
+
 void QtViewerDialogs::ShowMessage(QWidget* parent, const QString& caption, const QString& text) {
   QMessageBox::information(parent, caption, text, QMessageBox::Ok);
 }
@@ -13,6 +25,7 @@ void QtViewerDialogs::ShowMessage(QWidget* parent, const QString& caption, const
 QStringList QtViewerDialogs::GetOpenFileNames(QWidget* parent, const QString& title,
                                               const QString& folder, const QString& filter) {
   QFileDialog dialog(parent, title, folder, filter);
+  dialog.setOption(QFileDialog::HideNameFilterDetails, true);
   dialog.setFileMode(QFileDialog::ExistingFiles);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setOption(QFileDialog::ReadOnly, false);
@@ -24,6 +37,7 @@ QString QtViewerDialogs::GetSaveFileName(QWidget* parent, const QString& title,
                                          const QString& folder, const QString& filter,
                                          const QString& defaultSuffix) {
   QFileDialog dialog(parent, title, folder, filter);
+  dialog.setOption(QFileDialog::HideNameFilterDetails, true);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setDefaultSuffix(defaultSuffix);

@@ -31,6 +31,11 @@ class ViewerDialogs {
   virtual int ExecModal(QDialog& dialog) = 0;
 };
 
+// A file-dialog filter "name (patterns)" matching the extensions in any
+// mix of upper and lower case (each letter as a class such as [fF]); the
+// real dialogs hide the patterns and show the name only.
+QString CaseInsensitiveFilter(const QString& name, const QStringList& extensions);
+
 // The real dialogs of the platform.
 class QtViewerDialogs : public ViewerDialogs {
  public:
