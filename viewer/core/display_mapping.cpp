@@ -20,20 +20,64 @@ int ZoomFactorIndex(double zoom) {
 
 namespace {
 
-// Sums f(i) over i in [0, count) in double with four independent partial
-// sums, so the additions do not wait on each other.
-template <typename Term>
-double SumOf(std::size_t count, Term term) {
-  double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+// Count, sum and sum of squares of the differences d = v - center over the
+// pixels with d * d < limit (every pixel when `clip` is false). Summed in
+// double in several independent lanes, two doubles at a time where SSE2 is
+// at hand: the passes over large images are bound by the additions.
+struct Moments {
+  double count = 0;
+  double sum = 0;
+  double squares = 0;
+};
+
+Moments PixelMoments(const float* pixels, std::size_t count, double center, bool clip,
+                     double limit) {
+  Moments m;
   std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128d c = _mm_set1_pd(center);
+  const __m128d lim = _mm_set1_pd(limit);
+  const __m128d one = _mm_set1_pd(1.0);
+  __m128d n0 = _mm_setzero_pd(), n1 = n0, s0 = n0, s1 = n0, q0 = n0, q1 = n0;
   for (; i + 4 <= count; i += 4) {
-    s0 += term(i);
-    s1 += term(i + 1);
-    s2 += term(i + 2);
-    s3 += term(i + 3);
+    const __m128 v = _mm_loadu_ps(pixels + i);
+    const __m128d d0 = _mm_sub_pd(_mm_cvtps_pd(v), c);
+    const __m128d d1 = _mm_sub_pd(_mm_cvtps_pd(_mm_movehl_ps(v, v)), c);
+    __m128d e0 = _mm_mul_pd(d0, d0);
+    __m128d e1 = _mm_mul_pd(d1, d1);
+    if (clip) {
+      const __m128d in0 = _mm_cmplt_pd(e0, lim);
+      const __m128d in1 = _mm_cmplt_pd(e1, lim);
+      n0 = _mm_add_pd(n0, _mm_and_pd(in0, one));
+      n1 = _mm_add_pd(n1, _mm_and_pd(in1, one));
+      s0 = _mm_add_pd(s0, _mm_and_pd(in0, d0));
+      s1 = _mm_add_pd(s1, _mm_and_pd(in1, d1));
+      e0 = _mm_and_pd(in0, e0);
+      e1 = _mm_and_pd(in1, e1);
+    } else {
+      s0 = _mm_add_pd(s0, d0);
+      s1 = _mm_add_pd(s1, d1);
+    }
+    q0 = _mm_add_pd(q0, e0);
+    q1 = _mm_add_pd(q1, e1);
   }
-  for (; i < count; ++i) s0 += term(i);
-  return (s0 + s1) + (s2 + s3);
+  double lanes[2];
+  _mm_storeu_pd(lanes, _mm_add_pd(n0, n1));
+  m.count = clip ? lanes[0] + lanes[1] : static_cast<double>(i);
+  _mm_storeu_pd(lanes, _mm_add_pd(s0, s1));
+  m.sum = lanes[0] + lanes[1];
+  _mm_storeu_pd(lanes, _mm_add_pd(q0, q1));
+  m.squares = lanes[0] + lanes[1];
+#endif
+  for (; i < count; ++i) {
+    const double d = pixels[i] - center;
+    if (!clip || d * d < limit) {
+      m.count += 1;
+      m.sum += d;
+      m.squares += d * d;
+    }
+  }
+  return m;
 }
 
 }  // namespace
@@ -46,53 +90,25 @@ DisplayRange ComputeDisplayRange(const float* pixels, std::size_t count) {
   // Mean and variance in one pass, from sums of the values shifted by the
   // first pixel so that the difference of the two sums does not cancel.
   const double shift = pixels[0];
-  double sums[4] = {}, squareSums[4] = {};
-  std::size_t i = 0;
-  for (; i + 4 <= count; i += 4) {
-    for (int k = 0; k < 4; ++k) {
-      const double d = pixels[i + k] - shift;
-      sums[k] += d;
-      squareSums[k] += d * d;
-    }
-  }
-  for (; i < count; ++i) {
-    const double d = pixels[i] - shift;
-    sums[0] += d;
-    squareSums[0] += d * d;
-  }
-  const double shifted = (sums[0] + sums[1]) + (sums[2] + sums[3]);
-  const double shiftedSquares = (squareSums[0] + squareSums[1]) + (squareSums[2] + squareSums[3]);
-  const double shiftedMean = shifted / n;
+  const Moments all = PixelMoments(pixels, count, shift, false, 0.0);
+  const double shiftedMean = all.sum / n;
   const double mean = shift + shiftedMean;
-  const double variance = std::max(0.0, shiftedSquares / n - shiftedMean * shiftedMean);
+  const double variance = std::max(0.0, all.squares / n - shiftedMean * shiftedMean);
   const double limit = 9.0 * variance;  // (3 sigma)^2
 
-  // The clipped sum is kept in double: a float sum over millions of pixels
-  // would lose the mean's lower digits.
-  std::size_t clippedCount = 0;
-  const double clippedSum = SumOf(count, [&](std::size_t i) {
-    const double d = pixels[i] - mean;
-    const bool inside = d * d < limit;
-    clippedCount += inside;
-    return inside ? double(pixels[i]) : 0.0;
-  });
-  if (clippedCount == 0) {
+  // Mean of the pixels within 3 sigma (summed in double: a float sum over
+  // millions of pixels would lose the lower digits), kept as a float.
+  const Moments clipped = PixelMoments(pixels, count, mean, true, limit);
+  if (clipped.count == 0) {
     // Every pixel equal (or no finite spread): show that one value.
     result.displayMin = result.displayMax = static_cast<float>(mean);
     return result;
   }
-  const float clippedMean = static_cast<float>(clippedSum / static_cast<double>(clippedCount));
+  const float clippedMean = static_cast<float>(mean + clipped.sum / clipped.count);
 
-  std::size_t inside = 0;
-  const double wideLimit = 4.0 * limit;  // within 6 sigma of the first pass
-  const double clippedSquares = SumOf(count, [&](std::size_t i) {
-    const double d = static_cast<double>(pixels[i]) - clippedMean;
-    const bool in = d * d < wideLimit;
-    inside += in;
-    return in ? d * d : 0.0;
-  });
-  const double clippedVariance =
-      inside > 0 ? clippedSquares / static_cast<double>(inside) : 10.0 * limit;
+  // Variance around it of the pixels within 6 sigma of the first pass.
+  const Moments wide = PixelMoments(pixels, count, clippedMean, true, 4.0 * limit);
+  const double clippedVariance = wide.count > 0 ? wide.squares / wide.count : 10.0 * limit;
   const double sd = std::sqrt(clippedVariance);
   result.displayMax = static_cast<float>(clippedMean + 3.0 * sd);
   result.displayMin = static_cast<float>(clippedMean - 0.3 * sd);
