@@ -2,7 +2,7 @@
 # The suite's main job: from FITS frames of the RT And field to flagged
 # variable stars, through the programs' own command lines and files.
 #
-#   demo/run_demo.sh BUILD_DIR [--frames N] [--nights N] [--size PIXELS] [--work DIR]
+#   demo/run_demo.sh BUILD_DIR [--frames N] [--nights N] [--size PIXELS] [--seed N] [--work DIR]
 #
 # In a fresh work folder (default BUILD_DIR/demo-run, emptied first) it
 # sets up Kestrune's base folder with the demo catalogues, creates the APC
@@ -12,7 +12,7 @@
 set -euo pipefail
 
 usage() {
-  echo "usage: run_demo.sh BUILD_DIR [--frames N] [--nights N] [--size PIXELS] [--work DIR]" >&2
+  echo "usage: run_demo.sh BUILD_DIR [--frames N] [--nights N] [--size PIXELS] [--seed N] [--work DIR]" >&2
   exit 2
 }
 
@@ -23,6 +23,7 @@ shift
 FRAMES=60
 NIGHTS=30
 SIZE=1024
+SEED=1
 WORK="$BUILD_DIR/demo-run"
 while [ $# -gt 0 ]; do
   [ $# -ge 2 ] || usage
@@ -30,6 +31,7 @@ while [ $# -gt 0 ]; do
     --frames) FRAMES=$2 ;;
     --nights) NIGHTS=$2 ;;
     --size) SIZE=$2 ;;
+    --seed) SEED=$2 ;;
     --work) WORK=$2 ;;
     *) usage ;;
   esac
@@ -81,16 +83,16 @@ fail() {
 
 step "Creating the APC catalogue of the field RTAND"
 "$BIN/kestrune" create-apc --base "$BASE" --name RTAND --ra 23:11.2 --dec 53:02 \
-  --box 8x6 --mag-limit 10.5 >"$LOGS/create-apc.log" 2>&1 || fail "kestrune create-apc" "$LOGS/create-apc.log"
+  --box 4x4 --mag-limit 10.5 >"$LOGS/create-apc.log" 2>&1 || fail "kestrune create-apc" "$LOGS/create-apc.log"
 APC="$BASE/APCs/rtand.apc"
 [ -f "$APC" ] || fail "kestrune create-apc (no $APC)" "$LOGS/create-apc.log"
 
 step "Rendering $FRAMES frames of ${SIZE}x${SIZE} pixels over $NIGHTS nights"
 "$BIN/demo_frames" render --catalogs "$BASE/CATALOGS" --out "$FRAMES_DIR" --frames "$FRAMES" \
-  --nights "$NIGHTS" --size "$SIZE" --jobs 2 >"$LOGS/render.log" 2>&1 || fail "demo_frames render" "$LOGS/render.log"
+  --nights "$NIGHTS" --size "$SIZE" --seed "$SEED" --jobs 2 >"$LOGS/render.log" 2>&1 || fail "demo_frames render" "$LOGS/render.log"
 
 step "Marking comparison stars in $(basename "$APC")"
-"$BIN/demo_frames" mark-comparisons --apc "$APC" --truth "$FRAMES_DIR/truth.txt" \
+"$BIN/demo_frames" mark-comparisons --apc "$APC" --catalogs "$BASE/CATALOGS" --size "$SIZE" --seed "$SEED" \
   >"$LOGS/comparisons.log" 2>&1 || fail "demo_frames mark-comparisons" "$LOGS/comparisons.log"
 
 # Two reductions side by side (the machine has two cores). Each Kestrune
@@ -139,9 +141,9 @@ for log in "$LOGS/reduce-1.log" "$LOGS/reduce-2.log"; do
   reduced=$((reduced + ${r:-0}))
   written=$((written + ${w:-0}))
 done
-stars=$(sed -nE 's/^Stars: *([0-9]+).*/\1/p' "$LOGS/info.log")
-counts=$(grep -E '^VAR: ' "$LOGS/info.log" | head -n 1)
-rt_name=$(grep -E '<- RT And ' "$LOGS/flagged.log" | awk '{print $1}' | head -n 1)
+stars=$(sed -nE 's/^Stars: *([0-9]+).*/\1/p' "$LOGS/info.log" || true)
+counts=$(grep -E '^VAR: ' "$LOGS/info.log" | head -n 1 || true)
+rt_name=$(grep -E '<- RT And ' "$LOGS/flagged.log" | awk '{print $1}' | head -n 1 || true)
 seconds=$(echo "$(elapsed)" | awk '{printf "%.1f", $1/1000}')
 
 echo

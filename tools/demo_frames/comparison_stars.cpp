@@ -46,6 +46,8 @@ std::vector<int> ChooseComparisonStars(const std::vector<ApcStar>& stars,
     bool excluded = false;
     for (const auto& [ra, dec] : request.avoid)
       if (SeparationArcsec(s.ra, s.dec, ra, dec) < 10.0) excluded = true;
+    for (const auto& [ra, dec] : request.uncatalogued)
+      if (SeparationArcsec(s.ra, s.dec, ra, dec) < request.isolation) excluded = true;
     for (int j = 0; j < static_cast<int>(stars.size()) && !excluded; ++j)
       if (j != i && SeparationArcsec(s.ra, s.dec, stars[j].ra, stars[j].dec) < request.isolation)
         excluded = true;

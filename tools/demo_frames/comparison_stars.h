@@ -38,6 +38,10 @@ struct ComparisonRequest {
   int count = 4;
   // Positions (hours, degrees) that must not be chosen: the planted variables.
   std::vector<std::pair<double, double>> avoid;
+  // Stars on the frames that the catalogue lacks (hours, degrees): a
+  // comparison star needs `isolation` arcsec free of these too, because the
+  // reducer gives a comparison star to the first detected star close to it.
+  std::vector<std::pair<double, double>> uncatalogued;
 };
 
 // Picks up to request.count stars from `stars` (brightness closest to the

@@ -11,8 +11,8 @@ namespace {
 constexpr double kRadPerDeg = 0.017453292519943295;
 
 // Catalogue stars that may carry a planted variation: constant, neither
-// faint nor bright, well inside the frame and with no other catalogue star
-// within two arcminutes, so their light curves are clean.
+// faint nor bright, well inside the frame and with no other star (catalogue
+// or background) within two arcminutes, so their light curves are clean.
 std::vector<int> PlantCandidates(const DemoField& field) {
   std::vector<int> candidates;
   for (int i = 0; i < static_cast<int>(field.stars.size()); ++i) {
@@ -23,7 +23,7 @@ std::vector<int> PlantCandidates(const DemoField& field) {
     if (d < 0.3 || d > 1.2) continue;
     bool crowded = false;
     for (const FieldStar& o : field.stars) {
-      if (&o == &s || o.catalogueIndex < 0) continue;
+      if (&o == &s) continue;
       if (SeparationArcsec(s.ra, s.dec, o.ra, o.dec) < 120.0) {
         crowded = true;
         break;
@@ -49,6 +49,9 @@ EclipsingBinary RtAndElements() {
   e.primaryMinMag = 9.83;
   e.secondaryMinMag = 9.28;
   e.eclipseWidth = 0.17;
+  // A 0.63-day pair of this eclipse width is close enough for its stars to
+  // be distorted: a few hundredths of a magnitude of ellipsoidal light.
+  e.ellipsoidal = 0.04;
   return e;
 }
 
@@ -59,6 +62,19 @@ double SeparationArcsec(double ra1, double dec1, double ra2, double dec2) {
   const double sd = std::sin((d2 - d1) / 2.0), sa = std::sin((a2 - a1) / 2.0);
   const double h = sd * sd + std::cos(d1) * std::cos(d2) * sa * sa;
   return 2.0 * std::asin(std::min(1.0, std::sqrt(h))) / kRadPerDeg * 3600.0;
+}
+
+DemoFieldRequest FieldRequestFor(const std::string& catalogsFolder, int size, double rotation,
+                                 int seed) {
+  DemoFieldRequest request;
+  request.tychoPath = catalogsFolder + "/tycho2.cat";
+  request.gcvsPath = catalogsFolder + "/gcvs.cat";
+  request.camera.width = size;
+  request.camera.height = size;
+  request.camera.rotation = rotation;
+  request.backgroundStars = static_cast<int>(700.0 * size * size / (1024.0 * 1024.0));
+  request.seed += static_cast<uint64_t>(seed);
+  return request;
 }
 
 bool BuildDemoField(const DemoFieldRequest& request, DemoField& field, std::string& error) {
@@ -112,6 +128,40 @@ bool BuildDemoField(const DemoFieldRequest& request, DemoField& field, std::stri
   field.stars[rtAnd].variable = 0;
   field.variables.push_back(rt);
 
+  // Synthetic background stars, fixed on the sky and spread over the frame;
+  // counts rise towards fainter magnitudes as for a real field (about x2 per
+  // magnitude). They stay 15 px inside the edges, so that the pointing
+  // offsets do not move them in and out of the reducer's border, and out of
+  // the light and sky annulus of other stars: 100" (7 px) from catalogue
+  // stars and 60" from each other. Blends and half-seen stars are left to
+  // the real catalogue stars.
+  std::mt19937_64 random(request.seed);
+  const CameraGeometry& cam = request.camera;
+  std::uniform_real_distribution<double> ux(15.0, cam.width - 15.0);
+  std::uniform_real_distribution<double> uy(15.0, cam.height - 15.0);
+  std::uniform_real_distribution<double> u01(0.0, 1.0);
+  const double k = std::log(2.0);  // growth per magnitude
+  const double lo = std::exp(k * request.backgroundBright), hi = std::exp(k * request.backgroundFaint);
+  const int catalogueStars = static_cast<int>(field.stars.size());
+  for (int i = 0; i < request.backgroundStars; ++i) {
+    FieldStar s;
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+      double xi, eta;
+      PixelToStandard(cam, ux(random), uy(random), xi, eta);
+      SkyFromStandard(request.centreRa, request.centreDec, xi, eta, s.ra, s.dec);
+      bool clear = true;
+      for (int j = 0; j < static_cast<int>(field.stars.size()) && clear; ++j) {
+        const FieldStar& o = field.stars[j];
+        const double limit = j < catalogueStars ? 100.0 : 60.0;
+        if (std::abs(o.dec - s.dec) < 0.03 && SeparationArcsec(s.ra, s.dec, o.ra, o.dec) < limit)
+          clear = false;
+      }
+      if (clear) break;
+    }
+    s.vmag = std::log(lo + u01(random) * (hi - lo)) / k;
+    field.stars.push_back(s);
+  }
+
   // Two planted pulsators: a sinusoid-like one and an RR Lyrae-like one,
   // on catalogue stars at least half a degree apart.
   const std::vector<int> candidates = PlantCandidates(field);
@@ -142,24 +192,6 @@ bool BuildDemoField(const DemoFieldRequest& request, DemoField& field, std::stri
     field.variables.push_back(v);
   }
 
-  // Synthetic background stars, fixed on the sky, spread over the frame and
-  // a margin for the pointing offsets; counts rise towards fainter
-  // magnitudes as for a real field (about x2 per magnitude).
-  std::mt19937_64 random(request.seed);
-  const CameraGeometry& cam = request.camera;
-  std::uniform_real_distribution<double> ux(-40.0, cam.width + 40.0);
-  std::uniform_real_distribution<double> uy(-40.0, cam.height + 40.0);
-  std::uniform_real_distribution<double> u01(0.0, 1.0);
-  const double k = std::log(2.0);  // growth per magnitude
-  const double lo = std::exp(k * request.backgroundBright), hi = std::exp(k * request.backgroundFaint);
-  for (int i = 0; i < request.backgroundStars; ++i) {
-    double xi, eta;
-    PixelToStandard(cam, ux(random), uy(random), xi, eta);
-    FieldStar s;
-    SkyFromStandard(request.centreRa, request.centreDec, xi, eta, s.ra, s.dec);
-    s.vmag = std::log(lo + u01(random) * (hi - lo)) / k;
-    field.stars.push_back(s);
-  }
   return true;
 }
 

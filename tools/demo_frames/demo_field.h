@@ -60,6 +60,13 @@ struct DemoField {
   std::vector<VariableStar> variables;
 };
 
+// The request for a square frame of `size` pixels from the catalogues in
+// `catalogsFolder` (tycho2.cat, gcvs.cat); the background star count keeps
+// its density per pixel whatever the size. The same arguments always give
+// the same field.
+DemoFieldRequest FieldRequestFor(const std::string& catalogsFolder, int size, double rotation,
+                                 int seed);
+
 // Reads the catalogues and builds the field. False with `error` when a
 // catalogue cannot be read or RT And is not in the extract.
 bool BuildDemoField(const DemoFieldRequest& request, DemoField& field, std::string& error);

@@ -2,8 +2,9 @@
 // comparison stars in its APC catalogue.
 //
 //   demo_frames render --catalogs DIR --out DIR [--frames N] [--nights N]
-//                      [--size PIXELS] [--seed N] [--jobs N]
-//   demo_frames mark-comparisons --apc FILE --truth FILE [--count N]
+//                      [--size PIXELS] [--rotation DEG] [--seed N] [--jobs N]
+//   demo_frames mark-comparisons --apc FILE --catalogs DIR [--size PIXELS]
+//                      [--rotation DEG] [--seed N] [--count N]
 //   demo_frames flagged --truth FILE --folder DIR
 //
 // "render" writes rtand_NNN.fits and truth.txt into the output folder;
@@ -12,6 +13,7 @@
 // each one is.
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -32,8 +34,9 @@ namespace {
 
 const char* kUsage =
     "usage: demo_frames render --catalogs DIR --out DIR [--frames N] [--nights N]\n"
-    "                          [--size PIXELS] [--seed N] [--jobs N]\n"
-    "       demo_frames mark-comparisons --apc FILE --truth FILE [--count N]\n"
+    "                          [--size PIXELS] [--rotation DEG] [--seed N] [--jobs N]\n"
+    "       demo_frames mark-comparisons --apc FILE --catalogs DIR [--size PIXELS]\n"
+    "                          [--rotation DEG] [--seed N] [--count N]\n"
     "       demo_frames flagged --truth FILE --folder DIR\n";
 
 struct Arguments {
@@ -68,17 +71,59 @@ bool ReadInt(const Arguments& a, const std::string& key, int& value, int lowest)
   return true;
 }
 
+// The field options shared by "render" and "mark-comparisons", so that both
+// see the same stars: --catalogs DIR, --size PIXELS, --rotation DEG, --seed N.
+struct FieldOptions {
+  std::filesystem::path catalogs;
+  int size = 1024;
+  int seed = 1;
+  double rotation = demo::CameraGeometry{}.rotation;
+};
+
+bool ReadFieldOptions(const Arguments& args, FieldOptions& options) {
+  if (!args.values.count("catalogs")) {
+    std::fputs(kUsage, stderr);
+    return false;
+  }
+  options.catalogs = args.values.at("catalogs");
+  if (!ReadInt(args, "size", options.size, 256) || !ReadInt(args, "seed", options.seed, 0))
+    return false;
+  if (args.values.count("rotation")) {
+    const std::string& text = args.values.at("rotation");
+    char* end = nullptr;
+    options.rotation = std::strtod(text.c_str(), &end);
+    if (end == text.c_str() || *end != '\0' || std::abs(options.rotation) > 45.0) {
+      std::fprintf(stderr, "demo_frames: --rotation needs degrees between -45 and 45\n");
+      return false;
+    }
+  }
+  return true;
+}
+
+bool BuildField(const FieldOptions& options, demo::DemoField& field) {
+  const demo::DemoFieldRequest request = demo::FieldRequestFor(
+      options.catalogs.string(), options.size, options.rotation, options.seed);
+  std::string error;
+  if (!demo::BuildDemoField(request, field, error)) {
+    std::fprintf(stderr, "demo_frames: %s\n", error.c_str());
+    return false;
+  }
+  return true;
+}
+
 int Render(const Arguments& args) {
-  if (!args.values.count("catalogs") || !args.values.count("out")) {
+  FieldOptions fieldOptions;
+  if (!ReadFieldOptions(args, fieldOptions)) return 2;
+  if (!args.values.count("out")) {
     std::fputs(kUsage, stderr);
     return 2;
   }
-  int frames = 60, nights = 30, size = 1024, seed = 1, jobs = 2;
+  int frames = 60, nights = 30, jobs = 2;
   if (!ReadInt(args, "frames", frames, 1) || !ReadInt(args, "nights", nights, 1) ||
-      !ReadInt(args, "size", size, 256) || !ReadInt(args, "seed", seed, 0) ||
       !ReadInt(args, "jobs", jobs, 1))
     return 2;
-  const std::filesystem::path catalogs = args.values.at("catalogs");
+  const int size = fieldOptions.size;
+  const int seed = fieldOptions.seed;
   const std::filesystem::path out = args.values.at("out");
   std::error_code ec;
   std::filesystem::create_directories(out, ec);
@@ -86,21 +131,9 @@ int Render(const Arguments& args) {
     std::fprintf(stderr, "demo_frames: cannot create %s: %s\n", out.c_str(), ec.message().c_str());
     return 1;
   }
-
-  demo::DemoFieldRequest request;
-  request.tychoPath = (catalogs / "tycho2.cat").string();
-  request.gcvsPath = (catalogs / "gcvs.cat").string();
-  request.camera.width = size;
-  request.camera.height = size;
-  // Keep the density of background stars whatever the frame size.
-  request.backgroundStars = static_cast<int>(700.0 * size * size / (1024.0 * 1024.0));
-  request.seed += static_cast<uint64_t>(seed);
   demo::DemoField field;
+  if (!BuildField(fieldOptions, field)) return 1;
   std::string error;
-  if (!demo::BuildDemoField(request, field, error)) {
-    std::fprintf(stderr, "demo_frames: %s\n", error.c_str());
-    return 1;
-  }
 
   demo::ObservingPlanRequest planRequest;
   planRequest.frames = frames;
@@ -176,26 +209,29 @@ int Render(const Arguments& args) {
 }
 
 int MarkComparisons(const Arguments& args) {
-  if (!args.values.count("apc") || !args.values.count("truth")) {
+  FieldOptions fieldOptions;
+  if (!ReadFieldOptions(args, fieldOptions)) return 2;
+  if (!args.values.count("apc")) {
     std::fputs(kUsage, stderr);
     return 2;
   }
   int count = 4;
   if (!ReadInt(args, "count", count, 1)) return 2;
-  demo::Truth truth;
-  std::string error;
-  if (!demo::ReadTruthFile(args.values.at("truth"), truth, error)) {
-    std::fprintf(stderr, "demo_frames: %s\n", error.c_str());
-    return 1;
-  }
+  demo::DemoField field;
+  if (!BuildField(fieldOptions, field)) return 1;
   demo::ComparisonRequest request;
-  request.centreRa = truth.centreRa;
-  request.centreDec = truth.centreDec;
+  request.centreRa = field.centreRa;
+  request.centreDec = field.centreDec;
   request.count = count;
-  // Stay inside every frame whatever its size: 0.9 deg on a 1024 px frame.
-  request.maxDistance = 0.45 * truth.width * truth.pixelScale / 3600.0 - 0.05;
-  for (const demo::TruthVariable& v : truth.variables) request.avoid.emplace_back(v.ra, v.dec);
+  // Within the middle half of the frame (0.93 deg of the centre on a 1024 px
+  // frame), so that pointing offsets never take a comparison star off a frame.
+  request.maxDistance = 0.25 * fieldOptions.size * field.camera.pixelScale / 3600.0 - 0.05;
+  for (const demo::VariableStar& v : field.variables)
+    request.avoid.emplace_back(field.stars[v.star].ra, field.stars[v.star].dec);
+  for (const demo::FieldStar& s : field.stars)
+    if (s.catalogueIndex < 0) request.uncatalogued.emplace_back(s.ra, s.dec);
   std::vector<demo::ApcStar> chosen;
+  std::string error;
   if (!demo::MarkComparisonStars(args.values.at("apc"), request, chosen, error)) {
     std::fprintf(stderr, "demo_frames: %s\n", error.c_str());
     return 1;
@@ -222,21 +258,33 @@ int ListFlagged(const Arguments& args) {
     std::fprintf(stderr, "demo_frames: %s\n", error.c_str());
     return 1;
   }
-  std::vector<bool> found(truth.variables.size(), false);
-  std::printf("Stars flagged VARIABLE: %zu\n", flagged.size());
-  for (const demo::FlaggedStar& s : flagged) {
-    std::printf("  %s  %3d points, amplitude %.2f mag", s.name.c_str(), s.points,
-                s.faintest - s.brightest);
-    if (s.truthVariable >= 0) {
-      const demo::TruthVariable& v = truth.variables[s.truthVariable];
-      found[s.truthVariable] = true;
-      std::printf("  <- %s (planted, period %.7f d)\n", v.name.c_str(), v.period);
-    } else {
-      std::printf("  (not a planted variable)\n");
+  // Planted variables first, then the other flagged stars (at most ten of
+  // them, so the report stays short).
+  int planted = 0;
+  for (const demo::FlaggedStar& s : flagged) planted += s.truthVariable >= 0;
+  std::printf("Stars flagged VARIABLE: %zu (%d of them planted variables)\n", flagged.size(), planted);
+  for (size_t v = 0; v < truth.variables.size(); ++v) {
+    const demo::TruthVariable& tv = truth.variables[v];
+    bool seen = false;
+    for (const demo::FlaggedStar& s : flagged) {
+      if (s.truthVariable != static_cast<int>(v)) continue;
+      seen = true;
+      std::printf("  %s  %3d points, amplitude %.2f mag  <- %s (planted, period %.7f d)\n",
+                  s.name.c_str(), s.points, s.faintest - s.brightest, tv.name.c_str(), tv.period);
     }
+    if (!seen) std::printf("  planted variable %s was NOT flagged\n", tv.name.c_str());
   }
-  for (size_t v = 0; v < truth.variables.size(); ++v)
-    if (!found[v]) std::printf("  planted variable %s was NOT flagged\n", truth.variables[v].name.c_str());
+  const int limit = 10;
+  int shown = 0;
+  for (const demo::FlaggedStar& s : flagged) {
+    if (s.truthVariable >= 0) continue;
+    if (shown++ == limit) {
+      std::printf("  ... and %d more constant stars\n", static_cast<int>(flagged.size()) - planted - limit);
+      break;
+    }
+    std::printf("  %s  %3d points, amplitude %.2f mag  (constant star)\n", s.name.c_str(), s.points,
+                s.faintest - s.brightest);
+  }
   return 0;
 }
 

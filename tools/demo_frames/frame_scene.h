@@ -13,21 +13,23 @@
 namespace demo {
 
 struct FrameConditions {
-  double fwhm = 2.6;        // pixels
+  double fwhm = 2.3;        // pixels
   double sky = 800.0;       // ADU per pixel
   double extinction = 0.0;  // magnitudes lost to the atmosphere
   double shiftX = 0.0;      // pointing offset, pixels
   double shiftY = 0.0;
 };
 
-// Seeded, repeatable conditions for frame `index`: FWHM 2.3..2.8 px, sky
-// 600..1100 ADU, extinction 0..0.15 mag, offsets within +-12 px.
+// Seeded, repeatable conditions for frame `index`: FWHM 2.15..2.5 px, sky
+// 600..1100 ADU, extinction 0..0.15 mag, pointing offsets within +-5 px
+// (a mount that re-centres the field on each frame).
 FrameConditions ConditionsForFrame(uint64_t seed, int index);
 
 // Photometric zero point: a star of V = zeroPoint gives 1 ADU in the frame
-// (before extinction). With 21.6 a V = 8 star at FWHM 2.6 px peaks near
-// 36 000 ADU, well below the reducer's saturation level of 56 000.
-inline constexpr double kZeroPoint = 21.6;
+// (before extinction). With 21.4 a V = 8 star at FWHM 2.15 px peaks near
+// 40 000 ADU, below the reducer's saturation level of 56 000; the few
+// stars brighter than V 7.6 saturate, as they would on a real camera.
+inline constexpr double kZeroPoint = 21.4;
 
 struct SceneStar {
   int fieldStar = -1;  // index into DemoField::stars

@@ -35,12 +35,17 @@ double EclipsedFraction(double phase, double eclipseWidth) {
 
 double Magnitude(const EclipsingBinary& star, double jd) {
   const double phase = Phase(jd, star.epochMinimum, star.period);
+  // Light of the distorted pair outside eclipses, 1 at quadrature.
+  const double dip = 1.0 - std::pow(10.0, -0.4 * star.ellipsoidal);
+  const double shape = 1.0 - dip * 0.5 * (1.0 + std::cos(4.0 * kPi * phase));
   // Light lost at the deepest point of each eclipse, as a fraction of the
-  // light at maximum.
-  const double lossPrimary = 1.0 - std::pow(10.0, -0.4 * (star.primaryMinMag - star.maxMag));
-  const double lossSecondary = 1.0 - std::pow(10.0, -0.4 * (star.secondaryMinMag - star.maxMag));
-  const double flux = 1.0 - lossPrimary * EclipsedFraction(phase, star.eclipseWidth) -
-                      lossSecondary * EclipsedFraction(phase - 0.5, star.eclipseWidth);
+  // light just outside it, so that the minima keep their magnitudes.
+  const double lossPrimary =
+      1.0 - std::pow(10.0, -0.4 * (star.primaryMinMag - star.maxMag)) / (1.0 - dip);
+  const double lossSecondary =
+      1.0 - std::pow(10.0, -0.4 * (star.secondaryMinMag - star.maxMag)) / (1.0 - dip);
+  const double flux = shape * (1.0 - lossPrimary * EclipsedFraction(phase, star.eclipseWidth) -
+                               lossSecondary * EclipsedFraction(phase - 0.5, star.eclipseWidth));
   return star.maxMag - 2.5 * std::log10(flux);
 }
 

@@ -5,11 +5,13 @@
 
 namespace demo {
 
-// Detached eclipsing binary on a circular orbit seen edge-on, two discs of
-// equal size: outside the eclipses the system stays at maxMag; during an
-// eclipse the light lost grows with the overlapping area of the discs,
-// reaching primaryMinMag at phase 0 and secondaryMinMag at phase 0.5. Each
-// eclipse lasts eclipseWidth of the period (first to last contact).
+// Eclipsing binary on a circular orbit seen edge-on, two discs of equal
+// size: during an eclipse the light lost grows with the overlapping area of
+// the discs, reaching primaryMinMag at phase 0 and secondaryMinMag at phase
+// 0.5. Each eclipse lasts eclipseWidth of the period (first to last
+// contact). A close pair is also tidally distorted: its light varies by
+// `ellipsoidal` magnitudes between quadrature (maxMag, phases 0.25 and 0.75)
+// and conjunction; the minima keep their given magnitudes.
 struct EclipsingBinary {
   double period = 0.0;       // days
   double epochMinimum = 0.0; // JD of a primary minimum
@@ -17,6 +19,7 @@ struct EclipsingBinary {
   double primaryMinMag = 0.0;
   double secondaryMinMag = 0.0;
   double eclipseWidth = 0.0; // fraction of the period, first to last contact
+  double ellipsoidal = 0.0;  // magnitudes, quadrature to conjunction
 };
 
 // V magnitude at `jd`.

@@ -79,6 +79,18 @@ TEST(ChooseComparisonStars, SkipsStarsThatBreakARule) {
   EXPECT_EQ(chosen, (std::vector<int>{0, 7, 9}));  // nearest to mid-range brightness first
 }
 
+// A faint star the catalogue lacks near a candidate disqualifies it too: the
+// reducer would hand the comparison star to whichever is detected first.
+TEST(ChooseComparisonStars, StarsMissingFromTheCatalogueAlsoSpoilIsolation) {
+  std::vector<demo::ApcStar> stars = {Star(23.0, 50.0, 8.8), Star(23.0, 50.5, 8.8)};
+  demo::ComparisonRequest r = Request();
+  EXPECT_EQ(demo::ChooseComparisonStars(stars, r), (std::vector<int>{0, 1}));
+  r.uncatalogued = {{23.0, 50.5 + 100.0 / 3600}};  // 100" north of star 1
+  EXPECT_EQ(demo::ChooseComparisonStars(stars, r), (std::vector<int>{0}));
+  r.uncatalogued = {{23.0, 50.5 + 130.0 / 3600}};  // beyond the 120" isolation
+  EXPECT_EQ(demo::ChooseComparisonStars(stars, r), (std::vector<int>{0, 1}));
+}
+
 TEST(ChooseComparisonStars, KeepsChosenStarsApartAndStopsAtTheCount) {
   std::vector<demo::ApcStar> stars = {
       Star(23.0, 50.0, 8.8), Star(23.0, 50.2, 8.8),  // 720" apart: second one too close

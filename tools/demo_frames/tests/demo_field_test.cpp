@@ -36,7 +36,7 @@ TEST(BuildDemoField, RtAndAndTwoPlantedConstantStarsBecomeVariables) {
     EXPECT_EQ(s.variable, k);
     EXPECT_LT(demo::SeparationArcsec(s.ra, s.dec, field.centreRa, field.centreDec), 1.2 * 3600);
     for (const demo::FieldStar& o : field.stars)
-      if (&o != &s && o.catalogueIndex >= 0) {
+      if (&o != &s) {
         EXPECT_GT(demo::SeparationArcsec(s.ra, s.dec, o.ra, o.dec), 120.0);
       }
   }
@@ -63,9 +63,10 @@ TEST(FrameStars, PositionsFluxesAndVariability) {
   double rtMin = 99, rtMax = -99;
   for (const demo::PlannedFrame& frame : plan) {
     const demo::FrameConditions c = demo::ConditionsForFrame(1, frame.index);
-    EXPECT_GE(c.fwhm, 2.3);
-    EXPECT_LE(c.fwhm, 2.8);
-    EXPECT_LE(std::abs(c.shiftX), 12.0);
+    EXPECT_GE(c.fwhm, 2.15);
+    EXPECT_LE(c.fwhm, 2.5);
+    EXPECT_LE(std::abs(c.shiftX), 5.0);
+    EXPECT_LE(std::abs(c.shiftY), 5.0);
     const auto scene = demo::FrameStars(field, frame, c);
     bool sawRt = false;
     for (const demo::SceneStar& s : scene) {
@@ -88,8 +89,34 @@ TEST(FrameStars, PositionsFluxesAndVariability) {
     EXPECT_TRUE(sawRt);
     EXPECT_GT(scene.size(), 800u);
   }
-  EXPECT_NEAR(rtMin, 8.97, 1e-9);  // most frames fall outside the eclipses
+  EXPECT_NEAR(rtMin, 8.97, 0.01);  // some frame falls near a quadrature
   EXPECT_GT(rtMax, 9.1);
+}
+
+TEST(FieldRequestFor, SameArgumentsSameFieldAndBackgroundDensityKept) {
+  const demo::DemoFieldRequest a = demo::FieldRequestFor(DEMO_CATALOGS_DIR, 1024, 1.5, 1);
+  const demo::DemoFieldRequest b = demo::FieldRequestFor(DEMO_CATALOGS_DIR, 512, 1.5, 1);
+  EXPECT_EQ(a.backgroundStars, 700);
+  EXPECT_EQ(b.backgroundStars, 175);
+  EXPECT_EQ(a.camera.width, 1024);
+  EXPECT_EQ(b.camera.height, 512);
+  EXPECT_EQ(a.camera.rotation, 1.5);
+  demo::DemoField f1, f2, f3;
+  std::string error;
+  ASSERT_TRUE(demo::BuildDemoField(a, f1, error)) << error;
+  ASSERT_TRUE(demo::BuildDemoField(a, f2, error)) << error;
+  ASSERT_TRUE(demo::BuildDemoField(demo::FieldRequestFor(DEMO_CATALOGS_DIR, 1024, 1.5, 2), f3, error));
+  ASSERT_EQ(f1.stars.size(), f2.stars.size());
+  for (size_t i = 0; i < f1.stars.size(); ++i) {
+    EXPECT_EQ(f1.stars[i].ra, f2.stars[i].ra);
+    EXPECT_EQ(f1.stars[i].vmag, f2.stars[i].vmag);
+  }
+  // Another seed moves the background stars, not the catalogue.
+  EXPECT_EQ(f1.stars[0].ra, f3.stars[0].ra);
+  EXPECT_NE(f1.stars.back().ra, f3.stars.back().ra);
+  demo::DemoFieldRequest missing = a;
+  missing.tychoPath += ".missing";
+  EXPECT_FALSE(demo::BuildDemoField(missing, f3, error));
 }
 
 TEST(StarAtEpoch, AppliesProperMotionInBothAxes) {

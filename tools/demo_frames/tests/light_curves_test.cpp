@@ -9,29 +9,45 @@
 
 namespace {
 
-double RtAndAt(double phase) {
-  const demo::EclipsingBinary e = demo::RtAndElements();
+double At(const demo::EclipsingBinary& e, double phase) {
   return demo::Magnitude(e, e.epochMinimum + (1000 + phase) * e.period);
 }
+
+double RtAndAt(double phase) { return At(demo::RtAndElements(), phase); }
 
 // RT And's published light curve: V 8.97 at maximum, 9.83 in primary and
 // 9.28 in secondary minimum, eclipses lasting 17 % of the period.
 TEST(RtAnd, MinimaMaximumAndEclipseLength) {
-  struct Case {
-    double phase, mag, tolerance;
-  } cases[] = {
-      {0.0, 9.83, 1e-9},   {0.5, 9.28, 1e-9},   {0.25, 8.97, 1e-12}, {0.75, 8.97, 1e-12},
-      {0.086, 8.97, 1e-12}, {-0.086, 8.97, 1e-12}, {0.414, 8.97, 1e-12}, {0.586, 8.97, 1e-12},
-  };
-  for (const Case& c : cases) EXPECT_NEAR(RtAndAt(c.phase), c.mag, c.tolerance) << c.phase;
-  // Inside the eclipses the star is fainter than at maximum.
-  EXPECT_GT(RtAndAt(0.08), 8.975);
-  EXPECT_GT(RtAndAt(-0.08), 8.975);
-  EXPECT_GT(RtAndAt(0.42), 8.971);
+  const demo::EclipsingBinary e = demo::RtAndElements();
+  EXPECT_NEAR(RtAndAt(0.0), 9.83, 1e-9);
+  EXPECT_NEAR(RtAndAt(0.5), 9.28, 1e-9);
+  EXPECT_NEAR(RtAndAt(0.25), 8.97, 1e-12);
+  EXPECT_NEAR(RtAndAt(0.75), 8.97, 1e-12);
+  // Just outside the eclipses only the ellipsoidal light remains:
+  // maxMag - 2.5 log10(1 - dip (1 + cos 4 pi phase) / 2).
+  const double dip = 1 - std::pow(10.0, -0.4 * e.ellipsoidal);
+  for (double phase : {0.086, -0.086, 0.414, 0.586, 0.2, 0.3}) {
+    const double expected =
+        8.97 - 2.5 * std::log10(1 - dip * 0.5 * (1 + std::cos(4 * 3.14159265358979 * phase)));
+    EXPECT_NEAR(RtAndAt(phase), expected, 1e-8) << phase;
+  }
+  // Inside the eclipses the star is fainter than that.
+  EXPECT_GT(RtAndAt(0.08), RtAndAt(0.086) + 0.005);
+  EXPECT_GT(RtAndAt(-0.08), RtAndAt(-0.086) + 0.005);
+  EXPECT_GT(RtAndAt(0.42), RtAndAt(0.414) + 0.001);
+}
+
+TEST(EclipsingBinary, WithoutDistortionTheMaximumHoldsBetweenEclipses) {
+  demo::EclipsingBinary e = demo::RtAndElements();
+  e.ellipsoidal = 0.0;
+  for (double phase : {0.086, 0.2, 0.25, 0.414, 0.586, 0.75, 0.914})
+    EXPECT_NEAR(At(e, phase), 8.97, 1e-8) << phase;
+  EXPECT_NEAR(At(e, 0.0), 9.83, 1e-9);
+  EXPECT_NEAR(At(e, 0.5), 9.28, 1e-9);
 }
 
 TEST(RtAnd, EclipsesDeepenTowardsMidEclipseSymmetrically) {
-  double previous = 8.97;
+  double previous = RtAndAt(0.085);
   for (double phase = 0.085; phase >= 0.0; phase -= 0.005) {
     const double m = RtAndAt(phase);
     EXPECT_GE(m, previous - 1e-12) << phase;
