@@ -168,7 +168,7 @@ TEST(ComputeDisplayRange, EmptyImageGivesZeros) {
   EXPECT_EQ(r.displayMax, 0.0f);
 }
 
-TEST(Geometry, RotateLeftTurnsCounterClockwise) {
+TEST(ImageGeometry, RotateLeftTurnsCounterClockwise) {
   std::vector<float> p = {1, 2, 3, 4, 5, 6};  // 3 wide, 2 high
   int w = 3, h = 2;
   RotateImageLeft(p, w, h);
@@ -177,7 +177,7 @@ TEST(Geometry, RotateLeftTurnsCounterClockwise) {
   EXPECT_EQ(p, (std::vector<float>{3, 6, 2, 5, 1, 4}));
 }
 
-TEST(Geometry, TwoRotationsEqualFlipXThenFlipY) {
+TEST(ImageGeometry, TwoRotationsEqualFlipXThenFlipY) {
   std::vector<float> original(4 * 3);
   for (std::size_t i = 0; i < original.size(); ++i) original[i] = static_cast<float>(i * i + 1);
   std::vector<float> rotated = original;
@@ -193,7 +193,7 @@ TEST(Geometry, TwoRotationsEqualFlipXThenFlipY) {
   EXPECT_NE(rotated, original);
 }
 
-TEST(Geometry, FlipsMirrorRowsAndColumns) {
+TEST(ImageGeometry, FlipsMirrorRowsAndColumns) {
   std::vector<float> p = {1, 2, 3, 4, 5, 6, 7, 8, 9};
   FlipImageX(p.data(), 3, 3);
   EXPECT_EQ(p, (std::vector<float>{3, 2, 1, 6, 5, 4, 9, 8, 7}));
@@ -201,7 +201,7 @@ TEST(Geometry, FlipsMirrorRowsAndColumns) {
   EXPECT_EQ(p, (std::vector<float>{9, 8, 7, 6, 5, 4, 3, 2, 1}));
 }
 
-TEST(ReadOut, MousePositionToImageColumnAtZoom) {
+TEST(PixelReadOut, MousePositionToImageColumnAtZoom) {
   struct Case {
     double position, zoom;
     int expected;
@@ -213,13 +213,13 @@ TEST(ReadOut, MousePositionToImageColumnAtZoom) {
   }
 }
 
-TEST(ReadOut, TextsHaveFixedDecimals) {
+TEST(PixelReadOut, TextsHaveFixedDecimals) {
   EXPECT_EQ(FormatReadOut(3, 14, 12.5f), "XY:(3,14) Val: 12.5000");
   EXPECT_EQ(FormatReadOut(0, 0, -0.25f), "XY:(0,0) Val: -0.2500");
   EXPECT_EQ(FormatRangeValue(1234.567f), "1234.57");
 }
 
-TEST(Zoom, FactorIndexOnlyForExactFactors) {
+TEST(ZoomFactors, FactorIndexOnlyForExactFactors) {
   EXPECT_EQ(ZoomFactorIndex(0.25), 0);
   EXPECT_EQ(ZoomFactorIndex(1.0), 2);
   EXPECT_EQ(ZoomFactorIndex(2.0), 3);

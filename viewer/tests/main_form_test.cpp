@@ -33,7 +33,7 @@ std::filesystem::path MakeImage(const std::filesystem::path& folder, const std::
   return file;
 }
 
-TEST_F(WindowTest, StartsEmptyWithImageCommandsDisabled) {
+TEST_F(ViewerWindowTest, StartsEmptyWithImageCommandsDisabled) {
   TForm1& f = MakeForm();
   EXPECT_EQ(f.windowTitle(), "Vantreel");
   EXPECT_FALSE(f.View1->menuAction()->isEnabled());
@@ -62,7 +62,7 @@ TEST_F(WindowTest, StartsEmptyWithImageCommandsDisabled) {
   EXPECT_EQ(f.Display().polarity, -1);
 }
 
-TEST_F(WindowTest, OpenShowsStatusTextsCaptionAndHeaderGrid) {
+TEST_F(ViewerWindowTest, OpenShowsStatusTextsCaptionAndHeaderGrid) {
   const auto folder = ScratchFolder("ui-open");
   const auto a = MakeImage(folder, "a.fts", 4, 3, 0, 72);
   const auto b = MakeImage(folder, "b.fts", 4, 3, 5);
@@ -110,7 +110,7 @@ bool FilterMatches(const QString& filter, const QString& fileName) {
   return false;
 }
 
-TEST_F(WindowTest, FileFiltersIgnoreCase) {
+TEST_F(ViewerWindowTest, FileFiltersIgnoreCase) {
   TForm1& f = MakeForm();
   f.Open1Click();  // cancelled: nothing changes
   EXPECT_FALSE(f.Image().loaded);
@@ -125,7 +125,7 @@ TEST_F(WindowTest, FileFiltersIgnoreCase) {
   EXPECT_TRUE(open.endsWith(";;All files (*)"));
 }
 
-TEST_F(WindowTest, NextAndPreviousWrapAround) {
+TEST_F(ViewerWindowTest, NextAndPreviousWrapAround) {
   const auto folder = ScratchFolder("ui-step");
   const auto a = MakeImage(folder, "a.fts", 3, 2, 1);
   const auto b = MakeImage(folder, "b.fts", 3, 2, 2);
@@ -151,7 +151,7 @@ TEST_F(WindowTest, NextAndPreviousWrapAround) {
   EXPECT_TRUE(dialogs.messages.empty());
 }
 
-TEST_F(WindowTest, OneFileDisablesNextAndPrevious) {
+TEST_F(ViewerWindowTest, OneFileDisablesNextAndPrevious) {
   const auto folder = ScratchFolder("ui-one");
   TForm1& f = MakeForm();
   OpenFiles({MakeImage(folder, "a.fts", 2, 2)});
@@ -160,7 +160,7 @@ TEST_F(WindowTest, OneFileDisablesNextAndPrevious) {
   EXPECT_EQ(f.PanelText(2), "1/1");
 }
 
-TEST_F(WindowTest, DeletedFileStaysInListAndStepsBackToMessage) {
+TEST_F(ViewerWindowTest, DeletedFileStaysInListAndStepsBackToMessage) {
   const auto folder = ScratchFolder("ui-delete");
   const auto a = MakeImage(folder, "a.fts", 3, 2, 1);
   const auto b = MakeImage(folder, "b.fts", 2, 2, 2);
@@ -196,7 +196,7 @@ TEST_F(WindowTest, DeletedFileStaysInListAndStepsBackToMessage) {
   EXPECT_EQ(LastMessage(), "Unable to delete file.");
 }
 
-TEST_F(WindowTest, UnreadableFilesKeepThePreviousImage) {
+TEST_F(ViewerWindowTest, UnreadableFilesKeepThePreviousImage) {
   const auto folder = ScratchFolder("ui-unreadable");
   const auto good = MakeImage(folder, "good.fts", 3, 2, 4);
   const auto text = folder / "readme.FITS";
@@ -218,7 +218,7 @@ TEST_F(WindowTest, UnreadableFilesKeepThePreviousImage) {
   EXPECT_TRUE(LastMessage().contains("truncated"));
 }
 
-TEST_F(WindowTest, OpeningAnUnreadableFirstFileLeavesCommandsDisabled) {
+TEST_F(ViewerWindowTest, OpeningAnUnreadableFirstFileLeavesCommandsDisabled) {
   const auto folder = ScratchFolder("ui-first-bad");
   const auto text = folder / "notes.fts";
   std::ofstream(text) << "x";
@@ -229,7 +229,7 @@ TEST_F(WindowTest, OpeningAnUnreadableFirstFileLeavesCommandsDisabled) {
   EXPECT_FALSE(f.Save2->isEnabled());
 }
 
-TEST_F(WindowTest, ZoomAndReadOut) {
+TEST_F(ViewerWindowTest, ZoomAndReadOut) {
   const auto folder = ScratchFolder("ui-zoom");
   TForm1& f = MakeForm();
   OpenFiles({MakeImage(folder, "a.fts", 8, 6)});  // pixel (x, y) = 10 * (8y + x)
@@ -256,7 +256,7 @@ TEST_F(WindowTest, ZoomAndReadOut) {
 
 // The control paints the exposed part from the bitmap at image resolution:
 // each screen pixel shows the bitmap pixel under it.
-TEST_F(WindowTest, PaintShowsBitmapPixelsAtZoom) {
+TEST_F(ViewerWindowTest, PaintShowsBitmapPixelsAtZoom) {
   const auto folder = ScratchFolder("ui-paint");
   TForm1& f = MakeForm();
   OpenFiles({MakeImage(folder, "a.fts", 20, 10)});
@@ -277,7 +277,7 @@ TEST_F(WindowTest, PaintShowsBitmapPixelsAtZoom) {
   EXPECT_EQ(qGray(part.pixel(8, 5)), qGray(f.Bitmap().pixel(13, 6)));
 }
 
-TEST_F(WindowTest, ContrastStepsAndLimits) {
+TEST_F(ViewerWindowTest, ContrastStepsAndLimits) {
   const auto folder = ScratchFolder("ui-contrast");
   TForm1& f = MakeForm();
   OpenFiles({MakeImage(folder, "a.fts", 4, 4)});
@@ -297,7 +297,7 @@ TEST_F(WindowTest, ContrastStepsAndLimits) {
   EXPECT_NEAR(f.Display().contrast, 10.0f, 1e-4);
 }
 
-TEST_F(WindowTest, ScaleAndPolarityChangeThePicture) {
+TEST_F(ViewerWindowTest, ScaleAndPolarityChangeThePicture) {
   const auto folder = ScratchFolder("ui-scale");
   TForm1& f = MakeForm();
   OpenFiles({MakeImage(folder, "a.fts", 4, 4)});
@@ -316,7 +316,7 @@ TEST_F(WindowTest, ScaleAndPolarityChangeThePicture) {
   EXPECT_EQ(f.Display().logScale, 1);
 }
 
-TEST_F(WindowTest, RotateLeftRewritesAxisCardsAndTwoTurnsEqualBothFlips) {
+TEST_F(ViewerWindowTest, RotateLeftRewritesAxisCardsAndTwoTurnsEqualBothFlips) {
   const auto folder = ScratchFolder("ui-rotate");
   TForm1& f = MakeForm();
   OpenFiles({MakeImage(folder, "a.fts", 5, 3)});
@@ -338,7 +338,7 @@ TEST_F(WindowTest, RotateLeftRewritesAxisCardsAndTwoTurnsEqualBothFlips) {
   EXPECT_EQ(f.Image().pixels, original);
 }
 
-TEST_F(WindowTest, AlwaysFlipMirrorsNowAndEveryLaterLoad) {
+TEST_F(ViewerWindowTest, AlwaysFlipMirrorsNowAndEveryLaterLoad) {
   const auto folder = ScratchFolder("ui-always");
   const auto a = MakeImage(folder, "a.fts", 3, 1, 1);  // 1 11 21
   const auto b = MakeImage(folder, "b.fts", 3, 1, 2);  // 2 12 22
@@ -357,7 +357,7 @@ TEST_F(WindowTest, AlwaysFlipMirrorsNowAndEveryLaterLoad) {
   EXPECT_EQ(f.Image().pixels, (std::vector<float>{1, 11, 21}));
 }
 
-TEST_F(WindowTest, SwabBytesTakesEffectAtTheNextLoad) {
+TEST_F(ViewerWindowTest, SwabBytesTakesEffectAtTheNextLoad) {
   const auto folder = ScratchFolder("ui-swab");
   const auto a = folder / "a.fts";
   WriteFits(a, MakeHeader(16, 2, 1), 16, {1, 2});
@@ -370,7 +370,7 @@ TEST_F(WindowTest, SwabBytesTakesEffectAtTheNextLoad) {
   EXPECT_EQ(f.Image().pixels, (std::vector<float>{256, 512}));
 }
 
-TEST_F(WindowTest, DisplayControlApplyAndRestore) {
+TEST_F(ViewerWindowTest, DisplayControlApplyAndRestore) {
   const auto folder = ScratchFolder("ui-display");
   TForm1& f = MakeForm();
   OpenFiles({MakeImage(folder, "a.fts", 4, 4)});  // values 0..150
@@ -401,7 +401,7 @@ TEST_F(WindowTest, DisplayControlApplyAndRestore) {
   EXPECT_EQ(f.DisplayCtr->windowTitle(), "Display Control");
 }
 
-TEST_F(WindowTest, ExportWritesBitmapOrPngByName) {
+TEST_F(ViewerWindowTest, ExportWritesBitmapOrPngByName) {
   const auto folder = ScratchFolder("ui-export");
   TForm1& f = MakeForm();
   OpenFiles({MakeImage(folder, "a.fts", 7, 5)});
@@ -422,7 +422,7 @@ TEST_F(WindowTest, ExportWritesBitmapOrPngByName) {
   EXPECT_TRUE(dialogs.messages.empty());
 }
 
-TEST_F(WindowTest, AboutBoxIsModalThroughTheDialogs) {
+TEST_F(ViewerWindowTest, AboutBoxIsModalThroughTheDialogs) {
   TForm1& f = MakeForm();
   QStringList texts;
   dialogs.modalAnswers.push_back([&texts](QDialog& d) {
@@ -436,7 +436,7 @@ TEST_F(WindowTest, AboutBoxIsModalThroughTheDialogs) {
   EXPECT_TRUE(texts.contains("FITS image viewer for Windows"));
 }
 
-TEST_F(WindowTest, CommandLineStartLoadsOnTheTimer) {
+TEST_F(ViewerWindowTest, CommandLineStartLoadsOnTheTimer) {
   const auto folder = ScratchFolder("ui-cmdline");
   const auto a = MakeImage(folder, "a.fts", 4, 2, 3);
   TForm1& f = MakeForm({QString::fromStdString(a.string())});
@@ -454,7 +454,7 @@ TEST_F(WindowTest, CommandLineStartLoadsOnTheTimer) {
   EXPECT_FALSE(f.Nextfile1->isEnabled());
 }
 
-TEST_F(WindowTest, TwoCommandLineArgumentsStartEmpty) {
+TEST_F(ViewerWindowTest, TwoCommandLineArgumentsStartEmpty) {
   TForm1& f = MakeForm({"a.fts", "b.fts"});
   EXPECT_FALSE(f.Timer1->isActive());
   EXPECT_FALSE(f.CommandLine());

@@ -45,7 +45,7 @@ std::function<int(QDialog&)> TypeLine(const QString& text, bool apply, QString* 
   };
 }
 
-TEST_F(WindowTest, LineEditorReplacesOrKeepsTheCard) {
+TEST_F(ViewerWindowTest, LineEditorReplacesOrKeepsTheCard) {
   const auto folder = ScratchFolder("ui-edit");
   TForm1& f = MakeForm();
   OpenFiles({MakeScaledImage(folder)});
@@ -81,7 +81,7 @@ TEST_F(WindowTest, LineEditorReplacesOrKeepsTheCard) {
   EXPECT_EQ(Reload(path), (std::vector<float>{-32768, 32758, 32768, 32782, 32968, 98302}));
 }
 
-TEST_F(WindowTest, SaveAsWritesEachPixelTypeAndTheBitpixRow) {
+TEST_F(ViewerWindowTest, SaveAsWritesEachPixelTypeAndTheBitpixRow) {
   const auto folder = ScratchFolder("ui-save-as");
   const auto source = MakeScaledImage(folder);
   TForm1& f = MakeForm();
@@ -127,7 +127,7 @@ TEST_F(WindowTest, SaveAsWritesEachPixelTypeAndTheBitpixRow) {
   EXPECT_EQ(f.Image().path, written.back().string());
 }
 
-TEST_F(WindowTest, ShortHeaderCutsSeventyTwoCardsToOneBlock) {
+TEST_F(ViewerWindowTest, ShortHeaderCutsSeventyTwoCardsToOneBlock) {
   const auto folder = ScratchFolder("ui-short");
   TForm1& f = MakeForm();
   OpenFiles({MakeScaledImage(folder, 72)});
@@ -152,7 +152,7 @@ TEST_F(WindowTest, ShortHeaderCutsSeventyTwoCardsToOneBlock) {
   EXPECT_EQ(f.Image().cardCount, 36);
 }
 
-TEST_F(WindowTest, SaveRefusesUnknownBitrateAndReportsUnwritableFiles) {
+TEST_F(ViewerWindowTest, SaveRefusesUnknownBitrateAndReportsUnwritableFiles) {
   const auto folder = ScratchFolder("ui-save-fail");
   const auto file = folder / "bytes.fts";
   const auto cards = MakeHeader(8, 2, 2);
@@ -178,7 +178,7 @@ TEST_F(WindowTest, SaveRefusesUnknownBitrateAndReportsUnwritableFiles) {
   EXPECT_EQ(f.Form2->Card(1), row1);  // header rows unchanged
 }
 
-TEST_F(WindowTest, HeaderWindowShowsAndCloses) {
+TEST_F(ViewerWindowTest, HeaderWindowShowsAndCloses) {
   const auto folder = ScratchFolder("ui-header");
   TForm1& f = MakeForm();
   OpenFiles({MakeScaledImage(folder)});

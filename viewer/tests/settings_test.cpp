@@ -10,7 +10,7 @@ namespace {
 
 using vantreel::TForm1;
 
-TEST_F(WindowTest, FirstStartUsesDefaults) {
+TEST_F(ViewerWindowTest, FirstStartUsesDefaults) {
   EXPECT_FALSE(vantreel::ReadStoredSettings().has_value());
   TForm1& f = MakeForm();
   EXPECT_EQ(f.pos(), QPoint(0, 0));
@@ -25,7 +25,7 @@ TEST_F(WindowTest, FirstStartUsesDefaults) {
   EXPECT_EQ(f.DisplayCtr->pos(), QPoint(591, 104));
 }
 
-TEST_F(WindowTest, StoredValuesSetTheStartState) {
+TEST_F(ViewerWindowTest, StoredValuesSetTheStartState) {
   vantreel::ViewerSettings s;
   s.left = 40;
   s.top = 30;
@@ -62,7 +62,7 @@ TEST_F(WindowTest, StoredValuesSetTheStartState) {
   EXPECT_LT(qGray(f.Bitmap().pixel(0, 1)), qGray(f.Bitmap().pixel(2, 1)));
 }
 
-TEST_F(WindowTest, ZoomOtherThanTheFactorsChecksNoItem) {
+TEST_F(ViewerWindowTest, ZoomOtherThanTheFactorsChecksNoItem) {
   vantreel::ViewerSettings s;
   s.zoom = 1.5;
   ASSERT_TRUE(vantreel::WriteStoredSettings(s));
@@ -72,7 +72,7 @@ TEST_F(WindowTest, ZoomOtherThanTheFactorsChecksNoItem) {
   }
 }
 
-TEST_F(WindowTest, CloseStoresAndExitDoesNot) {
+TEST_F(ViewerWindowTest, CloseStoresAndExitDoesNot) {
   {
     TForm1& f = MakeForm();
     f.move(15, 25);

@@ -41,7 +41,7 @@ inline void ClearStoredSettings() {
   store.sync();
 }
 
-class WindowTest : public ::testing::Test {
+class ViewerWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     EnsureApplication();
