@@ -204,7 +204,6 @@ void TForm1::BuildMenus() {
                 &TForm1::FlipY1Click);
   FlipX1->setCheckable(true);
   FlipY1->setCheckable(true);
-  Image1->addSeparator();
 
   About1 = menuBar()->addAction("About...");
   About1->setObjectName("About1");
