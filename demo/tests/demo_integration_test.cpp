@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -227,6 +228,8 @@ TEST_F(DemoEndToEnd, PhtPositionsOfCatalogueStarsAgreeWithTheCatalogue) {
   }
   ASSERT_GT(checked, 100 * kFrames);
   std::sort(separations.begin(), separations.end());
+  std::printf("positions: %d of %d within %.1f\", median %.2f\"\n", within, checked, kPixelArcsec,
+              separations[separations.size() / 2]);
   EXPECT_GE(within, 0.98 * checked) << within << " of " << checked;
   EXPECT_LT(separations[separations.size() / 2], 2.0);
 }
@@ -235,6 +238,7 @@ TEST_F(DemoEndToEnd, PhtPositionsOfCatalogueStarsAgreeWithTheCatalogue) {
 // 0.02 mag (standard deviation) over all frames.
 TEST_F(DemoEndToEnd, BrightConstantStarsScatterLessThanTwoHundredthsOfAMagnitude) {
   int stars = 0;
+  double worst = 0;
   for (const demo::FieldStar& s : field_->stars) {
     if (s.catalogueIndex < 0 || s.variable >= 0 || s.gcvsNumber != 0) continue;
     if (s.vmag < 8.3 || s.vmag > 9.5 || !Isolated(s, 90.0)) continue;
@@ -262,10 +266,12 @@ TEST_F(DemoEndToEnd, BrightConstantStarsScatterLessThanTwoHundredthsOfAMagnitude
     for (double m : mags) var += (m - mean) * (m - mean);
     const double sigma = std::sqrt(var / (mags.size() - 1));
     EXPECT_LT(sigma, 0.02) << "V " << s.vmag << " at " << s.ra << " " << s.dec;
+    worst = std::max(worst, sigma);
     // The magnitudes are differential: near V minus the comparison mean.
     EXPECT_LT(std::abs(mean - (s.vmag - 8.8)), 0.6) << "V " << s.vmag;
   }
   EXPECT_GT(stars, 30);
+  std::printf("scatter: %d bright constant stars, largest sigma %.4f mag\n", stars, worst);
 }
 
 // The AoV search with its default settings flags RT And and the planted
@@ -294,6 +300,7 @@ TEST_F(DemoEndToEnd, AovFlagsThePlantedVariablesAndFewOthers) {
   for (size_t v = 0; v < found.size(); ++v)
     EXPECT_EQ(found[v], 1) << truth_->variables[v].name << " flagged " << found[v] << " times";
   EXPECT_LE(others, 3) << *output_;
+  std::printf("AoV: %zu flagged, %d of them constant stars\n", flagged.size(), others);
   // The morvane summary agrees with the light-curve files.
   std::ifstream info(*work_ / "logs" / "info.log");
   std::string line;
