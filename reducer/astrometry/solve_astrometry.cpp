@@ -78,6 +78,9 @@ AstrometricSolution SolveAstrometry(const std::vector<StarEntry>& frameStars,
   for (int k = 0; k < trials; ++k) {
     result.trials = k + 1;
     t.phi = TrialRotation(k, settings.rotationStep);
+    // Every trial starts from the configured scale: a wrong rotation that
+    // refined on chance pairs must not drag the scale of the next trials.
+    t.scale = s0;
     centreRa = entry.ra;
     centreDec = entry.dec;
     status = 0;

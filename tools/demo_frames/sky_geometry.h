@@ -27,7 +27,7 @@ struct CameraGeometry {
   int width = 1024;
   int height = 1024;
   double pixelScale = 13.8;   // arcsec per pixel
-  double rotation = 1.5;      // degrees, of the pixel grid against north at the centre
+  double rotation = 3.0;      // degrees, of the pixel grid against north at the centre
   bool mirrorX = true;        // store the image mirrored in x
 };
 

@@ -131,6 +131,30 @@ TEST_F(SolveTest, RecoversRotationScaleAndCentre) {
   }
 }
 
+// In a dense field the wrong rotations before the right one still find
+// chance pairs and refine on them; each trial must start again from the
+// configured scale, or the scale wanders off and the right rotation is
+// missed as well.
+TEST_F(SolveTest, WrongRotationTrialsDoNotSpoilTheScaleOfLaterTrials) {
+  for (double rotation : {-12.3, 6.4}) {
+    SyntheticFieldOptions o;
+    o.rotation = rotation;
+    o.scale = 13.8;
+    o.centreRa = 0.02;
+    o.centreDec = 10.0;
+    o.catalogueStars = 500;
+    o.extraFrameStars = 150;
+    const SyntheticField field = MakeSyntheticField(o);
+    log.clear();
+    const AstrometricSolution s = Solve(o, field, IdentificationSettings());
+    SCOPED_TRACE(rotation);
+    ASSERT_EQ(s.status, 0);
+    EXPECT_GT(s.trials, 1);
+    EXPECT_NEAR(s.transform.scale / o.scale, 1.0, 0.002);
+    EXPECT_LT(s.rms, 0.1);
+  }
+}
+
 TEST_F(SolveTest, TooFewCatalogueStars) {
   SyntheticFieldOptions o;
   o.catalogueStars = 5;
