@@ -23,6 +23,26 @@
 #include "setting_values.h"
 
 namespace {
+// The APC rows line up in columns only in a fixed-pitch font. Font names
+// differ between systems, and a family that only stands in for another
+// (a Courier substitute without the fixed-pitch flag, say) does not count.
+QFont FixedPitchFont() {
+  for (const char* family : {"Courier New", "DejaVu Sans Mono", "Liberation Mono", "Noto Sans Mono"}) {
+    QFont font(family);
+    font.setStyleHint(QFont::TypeWriter);
+    const QFontInfo info(font);
+    if (info.family().compare(QLatin1String(family), Qt::CaseInsensitive) == 0 && info.fixedPitch())
+      return font;
+  }
+  const QFont system = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  if (QFontInfo(system).fixedPitch()) return system;
+  const QStringList families = QFontDatabase::families();
+  for (const QString& family : families) {
+    if (QFontDatabase::isFixedPitch(family) && QFontInfo(QFont(family)).fixedPitch()) return QFont(family);
+  }
+  return system;
+}
+
 
 const char* kApcFilter = "APC (*.APC *.apc)";
 
@@ -86,11 +106,7 @@ QWidget* TObrelleForm::buildApcEditPage() {
 
   RichEdit2 = new QPlainTextEdit;
   RichEdit2->setObjectName("RichEdit2");
-  QFont mono("Courier New");
-  mono.setStyleHint(QFont::Monospace);
-  mono.setFixedPitch(true);
-  if (!QFontInfo(mono).fixedPitch()) mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-  RichEdit2->setFont(mono);
+  RichEdit2->setFont(FixedPitchFont());
   RichEdit2->setLineWrapMode(QPlainTextEdit::NoWrap);
   RichEdit2->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   RichEdit2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
