@@ -22,9 +22,13 @@ std::string Format(const char* pattern, auto... values) {
   return out;
 }
 
-// The path up to its first '.', wherever that dot stands.
+// The path up to the first '.' of its file name. A dot in a folder name
+// ("run.1/", "./") must not count: cutting there would write every frame's
+// file outside its folder under one shared name, each overwriting the last.
 std::string CutAtFirstDot(const std::string& path) {
-  const size_t dot = path.find('.');
+  const size_t slash = path.find_last_of('/');
+  const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+  const size_t dot = path.find('.', nameStart);
   return dot == std::string::npos ? path : path.substr(0, dot);
 }
 

@@ -43,11 +43,11 @@ std::string PhotometryFieldLabel(const std::string& filter, const std::string& f
 // Path of the PHT file. nameByImage 0: "<folder of selectedName>/<label>_%9.4f.pht"
 // with JD - 2450000, where characters of the label that are unsafe in a file
 // name (path separators, control characters, ...) are replaced by '_';
-// nameByImage 1: selectedName cut at its first '.' + ".pht".
+// nameByImage 1: selectedName cut at the first '.' of its file name + ".pht".
 std::string PhotometryFilePath(const std::string& selectedName, const std::string& fieldLabel,
                                double julianDate, bool nameByImage);
 
-// Path of the XY DAT file: selectedName cut at its first '.' + ".dat".
+// Path of the XY DAT file: selectedName cut at the first '.' of its file name + ".dat".
 std::string XyDatFilePath(const std::string& selectedName);
 
 // Replaces every character of `name` that could leave a folder or is

@@ -396,7 +396,9 @@ TEST(PhotometryFilePath, NamingForms) {
       {"/d/frame.fits", "V_SA98", 2460123.45671, false, "/d/V_SA98_10123.4567.pht"},
       {"frame.fits", "R_M31", 2453000.0, false, "R_M31_3000.0000.pht"},
       {"/d/frame.fits", "V_SA98", 2453123.456789, true, "/d/frame.pht"},
-      {"/d/run.1/frame.fits", "V_SA98", 2453123.456789, true, "/d/run.pht"},
+      {"/d/run.1/frame.fits", "V_SA98", 2453123.456789, true, "/d/run.1/frame.pht"},
+      {"./night/frame.fits", "V_SA98", 2453123.456789, true, "./night/frame.pht"},
+      {"/d/frame.v2.fits", "V_SA98", 2453123.456789, true, "/d/frame.pht"},
       {"/d/frame", "V_SA98", 2453123.456789, true, "/d/frame.pht"},
       {"/d/frame.fits", "V/../../x_SA98", 2453123.456789, false, "/d/V_.._.._x_SA98_3123.4568.pht"},
       {"/d/frame.fits", "a\\b:c*_F", 2453123.456789, false, "/d/a_b_c__F_3123.4568.pht"},
@@ -404,7 +406,8 @@ TEST(PhotometryFilePath, NamingForms) {
   for (const Case& c : cases) {
     EXPECT_EQ(PhotometryFilePath(c.selected, c.label, c.jd, c.byImage), c.expected) << c.selected;
   }
-  EXPECT_EQ(XyDatFilePath("/d/run.1/frame.fits"), "/d/run.dat");
+  EXPECT_EQ(XyDatFilePath("/d/run.1/frame.fits"), "/d/run.1/frame.dat");
+  EXPECT_EQ(XyDatFilePath("../frame.fits"), "../frame.dat");
   EXPECT_EQ(XyDatFilePath("/d/frame.fits"), "/d/frame.dat");
   EXPECT_EQ(SafeFileNamePart(".."), "__");
   EXPECT_EQ(SafeFileNamePart("V\nR"), "V_R");
