@@ -261,22 +261,41 @@ Stored Element(const unsigned char* raw, std::ptrdiff_t i) {
   return value;
 }
 
-template <typename Stored>
-std::vector<float> ScaleElements(const unsigned char* raw, std::size_t count, float bscale, float bzero) {
+// Calls emit(convert) with the element conversion of `bitpix` (nullptr for
+// an unsupported one, whose pixels are zero), so that the vector and the
+// in-place conversion share one definition of every formula.
+template <typename Stored, typename Emit>
+auto WithScaledElement(float bscale, float bzero, Emit emit) {
   // 16-bit data with BSCALE 1 and a whole BZERO (the usual camera frame): the
   // sum is an integer below 2^24, exact in a float, so integer arithmetic
   // gives the same floats as the general formula, only faster.
   if (sizeof(Stored) == 2 && bscale == 1.0f && bzero == std::trunc(bzero) &&
       std::fabs(bzero) <= float(1 << 23)) {
     const std::int32_t shift = static_cast<std::int32_t>(bzero);
-    return ConvertAll(raw, count, [shift](const unsigned char* r, std::ptrdiff_t i) {
+    return emit([shift](const unsigned char* r, std::ptrdiff_t i) {
       return static_cast<float>(static_cast<std::int32_t>(Element<Stored>(r, i)) + shift);
     });
   }
   const double scale = bscale;
   const double zero = bzero;
-  return ConvertAll(raw, count, [scale, zero](const unsigned char* r, std::ptrdiff_t i) {
+  return emit([scale, zero](const unsigned char* r, std::ptrdiff_t i) {
     return static_cast<float>(zero + scale * static_cast<double>(Element<Stored>(r, i)));
+  });
+}
+
+template <typename Stored>
+std::vector<float> ScaleElements(const unsigned char* raw, std::size_t count, float bscale, float bzero) {
+  return WithScaledElement<Stored>(bscale, bzero, [&](auto convert) {
+    return ConvertAll(raw, count, convert);
+  });
+}
+
+template <typename Stored>
+void ScaleElementsInto(const unsigned char* raw, std::size_t count, float bscale, float bzero,
+                       float* out) {
+  WithScaledElement<Stored>(bscale, bzero, [&](auto convert) {
+    for (std::size_t i = 0; i < count; ++i) out[i] = convert(raw, static_cast<std::ptrdiff_t>(i));
+    return 0;
   });
 }
 
@@ -303,6 +322,30 @@ std::vector<float> ConvertFitsPixels(const unsigned char* raw, std::size_t count
     }
     default:
       return std::vector<float>(count, 0.0f);
+  }
+}
+
+void ConvertFitsPixelsInto(const unsigned char* raw, std::size_t count, int bitpix, float bscale,
+                           float bzero, float* out) {
+  if (count == 0) return;
+  if (raw == nullptr) {
+    std::fill(out, out + count, 0.0f);
+    return;
+  }
+  switch (bitpix) {
+    case 16:
+      return ScaleElementsInto<std::int16_t>(raw, count, bscale, bzero, out);
+    case -16:
+      return ScaleElementsInto<std::uint16_t>(raw, count, bscale, bzero, out);
+    case 32:
+      return ScaleElementsInto<std::int32_t>(raw, count, bscale, bzero, out);
+    case -32:
+      // Float pixels are taken as stored, as above.
+      std::memcpy(out, raw, count * sizeof(float));
+      return;
+    default:
+      std::fill(out, out + count, 0.0f);
+      return;
   }
 }
 

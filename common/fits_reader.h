@@ -79,6 +79,12 @@ long long ReadFitsPixels(std::istream& stream, int naxis1, int naxis2, int bitpi
 std::vector<float> ConvertFitsPixels(const unsigned char* raw, std::size_t count, int bitpix,
                                      float bscale, float bzero);
 
+// The same conversion written to `out` (count floats), for a caller that
+// reuses its buffer or converts a large image in slices: element i of `raw`
+// gives out[i], bit for bit the value ConvertFitsPixels gives.
+void ConvertFitsPixelsInto(const unsigned char* raw, std::size_t count, int bitpix, float bscale,
+                           float bzero, float* out);
+
 // Looks up the first card (among the first cardCount) whose keyword starts
 // with `name` (prefix test), stopping at END. Returns the value: for a quoted
 // value the text between the quotes (doubled quote = one quote) with trailing
