@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "parallel_slices.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -80,6 +82,32 @@ Moments PixelMoments(const float* pixels, std::size_t count, double center, bool
   return m;
 }
 
+// The moments are summed per chunk of a fixed size and the chunk totals are
+// added in chunk order, so the result is the same however many threads
+// share the chunks.
+constexpr std::size_t kMomentChunk = 1 << 16;
+constexpr std::size_t kMinChunksPerThread = 4;
+
+Moments ChunkedMoments(const float* pixels, std::size_t count, double center, bool clip,
+                       double limit) {
+  const std::size_t chunks = (count + kMomentChunk - 1) / kMomentChunk;
+  std::vector<Moments> parts(chunks);
+  ForEachSlice(chunks, kMinChunksPerThread, [&](std::size_t first, std::size_t last) {
+    for (std::size_t c = first; c < last; ++c) {
+      const std::size_t start = c * kMomentChunk;
+      parts[c] = PixelMoments(pixels + start, std::min(kMomentChunk, count - start), center, clip,
+                              limit);
+    }
+  });
+  Moments total;
+  for (const Moments& part : parts) {
+    total.count += part.count;
+    total.sum += part.sum;
+    total.squares += part.squares;
+  }
+  return total;
+}
+
 }  // namespace
 
 DisplayRange ComputeDisplayRange(const float* pixels, std::size_t count) {
@@ -90,7 +118,7 @@ DisplayRange ComputeDisplayRange(const float* pixels, std::size_t count) {
   // Mean and variance in one pass, from sums of the values shifted by the
   // first pixel so that the difference of the two sums does not cancel.
   const double shift = pixels[0];
-  const Moments all = PixelMoments(pixels, count, shift, false, 0.0);
+  const Moments all = ChunkedMoments(pixels, count, shift, false, 0.0);
   const double shiftedMean = all.sum / n;
   const double mean = shift + shiftedMean;
   const double variance = std::max(0.0, all.squares / n - shiftedMean * shiftedMean);
@@ -98,7 +126,7 @@ DisplayRange ComputeDisplayRange(const float* pixels, std::size_t count) {
 
   // Mean of the pixels within 3 sigma (summed in double: a float sum over
   // millions of pixels would lose the lower digits), kept as a float.
-  const Moments clipped = PixelMoments(pixels, count, mean, true, limit);
+  const Moments clipped = ChunkedMoments(pixels, count, mean, true, limit);
   if (clipped.count == 0) {
     // Every pixel equal (or no finite spread): show that one value.
     result.displayMin = result.displayMax = static_cast<float>(mean);
@@ -107,7 +135,7 @@ DisplayRange ComputeDisplayRange(const float* pixels, std::size_t count) {
   const float clippedMean = static_cast<float>(mean + clipped.sum / clipped.count);
 
   // Variance around it of the pixels within 6 sigma of the first pass.
-  const Moments wide = PixelMoments(pixels, count, clippedMean, true, 4.0 * limit);
+  const Moments wide = ChunkedMoments(pixels, count, clippedMean, true, 4.0 * limit);
   const double clippedVariance = wide.count > 0 ? wide.squares / wide.count : 10.0 * limit;
   const double sd = std::sqrt(clippedVariance);
   result.displayMax = static_cast<float>(clippedMean + 3.0 * sd);
@@ -173,6 +201,9 @@ class LogGreyTable {
     table_[kBuckets + 1] = Uniform(Exact(AboveOrAt(displayMin + 10.0 * range)));
   }
 
+  // An empty table for the linear mapping: not usable.
+  LogGreyTable() : displayMin_(0.0f), range_(1.0f), polarity_(1), base_(0.0) {}
+
   // False when the range is too extreme for a table: use Exact then.
   bool Usable() const { return usable_; }
 
@@ -182,23 +213,25 @@ class LogGreyTable {
     const float q = ClampIndex((v - displayMin_) * inverseWidth_ + 1.0f);
     const Entry& e = table_[static_cast<int>(q)];
     if (e.exact) return Exact(v);
-    return v >= e.step ? e.above : e.below;
+    // an add rather than a select the compiler would turn into a branch:
+    // sky noise straddles the steps and would defeat branch prediction
+    return e.below + static_cast<int>(v >= e.step) * e.delta;
   }
 
   int Exact(float v) const { return LogGrey(v, displayMin_, range_, polarity_, base_); }
 
  private:
   struct Entry {
-    float step;           // first value with the level `above`
+    float step;           // first value with the level below + delta
     std::uint8_t below;   // level of values under `step` (and NaN)
-    std::uint8_t above;
+    std::int8_t delta;    // -1, 0 or 1
     std::uint8_t exact;   // 1: several steps, use the formula
   };
 
   static constexpr float kTop = static_cast<float>(kBuckets + 1);
 
   static Entry Uniform(int grey) {
-    return Entry{INFINITY, static_cast<std::uint8_t>(grey), static_cast<std::uint8_t>(grey), 0};
+    return Entry{INFINITY, static_cast<std::uint8_t>(grey), 0, 0};
   }
 
   Entry MakeEntry(float low, float high) const {
@@ -213,7 +246,7 @@ class LogGreyTable {
       if (mid <= lo || mid >= hi) break;
       (Exact(mid) == g1 ? hi : lo) = mid;
     }
-    return Entry{hi, static_cast<std::uint8_t>(g0), static_cast<std::uint8_t>(g1), 0};
+    return Entry{hi, static_cast<std::uint8_t>(g0), static_cast<std::int8_t>(g1 - g0), 0};
   }
 
   // q limited to [0, kTop], NaN to 0, without branches where SSE is at hand.
@@ -257,33 +290,55 @@ int GreyLevel(float value, const DisplaySettings& settings) {
                     static_cast<float>(settings.polarity), base);
 }
 
+namespace {
+
+// Below this many pixels per thread a render runs on the calling thread.
+constexpr std::size_t kMinRenderPixelsPerThread = 1 << 16;
+
+}  // namespace
+
 void RenderImage(const float* pixels, int width, int height, const DisplaySettings& settings,
                  std::uint32_t* out) {
   if (width <= 0 || height <= 0) return;
-  const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+  const std::size_t columns = static_cast<std::size_t>(width);
   // Copies in locals: `out` may alias the int fields of `settings`.
   const float range = EffectiveRange(settings);
   const float base = settings.polarity == 1 ? 0.0f : 255.0f;
   const float displayMin = settings.displayMin;
   const float contrast = settings.contrast;
   const float polarity = static_cast<float>(settings.polarity);
-  if (settings.logScale == 1) {
-    const LogGreyTable table(displayMin, range, settings.polarity, base);
-    if (table.Usable()) {
-      for (std::size_t i = 0; i < count; ++i) out[i] = GreyPixel(table.Grey(pixels[i]));
+  const bool logScale = settings.logScale == 1;
+  // Each pixel's level depends on that pixel alone, so the rows are shared
+  // out among threads; the table is built once and only read by them.
+  const LogGreyTable table = logScale ? LogGreyTable(displayMin, range, settings.polarity, base)
+                                      : LogGreyTable();
+  const std::size_t minRows = std::max<std::size_t>(1, kMinRenderPixelsPerThread / columns);
+  ForEachSlice(static_cast<std::size_t>(height), minRows, [&](std::size_t firstRow,
+                                                              std::size_t lastRow) {
+    const std::size_t begin = firstRow * columns;
+    const std::size_t end = lastRow * columns;
+    // Locals again, so the stores to `out` cannot be taken to change them
+    // through the captured references, and the linear loop vectorises.
+    const float* const in = pixels;
+    std::uint32_t* const dest = out;
+    if (logScale) {
+      if (table.Usable()) {
+        for (std::size_t i = begin; i < end; ++i) dest[i] = GreyPixel(table.Grey(in[i]));
+      } else {
+        for (std::size_t i = begin; i < end; ++i) dest[i] = GreyPixel(table.Exact(in[i]));
+      }
     } else {
-      for (std::size_t i = 0; i < count; ++i) out[i] = GreyPixel(table.Exact(pixels[i]));
+      // Plain selects instead of calls so the compiler can vectorise the loop.
+      const float lo = displayMin, r = range, c = contrast, p = polarity, b = base;
+      for (std::size_t i = begin; i < end; ++i) {
+        float g = p * (in[i] - lo) / r * 255.0f * c + b;
+        g = g > 0.0f ? g : 0.0f;  // NaN too
+        g = g < 255.0f ? g : 255.0f;
+        const auto grey = static_cast<std::uint32_t>(static_cast<int>(g));
+        dest[i] = 0xFF000000u | grey | (grey << 8) | (grey << 16);
+      }
     }
-  } else {
-    // Plain selects instead of calls so the compiler can vectorise the loop.
-    for (std::size_t i = 0; i < count; ++i) {
-      float g = polarity * (pixels[i] - displayMin) / range * 255.0f * contrast + base;
-      g = g > 0.0f ? g : 0.0f;  // NaN too
-      g = g < 255.0f ? g : 255.0f;
-      const auto grey = static_cast<std::uint32_t>(static_cast<int>(g));
-      out[i] = 0xFF000000u | grey | (grey << 8) | (grey << 16);
-    }
-  }
+  });
 }
 
 void FlipImageX(float* pixels, int width, int height) {

@@ -4,8 +4,16 @@
 
 #include "display_mapping.h"
 #include "fits_reader.h"
+#include "parallel_slices.h"
 
 namespace vantreel {
+
+namespace {
+
+// Below this many pixels per thread a conversion runs on the calling thread.
+constexpr std::size_t kMinConvertPixelsPerThread = 1 << 16;
+
+}  // namespace
 
 int NextFileIndex(int index, int count) {
   if (count <= 0) return 0;
@@ -70,8 +78,26 @@ LoadResult LoadFitsIntoImage(const std::string& path, const LoadOptions& options
     return result;
   }
 
-  std::vector<float> pixels = fits::ConvertFitsPixels(raw.data(), static_cast<std::size_t>(count),
-                                                       header.bitpix, header.bscale, header.bzero);
+  // An image of the same size as the one shown is converted into the
+  // pixels it replaces: 64 MB of fresh memory for a 4096 x 4096 frame would
+  // cost more page faults than the conversion itself. The conversion is per
+  // element, so slices of it run on all hardware threads.
+  std::vector<float> pixels;
+  if (image.pixels.size() == static_cast<std::size_t>(count)) {
+    pixels.swap(image.pixels);
+    const unsigned char* source = raw.data();
+    float* target = pixels.data();
+    const int bitpix = header.bitpix;
+    const float bscale = header.bscale;
+    const float bzero = header.bzero;
+    ForEachSlice(pixels.size(), kMinConvertPixelsPerThread, [=](std::size_t first, std::size_t last) {
+      fits::ConvertFitsPixelsInto(source + first * elementSize, last - first, bitpix, bscale, bzero,
+                                  target + first);
+    });
+  } else {
+    pixels = fits::ConvertFitsPixels(raw.data(), static_cast<std::size_t>(count), header.bitpix,
+                                     header.bscale, header.bzero);
+  }
   if (options.alwaysFlipY) FlipImageY(pixels.data(), header.naxis1, header.naxis2);
   if (options.alwaysFlipX) FlipImageX(pixels.data(), header.naxis1, header.naxis2);
 

@@ -124,6 +124,34 @@ TEST(RenderImage, AgreesWithGreyLevelEverywhere) {
   }
 }
 
+// Large enough to be shared out among threads: every row is written, each
+// pixel with the level of its own value.
+TEST(RenderImage, LargeImageAgreesWithGreyLevelInEveryRow) {
+  const int width = 517, height = 409;
+  std::mt19937 random(11);
+  std::normal_distribution<float> sky(1000.0f, 25.0f);
+  std::vector<float> pixels(static_cast<std::size_t>(width) * height);
+  for (float& p : pixels) p = std::round(sky(random));
+  pixels[12345] = 30000.0f;
+  pixels.back() = std::nanf("");
+  for (int log : {0, 1}) {
+    for (int polarity : {1, -1}) {
+      DisplaySettings s;
+      s.logScale = log;
+      s.polarity = polarity;
+      s.displayMin = 990.3f;
+      s.displayMax = 1075.7f;
+      std::vector<std::uint32_t> out(pixels.size(), 0x12345678u);
+      RenderImage(pixels.data(), width, height, s, out.data());
+      int mismatches = 0;
+      for (std::size_t i = 0; i < pixels.size(); ++i) {
+        if (out[i] != GreyPixel(GreyLevel(pixels[i], s))) ++mismatches;
+      }
+      EXPECT_EQ(mismatches, 0) << "log " << log << " polarity " << polarity;
+    }
+  }
+}
+
 TEST(RenderImage, WritesBlueGreenRedThenOpaqueByte) {
   const float pixels[2] = {0.0f, 50.0f};
   DisplaySettings s;
@@ -149,6 +177,25 @@ TEST(ComputeDisplayRange, IgnoresHotPixelAndUsesBackgroundSpread) {
       199.0;
   EXPECT_NEAR(r.displayMax, clippedMean + 3 * std::sqrt(variance), 1e-4);
   EXPECT_NEAR(r.displayMin, clippedMean - 0.3 * std::sqrt(variance), 1e-4);
+}
+
+// The same mix repeated 4001 times: 800200 pixels, many chunks and a
+// partial last one, must give the range of the small image.
+TEST(ComputeDisplayRange, LargeImageGivesTheRangeOfItsRepeatedPattern) {
+  std::vector<float> pattern;
+  for (int i = 0; i < 100; ++i) pattern.push_back(9.0f);
+  for (int i = 0; i < 99; ++i) pattern.push_back(11.0f);
+  pattern.push_back(2000.0f);
+  std::vector<float> pixels;
+  for (int k = 0; k < 4001; ++k) pixels.insert(pixels.end(), pattern.begin(), pattern.end());
+  const DisplayRange small = ComputeDisplayRange(pattern.data(), pattern.size());
+  const DisplayRange large = ComputeDisplayRange(pixels.data(), pixels.size());
+  EXPECT_NEAR(large.displayMax, small.displayMax, 1e-4);
+  EXPECT_NEAR(large.displayMin, small.displayMin, 1e-4);
+  // and the same result every time
+  const DisplayRange again = ComputeDisplayRange(pixels.data(), pixels.size());
+  EXPECT_EQ(again.displayMax, large.displayMax);
+  EXPECT_EQ(again.displayMin, large.displayMin);
 }
 
 TEST(ComputeDisplayRange, EqualPixelsGiveThatValueTwice) {

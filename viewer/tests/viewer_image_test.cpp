@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 
 #include "test_fits_files.h"
@@ -146,6 +147,51 @@ TEST(LoadFitsIntoImage, ReusesRawBufferOnlyForSameSizeAndPixelWidth) {
   }
   EXPECT_EQ(image.previousWidth, 6);
   EXPECT_EQ(image.previousHeight, 4);
+}
+
+// A second file of the same size is converted into the pixels of the first
+// (in slices on several threads): every pixel as a fresh load gives it.
+TEST(LoadFitsIntoImage, SameSizeReloadConvertsEveryPixelLikeAFreshLoad) {
+  const auto folder = ScratchFolder("load-same-size");
+  struct Case {
+    int bitpix;
+    std::vector<std::string> scaling;
+  };
+  const Case cases[] = {
+      {16, {Card("BZERO", "             32768.0")}},
+      {16, {Card("BSCALE", "                 0.5"), Card("BZERO", "               100.25")}},
+      {-16, {}},
+      {32, {Card("BSCALE", "                 3.0")}},
+      {-32, {}},
+  };
+  const int width = 613, height = 301;
+  int n = 0;
+  for (const Case& c : cases) {
+    std::vector<double> first(static_cast<std::size_t>(width) * height);
+    std::vector<double> second(first.size());
+    for (std::size_t i = 0; i < first.size(); ++i) {
+      first[i] = static_cast<double>(i % 1000);
+      const double v = static_cast<double>((i * 7919) % 65536);
+      second[i] = c.bitpix == -16 ? v : c.bitpix == -32 ? v / 7.0 - 3000.0 : v - 32768.0;
+    }
+    const auto fileA = folder / ("a" + std::to_string(n) + ".fts");
+    const auto fileB = folder / ("b" + std::to_string(n) + ".fts");
+    ++n;
+    WriteFits(fileA, MakeHeader(c.bitpix, width, height, c.scaling), c.bitpix, first);
+    WriteFits(fileB, MakeHeader(c.bitpix, width, height, c.scaling), c.bitpix, second);
+    ViewerImage reused;
+    ASSERT_EQ(LoadFitsIntoImage(fileA.string(), LoadOptions{}, reused).status, LoadStatus::Ok);
+    ASSERT_EQ(LoadFitsIntoImage(fileB.string(), LoadOptions{}, reused).status, LoadStatus::Ok);
+    ViewerImage fresh;
+    ASSERT_EQ(LoadFitsIntoImage(fileB.string(), LoadOptions{}, fresh).status, LoadStatus::Ok);
+    ASSERT_EQ(reused.pixels.size(), first.size());
+    int mismatches = 0;
+    for (std::size_t i = 0; i < first.size(); ++i) {
+      if (std::memcmp(&reused.pixels[i], &fresh.pixels[i], sizeof(float)) != 0) ++mismatches;
+    }
+    EXPECT_EQ(mismatches, 0) << "bitpix " << c.bitpix;
+    EXPECT_NE(fresh.pixels[1], fresh.pixels[2]) << "bitpix " << c.bitpix;
+  }
 }
 
 TEST(LoadFitsIntoImage, FailuresLeaveTheImageAsItWas) {

@@ -303,7 +303,11 @@ void TForm1::LoadCurrentFile() {
     result = LoadFitsIntoImage(ToPath(path), options, image_);
     if (result.status == LoadStatus::Ok) {
       Form2->SetCards(result.cards, image_.cardCount);
-      bitmap_ = QImage(image_.width, image_.height, QImage::Format_RGB32);
+      // A bitmap of the right size is kept: the render overwrites every
+      // pixel, and a fresh 64 MB bitmap per file costs page faults.
+      if (bitmap_.width() != image_.width || bitmap_.height() != image_.height) {
+        bitmap_ = QImage(image_.width, image_.height, QImage::Format_RGB32);
+      }
       SetPanel(1, QString::fromStdString(FormatImageSize(image_.width, image_.height)));
       SetPanel(2, QString::fromStdString(FormatFilePosition(fileList_.index, fileList_.count)));
       SetPanel(3, path);
