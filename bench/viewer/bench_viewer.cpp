@@ -1,5 +1,6 @@
 // Viewer speed: loading, automatic range and rendering of a 4096 x 4096
-// 16-bit image, and painting the visible part of it at 500 %.
+// 16-bit image, and painting the visible part of it at 500 %. Wall-clock
+// times: the per-pixel work runs on all hardware threads.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -74,7 +75,7 @@ void BM_LoadFits(benchmark::State& state) {
     benchmark::DoNotOptimize(result.status);
   }
 }
-BENCHMARK(BM_LoadFits)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadFits)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ComputeDisplayRange(benchmark::State& state) {
   const auto pixels = SkyImage();
@@ -82,7 +83,7 @@ void BM_ComputeDisplayRange(benchmark::State& state) {
     benchmark::DoNotOptimize(vantreel::ComputeDisplayRange(pixels.data(), pixels.size()));
   }
 }
-BENCHMARK(BM_ComputeDisplayRange)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ComputeDisplayRange)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_RenderImage(benchmark::State& state) {
   const auto pixels = SkyImage();
@@ -99,9 +100,11 @@ void BM_RenderImage(benchmark::State& state) {
   }
   state.SetLabel(settings.logScale ? "logarithmic" : "linear");
 }
-BENCHMARK(BM_RenderImage)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderImage)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// What opening a file costs in all: load, automatic range, render.
+// What opening a file costs in all: load, automatic range, render. The image
+// and the bitmap live on from one iteration to the next, as in the window
+// when the user steps to the next file of the same size.
 void BM_LoadRangeRender(benchmark::State& state) {
   vantreel::ViewerImage image;
   vantreel::DisplaySettings settings;
@@ -117,7 +120,26 @@ void BM_LoadRangeRender(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(BM_LoadRangeRender)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadRangeRender)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same for the first file of a size: a new image and a new bitmap each
+// time, so the fresh memory is paid for as well.
+void BM_LoadRangeRenderFirstFile(benchmark::State& state) {
+  vantreel::DisplaySettings settings;
+  TestFile();
+  for (auto _ : state) {
+    vantreel::ViewerImage image;
+    vantreel::LoadFitsIntoImage(TestFile(), {}, image);
+    const auto range = vantreel::ComputeDisplayRange(image.pixels.data(), image.pixels.size());
+    settings.displayMin = range.displayMin;
+    settings.displayMax = range.displayMax;
+    QImage bitmap(image.width, image.height, QImage::Format_RGB32);
+    vantreel::RenderImage(image.pixels.data(), image.width, image.height, settings,
+                          reinterpret_cast<std::uint32_t*>(bitmap.bits()));
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_LoadRangeRenderFirstFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Painting a 1024 x 768 view of the picture control at 500 % (20480 pixels
 // wide): only the exposed part is scaled.
