@@ -220,6 +220,35 @@ class LogGreyTable {
 
   int Exact(float v) const { return LogGrey(v, displayMin_, range_, polarity_, base_); }
 
+  // out[i] = GreyPixel(Grey(in[i])) for n pixels; the bucket indices of four
+  // pixels at a time are computed together where SSE2 is at hand, with the
+  // same operations in the same order as Grey.
+  void Render(const float* in, std::uint32_t* out, std::size_t n) const {
+    const Entry* const entries = table_.data();
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128 low = _mm_set1_ps(displayMin_);
+    const __m128 inverse = _mm_set1_ps(inverseWidth_);
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 top = _mm_set1_ps(kTop);
+    alignas(16) std::int32_t index[4];
+    for (; i + 4 <= n; i += 4) {
+      const __m128 v = _mm_loadu_ps(in + i);
+      // maxps returns its second operand when either is NaN: NaN gives 0
+      const __m128 q = _mm_min_ps(
+          _mm_max_ps(_mm_add_ps(_mm_mul_ps(_mm_sub_ps(v, low), inverse), one), zero), top);
+      _mm_store_si128(reinterpret_cast<__m128i*>(index), _mm_cvttps_epi32(q));
+      for (int k = 0; k < 4; ++k) {
+        const Entry& e = entries[index[k]];
+        const float x = in[i + k];
+        out[i + k] = GreyPixel(e.exact ? Exact(x) : e.below + static_cast<int>(x >= e.step) * e.delta);
+      }
+    }
+#endif
+    for (; i < n; ++i) out[i] = GreyPixel(Grey(in[i]));
+  }
+
  private:
   struct Entry {
     float step;           // first value with the level below + delta
@@ -323,7 +352,7 @@ void RenderImage(const float* pixels, int width, int height, const DisplaySettin
     std::uint32_t* const dest = out;
     if (logScale) {
       if (table.Usable()) {
-        for (std::size_t i = begin; i < end; ++i) dest[i] = GreyPixel(table.Grey(in[i]));
+        table.Render(in + begin, dest + begin, end - begin);
       } else {
         for (std::size_t i = begin; i < end; ++i) dest[i] = GreyPixel(table.Exact(in[i]));
       }
