@@ -4,10 +4,10 @@
 #include <limits>
 
 #include "singular_value_decomposition.h"
+#include "sky_projection.h"
 
 namespace kestrune {
 namespace {
-constexpr double kRadPerDeg = 0.01745329252;
 constexpr double kDegPerRad = 57.295779512896175;
 }  // namespace
 

@@ -4,7 +4,6 @@
 
 namespace kestrune {
 namespace {
-constexpr double kRadPerDeg = 0.01745329252;
 constexpr double kDegPerRad = 57.295779512896175;
 }  // namespace
 

@@ -4,6 +4,9 @@
 
 namespace kestrune {
 
+// Degrees to radians, as every angle of the matching and output code uses it.
+inline constexpr double kRadPerDeg = 0.01745329252;
+
 // Position of the star (ra, dec) relative to the centre (centreRa,
 // centreDec) as two angles in degrees: xi along RA (positive towards larger
 // RA), eta along Dec.

@@ -11,7 +11,6 @@
 
 namespace kestrune {
 namespace {
-constexpr double kRadPerDeg = 0.01745329252;
 constexpr double kLargestMatchRadius = 4.0;
 constexpr int kRefinements = 3;
 // A similarity transform has four unknowns; fewer than two pairs leave it
@@ -32,6 +31,14 @@ int TrialCount(float rotationRange, float rotationStep) {
 double TrialRotation(int k, float rotationStep) {
   const double angle = k * static_cast<double>(rotationStep);
   return (k % 2 == 0) ? angle : -angle;
+}
+
+void FrameToSky(const SimilarityTransform& t, double centreRa, double centreDec, double x,
+                double y, double& ra, double& dec) {
+  const double c = std::cos(t.phi * kRadPerDeg), s = std::sin(t.phi * kRadPerDeg);
+  const double p = (x * c + y * s + t.dx) * t.scale / 3600.0;
+  const double q = (-x * s + y * c + t.dy) * t.scale / 3600.0;
+  SkyFromOffsets(centreRa, centreDec, p, q, ra, dec);
 }
 
 AstrometricSolution SolveAstrometry(const std::vector<StarEntry>& frameStars,
@@ -97,11 +104,8 @@ AstrometricSolution SolveAstrometry(const std::vector<StarEntry>& frameStars,
       FindOffset(catalogue, catalogueIndex, catalogueCount, subset, frameIndex, nF, t, t.dx, t.dy);
       if (pass == 0) {
         // Recentre the box on the frame centre for the second pass.
-        const double c = std::cos(t.phi * kRadPerDeg), s = std::sin(t.phi * kRadPerDeg);
-        const double p0 = (w2 * c + h2 * s + t.dx) * t.scale / 3600.0;
-        const double q0 = (-w2 * s + h2 * c + t.dy) * t.scale / 3600.0;
         double ra = 0.0, dec = 0.0;
-        SkyFromOffsets(centreRa, centreDec, p0, q0, ra, dec);
+        FrameToSky(t, centreRa, centreDec, w2, h2, ra, dec);
         centreRa = ra;
         centreDec = dec;
       }

@@ -30,6 +30,11 @@ struct AstrometricSolution {
   std::vector<StarEntry> catalogue;  // the last box read
 };
 
+// Sky position (RA hours, Dec degrees) of the frame pixel (x, y) under the
+// transform `t` around the solution centre (centreRa, centreDec).
+void FrameToSky(const SimilarityTransform& t, double centreRa, double centreDec, double x,
+                double y, double& ra, double& dec);
+
 // Solves the frame. `frameStars` are the frame's stars with x, y in pixels
 // (flips applied), mag, shift. The APC file is entry.path; the search
 // starts at (entry.ra, entry.dec). width and height are NAXIS1 and NAXIS2.

@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "sky_projection.h"
+
 namespace kestrune {
 namespace {
 
-constexpr double kRadPerDeg = 0.01745329252;
 constexpr int kOffsetBins = 500;
 constexpr int kRadiusBins = 100;
 constexpr int kBackgroundHalfWidth = 21;

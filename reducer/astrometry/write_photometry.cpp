@@ -13,8 +13,6 @@
 namespace kestrune {
 namespace {
 
-constexpr double kRadPerDeg = 0.01745329252;
-
 std::string Format(const char* pattern, auto... values) {
   const int n = std::snprintf(nullptr, 0, pattern, values...);
   std::string out(static_cast<size_t>(n), '\0');
@@ -134,12 +132,7 @@ int WritePhotometry(const std::string& starListPath, const std::string& selected
   if (solution.status != 0) return solution.status;
 
   const SimilarityTransform& t = solution.transform;
-  const double c = std::cos(t.phi * kRadPerDeg), sn = std::sin(t.phi * kRadPerDeg);
-  for (StarEntry& s : stars) {
-    const double p = (s.x * c + s.y * sn + t.dx) * t.scale / 3600.0;
-    const double q = (-s.x * sn + s.y * c + t.dy) * t.scale / 3600.0;
-    SkyFromOffsets(solution.centreRa, solution.centreDec, p, q, s.ra, s.dec);
-  }
+  for (StarEntry& s : stars) FrameToSky(t, solution.centreRa, solution.centreDec, s.x, s.y, s.ra, s.dec);
 
   // Tolerances of the brightness calibration from the cross-identification
   // radius in pixels.
