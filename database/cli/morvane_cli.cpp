@@ -55,7 +55,7 @@ int UsageError(std::ostream& err, const std::string& what) {
 }
 
 bool ParseNumber(const std::string& text, double& value) {
-  auto parsed = ParseDouble(text);
+  auto parsed = tellwyn::ParseDouble(text);
   if (!parsed) return false;
   value = *parsed;
   return true;
@@ -98,7 +98,7 @@ int CommandInfo(const std::vector<std::string>& args, DatabaseSettings& settings
   if (!LoadAndAnalyse(args[0], db, settings, sink, &stats)) return 1;
   DatabaseGridModel grid(db, settings, sink);
   out << "Field: " << db.fieldName << "\n";
-  out << "Magnitude offset: " << FormatFixed(settings.magnitudeOffset, 0, 4) << "\n";
+  out << "Magnitude offset: " << tellwyn::FormatFixed(settings.magnitudeOffset, 0, 4) << "\n";
   out << "Stars: " << db.StarCount() << "\n";
   out << "Observations: " << db.ObservationCount() << "\n";
   out << "Cells: " << db.CellCount() << "\n";
@@ -107,8 +107,8 @@ int CommandInfo(const std::vector<std::string>& args, DatabaseSettings& settings
   for (int row = 1; row < grid.RowCount(); ++row) {
     int32_t k = grid.StarOfRow(row);
     const DatabaseStar& star = db.stars[k];
-    out << row << ") " << FormatStarName(star) << " " << FormatFixed(star.meanMag + settings.magnitudeOffset, 0, 4)
-        << " " << FormatFixed(star.sigmaMag, 0, 4) << " " << db.counts[k] << (star.variable == 1 ? " VARIABLE" : "")
+    out << row << ") " << FormatStarName(star) << " " << tellwyn::FormatFixed(star.meanMag + settings.magnitudeOffset, 0, 4)
+        << " " << tellwyn::FormatFixed(star.sigmaMag, 0, 4) << " " << db.counts[k] << (star.variable == 1 ? " VARIABLE" : "")
         << "\n";
   }
   return 0;
@@ -200,7 +200,7 @@ int CommandExport(const std::vector<std::string>& args, const MorvaneFolders& fo
   else {
     const std::string& which = args[2];
     int row = -1;
-    if (auto number = ParseInteger(which)) {
+    if (auto number = tellwyn::ParseInteger(which)) {
       row = static_cast<int>(*number);
     } else {
       for (int r = 1; r < grid.RowCount() && row < 0; ++r)

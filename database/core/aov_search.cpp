@@ -10,7 +10,7 @@
 
 #include "aov_kernel.h"
 #include "astro_time.h"
-#include "file_io.h"
+#include "atomic_file.h"
 #include "folders.h"
 #include "text_format.h"
 
@@ -181,10 +181,10 @@ bool WriteAoVLightCurve(const fs::path& fieldFolder, const std::string& fieldNam
   std::string text;
   for (size_t i = 0; i < series.t.size(); ++i) {
     double time = exportHjd ? HeliocentricJd(series.t[i], star.ra, star.dec) : series.t[i];
-    text += FormatFixed(time, 13, 6) + " " + FormatFixed(series.m[i], 12, 6) + " " +
-            FormatFixed(std::sqrt(1.0 / series.w[i]), 12, 6) + " \r\n";
+    text += tellwyn::FormatFixed(time, 13, 6) + " " + tellwyn::FormatFixed(series.m[i], 12, 6) + " " +
+            tellwyn::FormatFixed(std::sqrt(1.0 / series.w[i]), 12, 6) + " \r\n";
   }
-  if (!WriteFileAtomically(path, text)) {
+  if (!tellwyn::WriteFileAtomically(path, text)) {
     sink.ShowMessage(kErrorCaption, "Could not open file: " + path.string());
     return false;
   }

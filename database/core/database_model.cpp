@@ -33,7 +33,7 @@ namespace {
 // "%2d", with the first character replaced by '0' when the value is below
 // 10, so 5 gives "05" and 0 gives "00".
 std::string TwoDigits(int value) {
-  std::string text = FormatInt(value, 2);
+  std::string text = tellwyn::FormatInt(value, 2);
   if (value < 10) text[0] = '0';
   return text;
 }
@@ -55,9 +55,9 @@ std::string FormatStarName(double raHours, double decDegrees) {
   int dn = static_cast<int>(std::floor(n));
   int ds = static_cast<int>((n - dn) * 60);
 
-  std::string name = PadLeft(TwoDigits(hh), 2) + PadLeft(TwoDigits(mm), 2) + PadLeft(TwoDigits(ss), 2);
+  std::string name = tellwyn::PadLeft(TwoDigits(hh), 2) + tellwyn::PadLeft(TwoDigits(mm), 2) + tellwyn::PadLeft(TwoDigits(ss), 2);
   name += decDegrees >= 0 ? '+' : '-';
-  name += PadLeft(TwoDigits(dd), 2) + PadLeft(TwoDigits(dn), 2) + PadLeft(TwoDigits(ds), 2);
+  name += tellwyn::PadLeft(TwoDigits(dd), 2) + tellwyn::PadLeft(TwoDigits(dn), 2) + tellwyn::PadLeft(TwoDigits(ds), 2);
   return name;
 }
 

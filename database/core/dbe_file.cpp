@@ -3,7 +3,7 @@
 #include <cctype>
 #include <cstring>
 
-#include "file_io.h"
+#include "atomic_file.h"
 #include "text_format.h"
 
 namespace morvane {
@@ -60,7 +60,7 @@ void ParseHeader(std::string_view text, std::string& fieldName, float& offset) {
   while (i < text.size() && !isBlank(text[i])) ++i;
   fieldName.assign(text.substr(start, i - start));
   offset = 0.0f;
-  if (auto value = ParseDoublePrefix(text.substr(i))) offset = static_cast<float>(*value);
+  if (auto value = tellwyn::ParseDoublePrefix(text.substr(i))) offset = static_cast<float>(*value);
 }
 
 }  // namespace
@@ -77,7 +77,7 @@ const char* DbeStatusMessage(DbeStatus status) {
 }
 
 std::string FormatDbeHeader(const std::string& fieldName, float magnitudeOffset) {
-  return fieldName + " " + FormatFixed(magnitudeOffset, 8, 4);
+  return fieldName + " " + tellwyn::FormatFixed(magnitudeOffset, 8, 4);
 }
 
 DbeStatus EncodeDatabase(const PhotometryDatabase& db, float magnitudeOffset, std::string& bytes) {
@@ -199,7 +199,7 @@ DbeStatus DecodeDatabase(std::string_view bytes, PhotometryDatabase& db, float& 
 bool LoadDatabase(const std::filesystem::path& path, PhotometryDatabase& db, DatabaseSettings& settings,
                   DatabaseSink& sink) {
   std::string bytes;
-  if (!ReadWholeFile(path, bytes)) {
+  if (!tellwyn::ReadWholeFile(path, bytes)) {
     sink.ShowMessage(kErrorCaption, "Could not open database file for loading");
     return false;
   }
@@ -240,7 +240,7 @@ bool SaveDatabase(const std::filesystem::path& path, const PhotometryDatabase& d
     return false;
   }
   std::string error;
-  if (!WriteFileAtomically(path, bytes, &error)) {
+  if (!tellwyn::WriteFileAtomically(path, bytes, &error)) {
     sink.ShowMessage(kErrorCaption, "Could not open database file for saving.\n" + error);
     return false;
   }

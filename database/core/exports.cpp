@@ -1,7 +1,7 @@
 #include "exports.h"
 
 #include "astro_time.h"
-#include "file_io.h"
+#include "atomic_file.h"
 #include "folders.h"
 #include "text_format.h"
 
@@ -33,7 +33,7 @@ bool CheckField(const std::string& fieldName, DatabaseSink& sink) {
 }
 
 bool WriteList(const fs::path& path, const std::string& text, DatabaseSink& sink) {
-  if (!WriteFileAtomically(path, text)) {
+  if (!tellwyn::WriteFileAtomically(path, text)) {
     sink.ShowMessage(kErrorCaption, "Could not open file!");
     return false;
   }
@@ -53,9 +53,9 @@ bool ExportStarList(const PhotometryDatabase& db, const DatabaseSettings& settin
   for (int32_t k = 0; k < db.StarCount(); ++k) {
     if (!IsShown(db.counts[k], settings.minDataPoints)) continue;
     const DatabaseStar& star = db.stars[k];
-    text += FormatStarName(star) + " " + FormatFixed(star.meanMag + settings.magnitudeOffset, 6, 3) + " " +
-            FormatFixed(star.sigmaMag, 6, 3) + " " + FormatInt(db.counts[k], 3) + " " + FormatFixed(star.ra, 9, 6) +
-            " " + FormatFixed(star.dec, 9, 5) + " " + FormatFixed(meanTime, 7, 2) + " " + db.fieldName + "\r\n";
+    text += FormatStarName(star) + " " + tellwyn::FormatFixed(star.meanMag + settings.magnitudeOffset, 6, 3) + " " +
+            tellwyn::FormatFixed(star.sigmaMag, 6, 3) + " " + tellwyn::FormatInt(db.counts[k], 3) + " " + tellwyn::FormatFixed(star.ra, 9, 6) +
+            " " + tellwyn::FormatFixed(star.dec, 9, 5) + " " + tellwyn::FormatFixed(meanTime, 7, 2) + " " + db.fieldName + "\r\n";
   }
   return WriteList(StarListPath(variablesFolder, db.fieldName), text, sink);
 }
@@ -67,8 +67,8 @@ bool ExportPhtRows(const PhotometryDatabase& db, const DatabaseSettings& setting
   for (int32_t k = 0; k < db.StarCount(); ++k) {
     if (!IsShown(db.counts[k], settings.minDataPoints)) continue;
     const DatabaseStar& star = db.stars[k];
-    text += FormatFixed(star.ra, 12, 6) + " " + FormatFixed(star.dec, 12, 6) + " " +
-            FormatFixed(star.meanMag + settings.magnitudeOffset, 10, 4) + " " + FormatFixed(star.sigmaMag, 10, 4) +
+    text += tellwyn::FormatFixed(star.ra, 12, 6) + " " + tellwyn::FormatFixed(star.dec, 12, 6) + " " +
+            tellwyn::FormatFixed(star.meanMag + settings.magnitudeOffset, 10, 4) + " " + tellwyn::FormatFixed(star.sigmaMag, 10, 4) +
             " 1. 1. 1. \r\n";
   }
   return WriteList(PhtRowsPath(variablesFolder, db.fieldName), text, sink);
@@ -102,11 +102,11 @@ bool ExportLightCurve(const PhotometryDatabase& db, int32_t star, const Database
       astro::PrecessCoordinates(s.ra, s.dec, 2000.0, 0.0, 0.0, ra, dec, epoch);
       time = astro::HeliocentricCorrection(jd - 2400000.5, ra, dec) + 2400000.5;
     }
-    text += FormatFixed(time, 13, 6) + "\t" + FormatFixed(cell.mag + settings.magnitudeOffset, 12, 6) + "\t" +
-            FormatFixed(cell.err, 12, 6) + "\r\n";
+    text += tellwyn::FormatFixed(time, 13, 6) + "\t" + tellwyn::FormatFixed(cell.mag + settings.magnitudeOffset, 12, 6) + "\t" +
+            tellwyn::FormatFixed(cell.err, 12, 6) + "\r\n";
   }
   fs::path path = LightCurvePath(variablesFolder, s, db.fieldName);
-  if (!WriteFileAtomically(path, text)) {
+  if (!tellwyn::WriteFileAtomically(path, text)) {
     sink.ShowMessage(kErrorCaption, "Could not open file: " + path.string());
     return false;
   }

@@ -5,7 +5,7 @@
 
 namespace morvane {
 
-std::string FormatGridMagnitude(float value) { return FormatFixed(value, 0, 4); }
+std::string FormatGridMagnitude(float value) { return tellwyn::FormatFixed(value, 0, 4); }
 
 DatabaseGridModel::DatabaseGridModel(PhotometryDatabase& db, const DatabaseSettings& settings, DatabaseSink& sink)
     : db_(&db), offset_(settings.magnitudeOffset) {
@@ -32,7 +32,7 @@ std::string DatabaseGridModel::Text(int row, int column) const {
     static const char* const kTitles[] = {"Star Name", "Mean Mag", "Sigma Mag", "Variability"};
     if (column < 4) return kTitles[column];
     int k = column - 4;
-    return std::to_string(k + 1) + ") " + FormatFixed(db_->observationTimes[k], 0, 3);
+    return std::to_string(k + 1) + ") " + tellwyn::FormatFixed(db_->observationTimes[k], 0, 3);
   }
   int32_t k = rowStars_[row - 1];
   if (k < 0) return {};

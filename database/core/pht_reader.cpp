@@ -4,7 +4,7 @@
 #include <cctype>
 #include <optional>
 
-#include "file_io.h"
+#include "atomic_file.h"
 #include "text_format.h"
 
 namespace morvane {
@@ -100,7 +100,7 @@ PhtStatus ParsePhtText(std::string_view text, PhtObservation& out, std::string* 
   if (MatchLabel(in, "NSTARS") != LabelMatch::Ok)
     return Fail(detail, PhtStatus::BadHeader, "the NSTARS line is missing or broken");
   std::string_view countText = in.Token();
-  auto count = ParseInteger(countText);
+  auto count = tellwyn::ParseInteger(countText);
   if (!count || *count < 0 || *count > 100000000)
     return Fail(detail, PhtStatus::BadHeader, "NSTARS is not a valid count: '" + std::string(countText) + "'");
   out.nStars = static_cast<int>(*count);
@@ -122,7 +122,7 @@ PhtStatus ParsePhtText(std::string_view text, PhtObservation& out, std::string* 
                   std::string("the ") + line.label + " line is missing or broken (line " +
                       std::to_string(in.Line()) + ")");
     std::string_view token = in.Token();
-    auto value = ParseDouble(token);
+    auto value = tellwyn::ParseDouble(token);
     if (!value)
       return Fail(detail, PhtStatus::BadHeader,
                   std::string("the ") + line.label + " value is not a number: '" + std::string(token) + "'");
@@ -137,7 +137,7 @@ PhtStatus ParsePhtText(std::string_view text, PhtObservation& out, std::string* 
       if (token.empty())
         return Fail(detail, PhtStatus::MissingRows,
                     "the file ends after " + std::to_string(row) + " of " + std::to_string(out.nStars) + " rows");
-      auto value = ParseDouble(token);
+      auto value = tellwyn::ParseDouble(token);
       if (!value)
         return Fail(detail, PhtStatus::BadRow,
                     "row " + std::to_string(row + 1) + " (line " + std::to_string(in.Line()) +
@@ -151,7 +151,7 @@ PhtStatus ParsePhtText(std::string_view text, PhtObservation& out, std::string* 
 
 PhtStatus ReadPhtFile(const std::filesystem::path& path, PhtObservation& out, std::string* detail) {
   std::string text;
-  if (!ReadWholeFile(path, text)) return Fail(detail, PhtStatus::OpenFailed, "the file cannot be opened");
+  if (!tellwyn::ReadWholeFile(path, text)) return Fail(detail, PhtStatus::OpenFailed, "the file cannot be opened");
   return ParsePhtText(text, out, detail);
 }
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace morvane {
+namespace tellwyn {
 
 // Reads the whole file into `content`. False when it cannot be opened or read.
 bool ReadWholeFile(const std::filesystem::path& path, std::string& content);
@@ -19,4 +19,4 @@ bool ReadWholeFile(const std::filesystem::path& path, std::string& content);
 bool WriteFileAtomically(const std::filesystem::path& path, std::string_view content,
                          std::string* error = nullptr);
 
-}  // namespace morvane
+}  // namespace tellwyn

@@ -1,4 +1,4 @@
-#include "file_io.h"
+#include "atomic_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 #include <fstream>
 #include <vector>
 
-namespace morvane {
+namespace tellwyn {
 
 bool ReadWholeFile(const std::filesystem::path& path, std::string& content) {
   std::ifstream in(path, std::ios::binary);
@@ -97,4 +97,4 @@ bool WriteFileAtomically(const std::filesystem::path& path, std::string_view con
   return true;
 }
 
-}  // namespace morvane
+}  // namespace tellwyn

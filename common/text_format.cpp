@@ -3,8 +3,62 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <locale.h>
 
-namespace morvane {
+namespace tellwyn {
+
+namespace {
+
+// The C locale as a locale_t, made once; uselocale() switches only the
+// calling thread, so workers formatting in parallel do not disturb each other.
+locale_t CLocale() {
+  static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+  return c;
+}
+
+class ScopedCLocale {
+ public:
+  ScopedCLocale() : previous_(uselocale(CLocale())) {}
+  ~ScopedCLocale() { uselocale(previous_); }
+  ScopedCLocale(const ScopedCLocale&) = delete;
+  ScopedCLocale& operator=(const ScopedCLocale&) = delete;
+
+ private:
+  locale_t previous_;
+};
+
+}  // namespace
+
+std::string FormatCV(const char* pattern, va_list args) {
+  ScopedCLocale c;
+  va_list copy;
+  va_copy(copy, args);
+  const int n = std::vsnprintf(nullptr, 0, pattern, copy);
+  va_end(copy);
+  if (n <= 0) return std::string();
+  std::string out(static_cast<size_t>(n), '\0');
+  std::vsnprintf(out.data(), out.size() + 1, pattern, args);
+  return out;
+}
+
+std::string FormatC(const char* pattern, ...) {
+  va_list args;
+  va_start(args, pattern);
+  std::string out = FormatCV(pattern, args);
+  va_end(args);
+  return out;
+}
+
+int ScanC(const char* text, const char* pattern, ...) {
+  ScopedCLocale c;
+  va_list args;
+  va_start(args, pattern);
+  const int n = std::vsscanf(text, pattern, args);
+  va_end(args);
+  return n;
+}
+
 
 std::string PadLeft(std::string_view text, int width) {
   std::string out;
@@ -57,4 +111,4 @@ std::optional<double> ParseDoublePrefix(std::string_view text) {
   return value;
 }
 
-}  // namespace morvane
+}  // namespace tellwyn

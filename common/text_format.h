@@ -1,15 +1,27 @@
-// Locale-independent number formatting and parsing for the database's text
-// files. The printf patterns of the file formats ("%8.4f", "%3d", "%-s"...)
-// are reproduced with std::to_chars so a user locale with a decimal comma
-// can never leak into a DBE header, a light curve or an export.
+// Locale-independent number formatting and parsing for every text file the
+// suite writes or reads (PHT, APC, XY DAT, DBE headers, catalogues, light
+// curves, exports, logs). Qt sets the C library's locale from the user's
+// environment, so a bare printf or strtod would write or expect "9,600" under
+// a decimal-comma locale; everything here always uses the C locale's ".".
+// Numbers a person types or reads in a window go through QLocale instead.
 #pragma once
 
+#include <cstdarg>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
-namespace morvane {
+namespace tellwyn {
+
+// printf(pattern, ...) in the C locale, whatever the process locale is.
+// Every conversion of printf is available ("%9.4f", "%-12s", "%e", "%g"...).
+std::string FormatC(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
+std::string FormatCV(const char* pattern, va_list args);
+
+// sscanf(text, pattern, ...) in the C locale; returns what sscanf returns.
+int ScanC(const char* text, const char* pattern, ...) __attribute__((format(scanf, 2, 3)));
+
 
 // printf("%*.*f", width, decimals, value): fixed notation, right-aligned in
 // `width` characters (a longer number is written whole).
@@ -33,4 +45,4 @@ std::optional<int64_t> ParseInteger(std::string_view token);
 // like scanf's "%f". Empty when no number starts there.
 std::optional<double> ParseDoublePrefix(std::string_view text);
 
-}  // namespace morvane
+}  // namespace tellwyn
