@@ -1,24 +1,58 @@
 #include "frame_header.h"
 
-#include <cstdio>
+#include <cmath>
 
 #include "apc_registry.h"
 #include "astro_time.h"
+#include "text_format.h"
 
 namespace kestrune {
 namespace {
 
 std::string FormatGeneral(double value, int digits) {
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.*g", digits, value);
-  return buffer;
+  return tellwyn::FormatC("%.*g", digits, value);
 }
 
-// A number read the scanf "%lf" way; 0 when the text does not start with one.
+// A number read the scanf "%lf" way (in the C locale); 0 when the text does
+// not start with one.
 double ReadDouble(const std::string& text) {
-  double value = 0.0;
-  if (std::sscanf(text.c_str(), "%lf", &value) != 1) return 0.0;
-  return value;
+  return tellwyn::ParseDoublePrefix(text).value_or(0.0);
+}
+
+// The whole of a quoted keyword value. The lookup reads only card columns
+// 11-30, which cuts a quoted value after 19 characters; a value that fills
+// that window is read again from the whole card, so that a long OBJECT is
+// compared in full. `shortValue` is the lookup's result: the card found is
+// the first one whose keyword starts with `name` and whose quoted text
+// starts with it.
+std::string FullQuotedValue(const std::vector<std::string>& cards, int count,
+                            const std::string& name, const std::string& shortValue) {
+  for (int i = 0; i < count && i < static_cast<int>(cards.size()); ++i) {
+    const std::string& card = cards[static_cast<size_t>(i)];
+    if (card.compare(0, 8, "END     ") == 0 || card == "END") break;
+    if (card.compare(0, name.size(), name) != 0 || card.size() <= 10) continue;
+    size_t p = 10;
+    while (p < card.size() && card[p] == ' ') ++p;
+    if (p >= card.size() || card[p] != '\'') return shortValue;
+    std::string value;
+    for (++p; p < card.size(); ++p) {
+      if (card[p] == '\'') {
+        if (p + 1 < card.size() && card[p + 1] == '\'') {
+          value += '\'';
+          ++p;
+          continue;
+        }
+        break;
+      }
+      value += card[p];
+    }
+    while (!value.empty() && value.back() == ' ') value.pop_back();
+    size_t lead = 0;
+    while (lead < value.size() && value[lead] == ' ') ++lead;
+    value.erase(0, lead);
+    return value.compare(0, shortValue.size(), shortValue) == 0 ? value : shortValue;
+  }
+  return shortValue;
 }
 
 }  // namespace
@@ -74,14 +108,21 @@ int CheckFrameHeader(const fits::FitsHeader& header, const std::vector<ApcRegist
 
   if (auto value = fits::FindFitsKeyword(cards, count, "FILTER")) info.filter = *value;
 
-  if (auto value = fits::FindFitsKeyword(cards, count, "EXPTIME")) {
-    info.exposure = ReadDouble(*value);
-  } else if (auto other = fits::FindFitsKeyword(cards, count, "EXPOSURE")) {
-    info.exposure = ReadDouble(*other);
+  std::optional<std::string> exposure = fits::FindFitsKeyword(cards, count, "EXPTIME");
+  if (!exposure) exposure = fits::FindFitsKeyword(cards, count, "EXPOSURE");
+  if (exposure) {
+    info.exposure = ReadDouble(*exposure);
+    // A NaN or negative exposure would give a NaN or earlier JD and a PHT
+    // file named after it.
+    if (!std::isfinite(info.exposure) || info.exposure < 0.0) {
+      ++info.headerErrors;
+      log("HEADER ERROR: Exposure time '" + *exposure + "' is not a finite, non-negative number!");
+      info.exposure = 0.0;
+    }
   }
 
   if (auto value = fits::FindFitsKeyword(cards, count, "OBJECT")) {
-    info.object = *value;
+    info.object = FullQuotedValue(cards, count, "OBJECT", *value);
   } else {
     log("HEADER ERROR: Cannot find -OBJECT- keyword!");
   }

@@ -27,11 +27,14 @@ struct FrameHeaderInfo {
 //  "HEADER ERROR: Cannot find -TIME-OBS- or -UT- keyword!" (error)
 //  "HEADER ERROR: Cannot read date value '<date>'!" or
 //  "HEADER ERROR: Cannot read time value '<time>'!"        (error; when both exist but do not parse)
+//  "HEADER ERROR: Exposure time '<value>' is not a finite, non-negative number!" (error)
 //  "HEADER ERROR: Cannot find -OBJECT- keyword!"           (not an error; object "UNKNOWN")
 //  "OBJECT ERROR: Cannot find object in database!"         (error)
 // and finally the "Object:..., Filter: ..., Exp. Time [s]: ..." line.
 // When no time keyword exists but the DATE-OBS value carries a time after a
 // "T" ('2018-04-17T03:35:22'), the time is taken from there.
+// A quoted OBJECT value is read in full, also beyond the 19 characters of
+// the lookup's window.
 // Returns the number of errors (also stored in info.headerErrors).
 int CheckFrameHeader(const fits::FitsHeader& header, const std::vector<ApcRegistryEntry>& registry,
                      FrameHeaderInfo& info, const LogSink& log);

@@ -1,7 +1,7 @@
 #include "reduce_frame.h"
 
 #include <cmath>
-#include <cstdio>
+#include <filesystem>
 #include <fstream>
 
 #include "aperture_flux.h"
@@ -9,6 +9,7 @@
 #include "frame_image.h"
 #include "star_detection.h"
 #include "star_list_file.h"
+#include "text_format.h"
 
 namespace kestrune {
 namespace {
@@ -42,6 +43,26 @@ bool LoadCalibration(const CalibrationFrame& entry, const char* what, int width,
 
 }  // namespace
 
+std::string HeaderProblemLine(const std::string& path, int headerStatus) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) {
+    return "I/O ERROR: '" + path + "' is a folder, not a FITS file!";
+  }
+  if (headerStatus == fits::kStatusBadDimensions) {
+    return "HEADER ERROR: Impossible image dimensions in '" + path +
+           "' (NAXIS1 or NAXIS2 negative, or the image too large)!";
+  }
+  // A FITS file starts with the card "SIMPLE  =".
+  std::ifstream in(path, std::ios::binary);
+  char start[9] = {};
+  in.read(start, sizeof start);
+  if (in.gcount() == sizeof start && std::string(start, sizeof start) == "SIMPLE  =") {
+    return "I/O ERROR: The FITS header of '" + path +
+           "' is incomplete (the file is cut short or has no END card)!";
+  }
+  return "I/O ERROR: '" + path + "' is not a FITS file!";
+}
+
 int ReduceFrame(const std::string& starListPath, const std::vector<ApcRegistryEntry>& registry,
                 const std::string& framePath, const PhotometrySettings& settings,
                 const RunOptions& options, const CalibrationFrame& darkFrame,
@@ -55,7 +76,13 @@ int ReduceFrame(const std::string& starListPath, const std::vector<ApcRegistryEn
   }
 
   FloatImage frame;
-  ReadImageHeader(in, frame);
+  const int headerStatus = ReadImageHeader(in, frame);
+  // Without a readable header every keyword lookup would fail and the log
+  // would blame missing keywords; one line says what is really wrong.
+  if (headerStatus != fits::kStatusOk) {
+    log(HeaderProblemLine(framePath, headerStatus));
+    return -1;
+  }
 
   FrameHeaderInfo header;
   CheckFrameHeader(frame.header, registry, header, log);
@@ -127,10 +154,8 @@ int ReduceFrame(const std::string& starListPath, const std::vector<ApcRegistryEn
   info.height = height;
   info.julianDate = midJd;
   info.epoch = epoch;
-  char summary[96];
-  std::snprintf(summary, sizeof summary, "%d stars detected with noise level: %.2f", written,
-                static_cast<double>(noise.level));
-  log(summary);
+  log(tellwyn::FormatC("%d stars detected with noise level: %.2f", written,
+                       static_cast<double>(noise.level)));
   return written;
 }
 

@@ -1,6 +1,7 @@
 // The "APC Edit" page: the creator of field catalogues and a plain-text
 // editor with Load, Save As.. and Find.
 #include <QApplication>
+#include <filesystem>
 #include <QFile>
 #include <QFontDatabase>
 #include <QGridLayout>
@@ -172,6 +173,24 @@ void TObrelleForm::Button5Click() {
   request.decDegrees = CSpinEdit4->value();
   request.decMinutes = CSpinEdit5->value();
 
+  // An existing catalogue may hold the user's comparison marks: replace it
+  // only when the user says so (the marks of stars in both carry over).
+  bool replace = false;
+  {
+    std::string why;
+    const std::string existing = kestrune::FieldCataloguePath(folders_, request.fieldName);
+    std::error_code ec;
+    if (kestrune::CheckFieldName(request.fieldName, why) && std::filesystem::exists(existing, ec)) {
+      if (!dialogs_->question(this, "Create APC",
+                              "The APC file '" + QString::fromStdString(existing) +
+                                  "' already exists.\nReplace it? Stars marked \"c\" in it stay "
+                                  "marked in the new file.")) {
+        return;
+      }
+      replace = true;
+    }
+  }
+
   QApplication::setOverrideCursor(Qt::WaitCursor);
   std::string message;
   std::string apcPath;
@@ -183,7 +202,7 @@ void TObrelleForm::Button5Click() {
           QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         }
       },
-      [&message](const std::string& text) { message = text; }, &apcPath);
+      [&message](const std::string& text) { message = text; }, &apcPath, replace);
   ProgBar->setValue(0);
   QApplication::restoreOverrideCursor();
 
@@ -191,7 +210,7 @@ void TObrelleForm::Button5Click() {
                         : status == kestrune::kCreateApcCannotOpen ? kestrune::kCreatorErrorCaption
                                                                    : "Create APC";
   dialogs_->message(this, caption, QString::fromStdString(message));
-  if (status == kestrune::kCreateApcBadName) return;
+  if (status != kestrune::kCreateApcOk && status != kestrune::kCreateApcCannotOpen) return;
   if (status == kestrune::kCreateApcOk) loadEditorFile(QString::fromStdString(apcPath));
   LoadApcRegistry();
 }

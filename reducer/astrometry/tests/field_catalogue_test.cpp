@@ -144,7 +144,8 @@ TEST_F(CreatorTest, MissingSourceCatalogueReportsAndWritesNothing) {
   WriteText(folder / "CATALOGS/gcvs.cat", "1 0.1 0.1 9.0\n");
   EXPECT_NE(Create(), 0);
   ASSERT_EQ(messages.size(), 1u);
-  EXPECT_EQ(messages[0], "Cannot open files!");
+  // The missing file is named with its full path.
+  EXPECT_EQ(messages[0], "Cannot open files!\n" + (folder / "CATALOGS/tycho2.cat"));
   EXPECT_FALSE(std::filesystem::exists(folder / "APCs/rtand.apc"));
 }
 
@@ -153,7 +154,8 @@ TEST_F(CreatorTest, UnwritableCatalogueReports) {
   WriteText(folder / "CATALOGS/gcvs.cat", "");
   std::filesystem::remove_all(folder / "APCs");
   EXPECT_NE(Create(), 0);
-  EXPECT_EQ(messages.at(0), "Cannot open files!");
+  const std::string prefix = "Cannot open files!\n" + (folder / "APCs/rtand.apc") + ": ";
+  EXPECT_EQ(messages.at(0).rfind(prefix, 0), 0u) << messages.at(0);
 }
 
 TEST(FieldCatalogueFileName, LowerCasesAndKeepsBlanks) {

@@ -1,5 +1,8 @@
 #include "apc_creation.h"
 
+#include <cctype>
+#include <filesystem>
+
 namespace kestrune {
 
 bool CheckFieldName(const std::string& name, std::string& error) {
@@ -10,6 +13,14 @@ bool CheckFieldName(const std::string& name, std::string& error) {
   if (name.find_first_of("/\\") != std::string::npos) {
     error = "The field name '" + name + "' may not contain '/' or '\\'!";
     return false;
+  }
+  for (unsigned char c : name) {
+    if (std::isspace(c)) {
+      error = "The field name '" + name +
+              "' may not contain blanks: the APC file's first line is read as one word, so frames "
+              "could never find it!";
+      return false;
+    }
   }
   return true;
 }
@@ -25,11 +36,20 @@ int CreateApc(const ReducerFolders& folders, const FieldCatalogueRequest& reques
     if (message) message(error);
     return kCreateApcBadName;
   }
+  std::error_code ec;
+  if (!std::filesystem::is_directory(folders.baseFolder, ec)) {
+    if (message) message("The base folder '" + folders.baseFolder + "' does not exist!");
+    return kCreateApcNoBaseFolder;
+  }
   EnsureApcFolder(folders);
   FieldCatalogueRequest inFolders = request;
   inFolders.baseFolder = folders.baseFolder;
   const std::string path = FieldCataloguePath(folders, request.fieldName);
   if (apcPath) *apcPath = path;
+  if (!replaceExisting && std::filesystem::exists(path, ec)) {
+    if (message) message("The APC file '" + path + "' already exists!");
+    return kCreateApcExists;
+  }
   const int status = CreateFieldCatalogueFromFiles(inFolders, path, folders.catalogFolder + "tycho2.cat",
                                                    folders.catalogFolder + "gcvs.cat", progress, message);
   return status == 0 ? kCreateApcOk : kCreateApcCannotOpen;

@@ -36,7 +36,8 @@ struct FakeSteps {
     };
     s.write = [this](const std::string&, const std::string& selectedName, const kestrune::ApcRegistryEntry& entry,
                      const kestrune::IdentificationSettings&, kestrune::RunOptions&, int nstars, int, int, double, double,
-                     const std::string&, const kestrune::LogSink& log, std::string* written) {
+                     const std::string&, const kestrune::LogSink& log, std::string* written,
+                     kestrune::PhtNameBook*) {
       writtenNames.push_back(selectedName);
       log("write " + selectedName + " " + entry.name + " " + std::to_string(nstars));
       if (written) *written = selectedName + ".pht";
