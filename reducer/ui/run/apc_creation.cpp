@@ -30,7 +30,8 @@ std::string FieldCataloguePath(const ReducerFolders& folders, const std::string&
 }
 
 int CreateApc(const ReducerFolders& folders, const FieldCatalogueRequest& request,
-              const ProgressSink& progress, const MessageSink& message, std::string* apcPath) {
+              const ProgressSink& progress, const MessageSink& message, std::string* apcPath,
+              bool replaceExisting) {
   std::string error;
   if (!CheckFieldName(request.fieldName, error)) {
     if (message) message(error);
