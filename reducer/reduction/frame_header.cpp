@@ -1,6 +1,9 @@
 #include "frame_header.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <utility>
 
 #include "apc_registry.h"
 #include "astro_time.h"
@@ -55,10 +58,47 @@ std::string FullQuotedValue(const std::vector<std::string>& cards, int count,
   return shortValue;
 }
 
+// Edit distance of two names, ignoring case.
+size_t SpellingDistance(const std::string& a, const std::string& b) {
+  const auto lower = [](char c) { return std::tolower(static_cast<unsigned char>(c)); };
+  std::vector<size_t> row(b.size() + 1);
+  for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (size_t i = 1; i <= a.size(); ++i) {
+    size_t diagonal = row[0];
+    row[0] = i;
+    for (size_t j = 1; j <= b.size(); ++j) {
+      const size_t above = row[j];
+      const size_t change = diagonal + (lower(a[i - 1]) == lower(b[j - 1]) ? 0 : 1);
+      row[j] = std::min({above + 1, row[j - 1] + 1, change});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
+
+constexpr size_t kNamesShown = 10;
+
 }  // namespace
 
+std::string ObjectNotFoundLine(const std::string& object, const std::string& apcFolder,
+                               const std::vector<ApcRegistryEntry>& registry) {
+  std::string line = "Looked up '" + object + "' in " + apcFolder;
+  if (registry.empty()) return line + "; no fields are registered there";
+  std::vector<std::pair<size_t, size_t>> order;  // (distance, registry position)
+  for (size_t i = 0; i < registry.size(); ++i)
+    order.emplace_back(SpellingDistance(object, registry[i].name), i);
+  std::stable_sort(order.begin(), order.end());
+  line += "; registered fields (closest first): ";
+  for (size_t k = 0; k < order.size() && k < kNamesShown; ++k) {
+    if (k > 0) line += ", ";
+    line += registry[order[k].second].name;
+  }
+  if (order.size() > kNamesShown) line += ", ... (" + std::to_string(order.size()) + " in all)";
+  return line;
+}
+
 int CheckFrameHeader(const fits::FitsHeader& header, const std::vector<ApcRegistryEntry>& registry,
-                     FrameHeaderInfo& info, const LogSink& log) {
+                     FrameHeaderInfo& info, const LogSink& log, const std::string& apcFolder) {
   const auto& cards = header.cards;
   const int count = header.cardCount;
   info = FrameHeaderInfo{};
@@ -131,6 +171,7 @@ int CheckFrameHeader(const fits::FitsHeader& header, const std::vector<ApcRegist
   if (info.objectIndex < 0) {
     ++info.headerErrors;
     log("OBJECT ERROR: Cannot find object in database!");
+    log(ObjectNotFoundLine(info.object, apcFolder, registry));
   }
 
   log("Object:" + info.object + ", Filter: " + info.filter +

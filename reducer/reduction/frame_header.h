@@ -36,8 +36,20 @@ struct FrameHeaderInfo {
 // A quoted OBJECT value is read in full, also beyond the 19 characters of
 // the lookup's window.
 // Returns the number of errors (also stored in info.headerErrors).
+// After the OBJECT ERROR line comes the line of ObjectNotFoundLine for
+// `apcFolder`.
 int CheckFrameHeader(const fits::FitsHeader& header, const std::vector<ApcRegistryEntry>& registry,
-                     FrameHeaderInfo& info, const LogSink& log);
+                     FrameHeaderInfo& info, const LogSink& log,
+                     const std::string& apcFolder = std::string());
+
+// The line that follows "OBJECT ERROR: Cannot find object in database!":
+// "Looked up 'OBJ' in <apcFolder>; registered fields (closest first): A, B, C"
+// with at most 10 names, those spelled most like the object first (edit
+// distance ignoring case, then registry order), and ", ... (N in all)" when
+// there are more; "Looked up 'OBJ' in <apcFolder>; no fields are registered
+// there" for an empty registry.
+std::string ObjectNotFoundLine(const std::string& object, const std::string& apcFolder,
+                               const std::vector<ApcRegistryEntry>& registry);
 
 // Mid-exposure JD and epoch of a checked header: the JD of date and time
 // plus half the exposure (5.787037037e-6 days per second).

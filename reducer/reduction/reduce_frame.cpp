@@ -3,8 +3,10 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "aperture_flux.h"
+#include "atomic_file.h"
 #include "frame_header.h"
 #include "frame_image.h"
 #include "star_detection.h"
@@ -39,6 +41,13 @@ bool LoadCalibration(const CalibrationFrame& entry, const char* what, int width,
     return false;
   }
   return true;
+}
+
+// The APC folder for the messages: "APCs/" beside the star list, both in
+// the base folder.
+std::string ApcFolderBeside(const std::string& starListPath) {
+  const size_t slash = starListPath.find_last_of('/');
+  return (slash == std::string::npos ? std::string() : starListPath.substr(0, slash + 1)) + "APCs/";
 }
 
 }  // namespace
@@ -85,7 +94,7 @@ int ReduceFrame(const std::string& starListPath, const std::vector<ApcRegistryEn
   }
 
   FrameHeaderInfo header;
-  CheckFrameHeader(frame.header, registry, header, log);
+  CheckFrameHeader(frame.header, registry, header, log, ApcFolderBeside(starListPath));
   info.filter = header.filter;
   info.objectIndex = header.objectIndex;
   if (header.headerErrors > 0) return -1;
@@ -123,11 +132,9 @@ int ReduceFrame(const std::string& starListPath, const std::vector<ApcRegistryEn
     return -1;
   }
 
-  std::ofstream out(starListPath, std::ios::binary | std::ios::trunc);
-  if (!out) {
-    log(std::string("I/O ERROR: Cannot open oput file '") + kStarListFileName + "'!");
-    return -1;
-  }
+  // The records are collected and the star list replaced whole at the end,
+  // so an interrupted frame never leaves a cut list behind.
+  std::ostringstream out(std::ios::binary);
 
   int written = 0;
   auto onCandidate = [&](const StarCandidate& c) {
@@ -148,7 +155,10 @@ int ReduceFrame(const std::string& starListPath, const std::vector<ApcRegistryEn
   auto onFitAborted = [&] { log("PSF fitting error!"); };
   ScanCandidates(image.data(), filtered.data(), width, height, settings, noise, onCandidate,
                  onFitAborted, abortFit);
-  out.close();
+  if (!tellwyn::WriteFileAtomically(starListPath, out.str())) {
+    log(std::string("I/O ERROR: Cannot open oput file '") + kStarListFileName + "'!");
+    return -1;
+  }
 
   info.width = width;
   info.height = height;

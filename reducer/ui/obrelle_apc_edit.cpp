@@ -18,10 +18,12 @@
 #include <QVBoxLayout>
 
 #include "apc_creation.h"
+#include "atomic_file.h"
 #include "find_dialog.h"
 #include "obrelle_dialogs.h"
 #include "obrelle_main.h"
 #include "setting_values.h"
+#include "user_numbers.h"
 
 namespace {
 // The APC rows line up in columns only in a fixed-pitch font. Font names
@@ -161,7 +163,7 @@ void TObrelleForm::Button5Click() {
   kestrune::FieldCatalogueRequest request;
   for (auto [edit, target] : {std::pair{Edit4, &request.boxWidth}, std::pair{Edit5, &request.boxHeight},
                               std::pair{Edit6, &request.magnitudeLimit}}) {
-    if (!kestrune::ParseDoubleText(edit->text().toStdString(), *target)) {
+    if (!kestrune::ParseDoubleText(kestrune_ui::CNumberText(edit->text()), *target)) {
       dialogs_->message(this, "Error", "'" + edit->text() + "' is not a valid floating point value.");
       return;
     }
@@ -227,11 +229,6 @@ void TObrelleForm::Button3Click() {
   const QString path = dialogs_->saveFileName(this, "Save APC file..", QString::fromStdString(folders_.apcFolder),
                                               kApcFilter, "apc");
   if (path.isEmpty()) return;
-  QFile file(path);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-    dialogs_->message(this, "I/O Error", "Cannot write file '" + path + "'!");
-    return;
-  }
   // APC files are CR LF text.
   const QStringList lines = RichEdit2->toPlainText().split('\n');
   QByteArray data;
@@ -240,7 +237,9 @@ void TObrelleForm::Button3Click() {
     data += lines[i].toLocal8Bit();
     data += "\r\n";
   }
-  if (file.write(data) != data.size() || !file.flush())
+  // Replaced whole, so a failed save never leaves a cut catalogue.
+  if (!tellwyn::WriteFileAtomically(QFile::encodeName(path).toStdString(),
+                                    std::string_view(data.constData(), static_cast<size_t>(data.size()))))
     dialogs_->message(this, "I/O Error", "Cannot write file '" + path + "'!");
 }
 

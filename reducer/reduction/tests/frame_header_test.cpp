@@ -77,15 +77,19 @@ TEST(CheckFrameHeader, HeaderTable) {
       {"no OBJECT",
        {kDate, kTime},
        {"HEADER ERROR: Cannot find -OBJECT- keyword!", "OBJECT ERROR: Cannot find object in database!",
+        "Looked up 'UNKNOWN' in /apc/; registered fields (closest first): M31, SA98",
         "Object:UNKNOWN, Filter: none, Exp. Time [s]: 0"},
        1, -1, 0},
       {"object not registered", {kDate, kTime, {"OBJECT", "sa98", true, ""}},
-       {"OBJECT ERROR: Cannot find object in database!", "Object:sa98, Filter: none, Exp. Time [s]: 0"},
+       {"OBJECT ERROR: Cannot find object in database!",
+        "Looked up 'sa98' in /apc/; registered fields (closest first): SA98, M31",
+        "Object:sa98, Filter: none, Exp. Time [s]: 0"},
        1, -1, 0},
       {"empty header",
        {},
        {"HEADER ERROR: Cannot find -date- keyword!", "HEADER ERROR: Cannot find -TIME-OBS- or -UT- keyword!",
         "HEADER ERROR: Cannot find -OBJECT- keyword!", "OBJECT ERROR: Cannot find object in database!",
+        "Looked up 'UNKNOWN' in /apc/; registered fields (closest first): M31, SA98",
         "Object:UNKNOWN, Filter: none, Exp. Time [s]: 0"},
        3, -1, 0},
   };
@@ -93,7 +97,8 @@ TEST(CheckFrameHeader, HeaderTable) {
     std::vector<std::string> lines;
     FrameHeaderInfo info;
     const int errors =
-        CheckFrameHeader(MakeHeader(c.cards), Registry(), info, [&](const std::string& l) { lines.push_back(l); });
+        CheckFrameHeader(MakeHeader(c.cards), Registry(), info,
+                         [&](const std::string& l) { lines.push_back(l); }, "/apc/");
     EXPECT_EQ(errors, c.errors) << c.what;
     EXPECT_EQ(info.headerErrors, c.errors) << c.what;
     EXPECT_EQ(info.objectIndex, c.objectIndex) << c.what;
@@ -166,6 +171,26 @@ TEST(CheckFrameHeader, EmptyRegistryRejectsEveryFrame) {
             1);
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines[0], "OBJECT ERROR: Cannot find object in database!");
+}
+
+TEST(ObjectNotFoundLine, NamesTheFolderAndTheClosestFields) {
+  std::vector<ApcRegistryEntry> many;
+  for (const char* name : {"SA98", "M31", "RT_AND", "NGC7000", "M13", "M92", "SA101", "SA104", "SA107",
+                           "SA110", "SA113", "RTAND"})
+    many.push_back(ApcRegistryEntry{name, std::string("/base/APCs/") + name + ".apc", 0, 0});
+  struct Case {
+    std::string object;
+    std::vector<ApcRegistryEntry> registry;
+    std::string line;
+  } cases[] = {
+      {"RTAnd", {}, "Looked up 'RTAnd' in /base/APCs/; no fields are registered there"},
+      {"RTAnd", {many[0], many[1], many[11]},
+       "Looked up 'RTAnd' in /base/APCs/; registered fields (closest first): RTAND, SA98, M31"},
+      {"RTAnd", many,
+       "Looked up 'RTAnd' in /base/APCs/; registered fields (closest first): RTAND, RT_AND, SA98, M31, "
+       "M13, M92, SA101, SA104, SA107, SA110, ... (12 in all)"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ObjectNotFoundLine(c.object, "/base/APCs/", c.registry), c.line);
 }
 
 TEST(FormatTimeLine, NumberFormats) {

@@ -264,8 +264,10 @@ TEST_F(ReduceFrameTest, HeaderRejectionStopsBeforeThePixels) {
   header.filter = "R";
   const auto frame = Write("frame.fits", SmallField().Render(), 200, 200, header);
   EXPECT_EQ(Reduce(frame), -1);
-  const std::vector<std::string> expected = {"OBJECT ERROR: Cannot find object in database!",
-                                             "Object:NGC7000, Filter: R, Exp. Time [s]: 60"};
+  const std::vector<std::string> expected = {
+      "OBJECT ERROR: Cannot find object in database!",
+      "Looked up 'NGC7000' in " + Path("APCs/") + "; registered fields (closest first): M31, SA98",
+      "Object:NGC7000, Filter: R, Exp. Time [s]: 60"};
   EXPECT_EQ(lines_, expected);
   EXPECT_EQ(info_.filter, "R");
   EXPECT_EQ(info_.objectIndex, -1);
