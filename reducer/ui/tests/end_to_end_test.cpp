@@ -53,6 +53,40 @@ TEST(KestruneEndToEnd, ReduceCommandWritesOnePhtPerGoodFrame) {
   EXPECT_EQ(RunReduceCommand(args, again, nullptr), kExitSuccess) << again.str();
 }
 
+// Frames of one field and filter less than about 9 s apart share the JD
+// part of their PHT name: within a run the later ones get "_2", "_3"
+// instead of replacing the first, and a rerun replaces the files of the
+// earlier run.
+TEST(KestruneEndToEnd, PhtNamesThatCollideWithinARun) {
+  kestrune_test::SyntheticNight night({"21:03:15", "21:03:15", "21:03:15"});
+  ReduceArguments args;
+  args.baseFolder = night.scratch.path();
+  args.frames = night.frames;
+  const std::string folder = night.scratch.path() + "night/";
+  const std::vector<std::string> files = {"V_SYNTH1_3138.3776.pht", "V_SYNTH1_3138.3776_2.pht",
+                                          "V_SYNTH1_3138.3776_3.pht"};
+  const std::vector<std::string> names = {folder + files[0], folder + files[1], folder + files[2]};
+  std::vector<std::string> firstRun;
+  for (int run = 0; run < 2; ++run) {
+    std::ostringstream out;
+    EXPECT_EQ(RunReduceCommand(args, out, nullptr), kExitSuccess) << out.str();
+    EXPECT_EQ(kestrune_test::FilesEndingWith(folder, ".pht"), files) << out.str();
+    const std::string log = out.str();
+    EXPECT_NE(log.find("PHT file name '" + names[0] + "' is already taken in this run: writing '" +
+                       names[1] + "'"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("writing '" + names[2] + "'"), std::string::npos) << log;
+    // Three different frames, three different files.
+    std::vector<std::string> contents;
+    for (const std::string& name : names) contents.push_back(kestrune_test::ReadFileBytes(name));
+    EXPECT_NE(contents[0], contents[1]);
+    EXPECT_NE(contents[1], contents[2]);
+    if (run == 0) firstRun = contents;
+    else EXPECT_EQ(contents, firstRun);  // replaced by the same results
+  }
+}
+
 TEST(KestruneEndToEnd, ZippedFrameIsReducedBesideItsArchive) {
   SyntheticNight night;
   const std::string zip = night.scratch.path() + "night/zipped.zip";

@@ -50,9 +50,11 @@ class GermanLocale {
 std::map<std::string, std::string> OutputFiles(const std::string& folder) {
   std::map<std::string, std::string> files;
   for (const char* suffix : {".pht", ".dat"}) {
-    for (const std::string& path : kestrune_test::FilesEndingWith(folder, suffix)) {
-      files[fs::path(path).filename().string()] = kestrune_test::ReadFileBytes(path);
-      fs::remove(path);
+    for (const std::string& name : kestrune_test::FilesEndingWith(folder, suffix)) {
+      const std::string path = (fs::path(folder) / name).string();
+      files[name] = kestrune_test::ReadFileBytes(path);
+      EXPECT_FALSE(files[name].empty()) << path;
+      EXPECT_TRUE(fs::remove(path)) << path;
     }
   }
   return files;
