@@ -13,11 +13,13 @@
 // each one is.
 #include <algorithm>
 #include <atomic>
+#include <cstdarg>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,9 +30,19 @@
 #include "frame_scene.h"
 #include "observing_plan.h"
 #include "synth_frame.h"
+#include "text_format.h"
 #include "truth_file.h"
 
 namespace {
+
+// Report lines on the standard output, always with "." as the decimal point.
+void PrintC(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
+void PrintC(const char* pattern, ...) {
+  va_list args;
+  va_start(args, pattern);
+  std::fputs(tellwyn::FormatCV(pattern, args).c_str(), stdout);
+  va_end(args);
+}
 
 const char* kUsage =
     "usage: demo_frames render --catalogs DIR --out DIR [--frames N] [--nights N]\n"
@@ -90,9 +102,9 @@ bool ReadFieldOptions(const Arguments& args, FieldOptions& options) {
     return false;
   if (args.values.count("rotation")) {
     const std::string& text = args.values.at("rotation");
-    char* end = nullptr;
-    options.rotation = std::strtod(text.c_str(), &end);
-    if (end == text.c_str() || *end != '\0' || std::abs(options.rotation) > 45.0) {
+    const std::optional<double> rotation = tellwyn::ParseDouble(text);
+    if (rotation) options.rotation = *rotation;
+    if (!rotation || std::abs(options.rotation) > 45.0) {
       std::fprintf(stderr, "demo_frames: --rotation needs degrees between -45 and 45\n");
       return false;
     }
@@ -181,8 +193,7 @@ int Render(const Arguments& args) {
       header.object = "RTAND";
       header.extra.push_back({"TELESCOP", "Demo 200 mm astrograph", true, ""});
       header.extra.push_back({"INSTRUME", "Demo CCD 1024", true, ""});
-      char name[64];
-      std::snprintf(name, sizeof name, "rtand_%03d.fits", i + 1);
+      const std::string name = tellwyn::FormatC("rtand_%03d.fits", i + 1);
       std::string writeError;
       if (!synth::WriteFits16((out / name).string(), pixels, size, size, header, &writeError)) {
         std::fprintf(stderr, "demo_frames: %s\n", writeError.c_str());
@@ -203,7 +214,7 @@ int Render(const Arguments& args) {
   }
   std::printf("Rendered %d frames of %dx%d pixels into %s\n", frames, size, size, out.c_str());
   for (const demo::TruthVariable& v : truth.variables)
-    std::printf("  variable %-8s RA %10.6f h  Dec %+10.6f deg  period %.7f d  V %.2f-%.2f\n",
+    PrintC("  variable %-8s RA %10.6f h  Dec %+10.6f deg  period %.7f d  V %.2f-%.2f\n",
                 v.name.c_str(), v.ra, v.dec, v.period, v.brightMag, v.faintMag);
   return 0;
 }
@@ -238,7 +249,7 @@ int MarkComparisons(const Arguments& args) {
   }
   std::printf("Marked %zu comparison stars c in %s\n", chosen.size(), args.values.at("apc").c_str());
   for (const demo::ApcStar& s : chosen)
-    std::printf("  RA %10.6f h  Dec %+10.6f deg  V %.3f\n", s.ra, s.dec, s.mag);
+    PrintC("  RA %10.6f h  Dec %+10.6f deg  V %.3f\n", s.ra, s.dec, s.mag);
   return 0;
 }
 
@@ -269,7 +280,7 @@ int ListFlagged(const Arguments& args) {
     for (const demo::FlaggedStar& s : flagged) {
       if (s.truthVariable != static_cast<int>(v)) continue;
       seen = true;
-      std::printf("  %s  %3d points, amplitude %.2f mag  <- %s (planted, period %.7f d)\n",
+      PrintC("  %s  %3d points, amplitude %.2f mag  <- %s (planted, period %.7f d)\n",
                   s.name.c_str(), s.points, s.faintest - s.brightest, tv.name.c_str(), tv.period);
     }
     if (!seen) std::printf("  planted variable %s was NOT flagged\n", tv.name.c_str());
@@ -282,7 +293,7 @@ int ListFlagged(const Arguments& args) {
       std::printf("  ... and %d more constant stars\n", static_cast<int>(flagged.size()) - planted - limit);
       break;
     }
-    std::printf("  %s  %3d points, amplitude %.2f mag  (constant star)\n", s.name.c_str(), s.points,
+    PrintC("  %s  %3d points, amplitude %.2f mag  (constant star)\n", s.name.c_str(), s.points,
                 s.faintest - s.brightest);
   }
   return 0;
