@@ -40,6 +40,7 @@ TImportCataloguesDialog::TImportCataloguesDialog(ObrelleDialogs* dialogs, const 
   tychoFiles_ = new QListWidget;
   tychoFiles_->setObjectName("TychoFilesList");
   tychoFiles_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  tychoFiles_->setMaximumHeight(120);
   tychoFiles_->setToolTip("catalog.dat or tyc2.dat.00 ... tyc2.dat.19, plain or gzip-compressed, in any order");
   addTychoButton_ = MakeButton("AddTychoButton", "Add...");
   removeTychoButton_ = MakeButton("RemoveTychoButton", "Remove");
