@@ -105,6 +105,7 @@ TImportCataloguesDialog::~TImportCataloguesDialog() {
   if (worker_) {
     cancel_->store(true);
     worker_->wait();
+    delete worker_;
   }
 }
 
