@@ -1,5 +1,7 @@
 #include "import_catalogues_dialog.h"
 
+#include <cmath>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -143,19 +145,12 @@ void TImportCataloguesDialog::ImportClick() {
     dialogs_->message(this, "Import catalogues", "Choose the output folder.");
     return;
   }
-  // The limit is typed by a person: the user's locale, or the C form.
   const QString limitText = magnitudeLimit_->text().trimmed();
   if (!limitText.isEmpty()) {
-    bool ok = false;
-    const double limit = QLocale().toDouble(limitText, &ok);
-    if (ok) {
-      request.magnitudeLimit = limit;
-    } else {
-      request.magnitudeLimit = tellwyn::ParseDouble(limitText.toStdString());
-      if (!request.magnitudeLimit) {
-        dialogs_->message(this, "Error", "'" + limitText + "' is not a valid floating point value.");
-        return;
-      }
+    request.magnitudeLimit = parseTypedNumber(limitText, QLocale());
+    if (!request.magnitudeLimit) {
+      dialogs_->message(this, "Error", "'" + limitText + "' is not a valid floating point value.");
+      return;
     }
   }
 
@@ -211,6 +206,17 @@ void TImportCataloguesDialog::reject() {
     return;
   }
   QDialog::reject();
+}
+
+std::optional<double> TImportCataloguesDialog::parseTypedNumber(const QString& text, const QLocale& locale) {
+  QLocale strict = locale;
+  strict.setNumberOptions(strict.numberOptions() | QLocale::RejectGroupSeparator);
+  bool ok = false;
+  const double value = strict.toDouble(text.trimmed(), &ok);
+  if (ok && std::isfinite(value)) return value;
+  const std::optional<double> c = tellwyn::ParseDouble(text.trimmed().toStdString());
+  if (c && std::isfinite(*c)) return c;
+  return std::nullopt;
 }
 
 void TImportCataloguesDialog::setInputsEnabled(bool enabled) {

@@ -4,10 +4,12 @@
 #pragma once
 
 #include <QDialog>
+#include <QLocale>
 #include <QString>
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +33,10 @@ class TImportCataloguesDialog : public QDialog {
   ~TImportCataloguesDialog() override;
 
   bool isImporting() const { return worker_ != nullptr; }
+  // A magnitude typed by a person: a number in `locale` (group separators
+  // refused, so "11.5" is never 115 under a decimal-comma locale) or in the
+  // C form. Empty when it is neither.
+  static std::optional<double> parseTypedNumber(const QString& text, const QLocale& locale);
   // The report of the last finished import.
   const kestrune::CatalogueImportReport& lastReport() const { return lastReport_; }
 

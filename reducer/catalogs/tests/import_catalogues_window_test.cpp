@@ -159,4 +159,25 @@ TEST_F(ImportCataloguesWindow, WrongInputsAreReportedAndChangeNothing) {
   EXPECT_FALSE(fs::exists(out + "/gcvs.cat"));
 }
 
+TEST(ImportCataloguesDialog, TypedMagnitudeLimit) {
+  const QLocale german(QLocale::German, QLocale::Germany);
+  const QLocale english(QLocale::English, QLocale::UnitedStates);
+  struct Case {
+    const char* text;
+    const QLocale* locale;
+    std::optional<double> value;
+  };
+  const Case cases[] = {
+      {"11,5", &german, 11.5},     {"11.5", &german, 11.5},  // never 115
+      {"1.234", &german, 1.234},   {" 12 ", &german, 12.0},
+      {"11.5", &english, 11.5},    {"1,234", &english, std::nullopt},
+      {"bright", &german, std::nullopt}, {"nan", &english, std::nullopt},
+      {"-0.5", &english, -0.5},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(TImportCataloguesDialog::parseTypedNumber(c.text, *c.locale), c.value)
+        << c.text << " in " << c.locale->name().toStdString();
+  }
+}
+
 }  // namespace
