@@ -94,7 +94,7 @@ TImportCataloguesDialog::TImportCataloguesDialog(ObrelleDialogs* dialogs, const 
   layout->addWidget(progress_);
   layout->addWidget(report_, 1);
   layout->addLayout(buttons);
-  resize(560, 420);
+  resize(640, 480);
 
   connect(addTychoButton_, &QPushButton::clicked, this, &TImportCataloguesDialog::AddTychoClick);
   connect(removeTychoButton_, &QPushButton::clicked, this, &TImportCataloguesDialog::RemoveTychoClick);
