@@ -228,7 +228,8 @@ std::string UsageText() {
        "      one by one and writes a PHT file beside each frame whose stars were identified.\n"
        "      Prints the log of the run and a final line \"Frames reduced: N of M, PHT files written: K\".\n"
        "      --base DIR   folder holding APCs/ (field catalogues) and the star list swap.tmp;\n"
-       "                   the working folder by default. APCs/ is created when missing.\n"
+       "                   the working folder by default. The folder must exist; APCs/ in it\n"
+       "                   is created when missing.\n"
        "      --dark FILE  subtract this dark frame.\n"
        "      --flat FILE  divide by this flat field.\n"
        "      --set NAME=VALUE  change one setting (repeatable). NAME is one of:\n";

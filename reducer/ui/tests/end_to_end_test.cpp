@@ -87,6 +87,18 @@ TEST(KestruneEndToEnd, PhtNamesThatCollideWithinARun) {
   }
 }
 
+TEST(KestruneEndToEnd, ReduceDoesNotCreateAMistypedBaseFolder) {
+  SyntheticNight night;
+  ReduceArguments args;
+  args.baseFolder = night.scratch.path() + "typo";
+  args.frames = night.frames;
+  std::ostringstream out;
+  EXPECT_EQ(RunReduceCommand(args, out, nullptr), kExitUsage);
+  EXPECT_EQ(out.str(), "kestrune: the base folder '" + night.scratch.path() + "typo/' does not exist\n");
+  EXPECT_FALSE(fs::exists(night.scratch.path() + "typo"));
+  EXPECT_TRUE(kestrune_test::FilesEndingWith(night.scratch.path() + "night", ".pht").empty());
+}
+
 TEST(KestruneEndToEnd, ZippedFrameIsReducedBesideItsArchive) {
   SyntheticNight night;
   const std::string zip = night.scratch.path() + "night/zipped.zip";
