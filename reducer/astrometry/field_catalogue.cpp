@@ -294,11 +294,11 @@ int CreateFieldCatalogueFromFiles(const FieldCatalogueRequest& request,
         if (row.flag == 'c') marked.push_back(row);
     }
   }
-  int marksKept = 0;
+  std::vector<bool> markUsed(marked.size(), false);
   const auto flagFor = [&](double ra, double dec) {
-    for (const CatalogueRow& m : marked) {
-      if (SameStar(m.ra, m.dec, ra, dec)) {
-        ++marksKept;
+    for (size_t i = 0; i < marked.size(); ++i) {
+      if (SameStar(marked[i].ra, marked[i].dec, ra, dec)) {
+        markUsed[i] = true;
         return 'c';
       }
     }
@@ -332,6 +332,7 @@ int CreateFieldCatalogueFromFiles(const FieldCatalogueRequest& request,
     result += FormatC("\nSkipped %d catalogue entries with impossible coordinates.", skipped);
   }
   if (!marked.empty()) {
+    const int marksKept = static_cast<int>(std::count(markUsed.begin(), markUsed.end(), true));
     result += FormatC("\nKept %d of %d comparison star marks of the old file.", marksKept,
                       static_cast<int>(marked.size()));
   }

@@ -32,7 +32,7 @@ std::string FullQuotedValue(const std::vector<std::string>& cards, int count,
                             const std::string& name, const std::string& shortValue) {
   for (int i = 0; i < count && i < static_cast<int>(cards.size()); ++i) {
     const std::string& card = cards[static_cast<size_t>(i)];
-    if (card.compare(0, 8, "END     ") == 0 || card == "END") break;
+    if (card.compare(0, 8, "END     ") == 0) break;
     if (card.compare(0, name.size(), name) != 0 || card.size() <= 10) continue;
     size_t p = 10;
     while (p < card.size() && card[p] == ' ') ++p;
