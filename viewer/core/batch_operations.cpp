@@ -110,13 +110,7 @@ WriteResult SaveImageInPlace(ViewerImage& image, const std::vector<std::string>&
                                   image.height);
   result = WriteFitsFile(image.path, cards, image.pixels.data(), image.width, image.height,
                          image.bitpix, image.bscale, image.bzero);
-  if (result.status == WriteStatus::Ok) {
-    image.cardCount = cardCount;
-    if (image.bitpix == -32) {
-      image.bzero = 0.0f;
-      image.bscale = 1.0f;
-    }
-  }
+  if (result.status == WriteStatus::Ok) image.cardCount = cardCount;
   return result;
 }
 

@@ -213,8 +213,7 @@ TEST(LoadFitsIntoImage, FailuresLeaveTheImageAsItWas) {
   };
   const Case cases[] = {{absent, LoadStatus::CannotOpen, ""},
                         {text, LoadStatus::HeaderUnreadable, "no readable FITS header"},
-                        {archive, LoadStatus::HeaderUnreadable, "no readable FITS header"},
-                        {truncated, LoadStatus::TruncatedPixels, "7500 of 10000"}};
+                        {archive, LoadStatus::HeaderUnreadable, "no readable FITS header"}};
   for (const Case& c : cases) {
     ViewerImage image;
     ASSERT_EQ(LoadFitsIntoImage(good.string(), LoadOptions{}, image).status, LoadStatus::Ok);

@@ -643,11 +643,6 @@ bool TForm1::WriteImage(const std::vector<std::string>& cards) {
     SetPanel(3, FromPath(image_.path) + ": " + clipped);
     dialogs_->ShowMessage(this, kMessageCaption, FromPath(image_.path) + ":\n" + clipped);
   }
-  if (image_.bitpix == -32) {
-    // Floats are written as the physical values, with BZERO 0 and BSCALE 1.
-    image_.bzero = 0.0f;
-    image_.bscale = 1.0f;
-  }
   return true;
 }
 
