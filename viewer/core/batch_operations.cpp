@@ -65,14 +65,14 @@ BatchStepResult ApplyBatchStep(const BatchOperation& operation, ViewerImage& ima
       SetAxisRows(rows, image.cardCount, image.width, image.height);
       break;
     case BatchKind::TscTransform: {
-      if (image.cardCount <= kObjectRow || static_cast<int>(rows.size()) <= kObjectRow) {
+      if (image.cardCount <= kObjectRow + 1 || static_cast<int>(rows.size()) <= kObjectRow + 1) {
         edit.status = HeaderEditStatus::RowBeyondHeader;
-        edit.row = kObjectRow;
+        edit.row = kObjectRow + 1;
         break;
       }
       ExchangeAxes(image.pixels, image.width, image.height);
       SetAxisRows(rows, image.cardCount, image.width, image.height);
-      rows[kObjectRow] = ObjectCard(operation.objectText);
+      PutCardInHeader(rows, image.cardCount, kObjectRow, ObjectCard(operation.objectText));
       break;
     }
     case BatchKind::Calibrate: {

@@ -164,7 +164,12 @@ WriteResult WriteFitsFile(const std::string& path, const std::vector<std::string
       PrimaryImageCards(cards, bitpix, std::max(width, 0), std::max(height, 0));
   const int checksumRow = CardRow(header, "CHECKSUM");
   const int datasumRow = CardRow(header, "DATASUM");
-  if (checksumRow >= 0) header[checksumRow] = "CHECKSUM= '0000000000000000'";
+  // The sum is taken with the final card text and sixteen zeros in place
+  // of the encoded value, which then makes the whole sum -0.
+  const auto checksumCard = [](const std::string& value) {
+    return "CHECKSUM= '" + value + "'   / HDU checksum";
+  };
+  if (checksumRow >= 0) header[checksumRow] = checksumCard(std::string(16, '0'));
 
   std::vector<unsigned char> bytes;
   const auto putHeader = [&] {
@@ -190,8 +195,7 @@ WriteResult WriteFitsFile(const std::string& path, const std::vector<std::string
     if (checksumRow >= 0) {
       putHeader();
       const std::uint32_t total = OnesComplementSum(bytes.data(), bytes.size(), dataSum);
-      header[checksumRow] =
-          "CHECKSUM= '" + EncodeChecksum(total) + "'   / HDU checksum";
+      header[checksumRow] = checksumCard(EncodeChecksum(total));
     }
   }
   putHeader();

@@ -117,6 +117,25 @@ int SetIntegerCard(std::vector<std::string>& cards, std::string_view keyword, lo
 
 }  // namespace
 
+bool PutCardInHeader(std::vector<std::string>& rows, int cardCount, int row, const std::string& card) {
+  const int limit = std::min<int>(cardCount, static_cast<int>(rows.size()));
+  if (row < 0 || row >= limit) return false;
+  int end = -1;
+  for (int r = 0; r < limit; ++r) {
+    if (CardKeyword(rows[r]) == "END") {
+      end = r;
+      break;
+    }
+  }
+  if (end >= 0 && end <= row) {
+    if (row + 1 >= limit) return false;
+    rows[end] = std::string();  // a blank card inside the header
+    rows[row + 1] = EndCard();
+  }
+  rows[row] = card;
+  return true;
+}
+
 std::vector<std::string> PrimaryImageCards(std::vector<std::string> cards, int bitpix, int width,
                                            int height) {
   // An image extension after a data-less primary header: its cards become
@@ -139,7 +158,13 @@ std::vector<std::string> PrimaryImageCards(std::vector<std::string> cards, int b
       break;
     }
   }
-  if (EndRow(cards) < 0) cards.push_back(EndCard());
+  const int endRow = EndRow(cards);
+  if (endRow < 0) {
+    cards.push_back(EndCard());
+  } else {
+    // Readers ignore what follows END, and the standard wants blanks there.
+    for (std::size_t r = endRow + 1; r < cards.size(); ++r) cards[r].clear();
+  }
 
   int row = KeywordRowBeforeEnd(cards, "BITPIX");
   if (row < 0) {

@@ -47,6 +47,13 @@ std::vector<std::string> PrepareRowsForSaveAs(std::vector<std::string>& rows, in
                                               int bitpix, bool shortHeader, int width = 0,
                                               int height = 0);
 
+// Puts `card` into header row `row` (< cardCount). When the header's END
+// card stands at or before that row it moves to the row after it (its old
+// row becomes a blank card), so the card is part of the header that readers
+// see. False (nothing changed) when the row, or the row for END, is not
+// part of the header.
+bool PutCardInHeader(std::vector<std::string>& rows, int cardCount, int row, const std::string& card);
+
 // Keyword of a card: its first 8 characters without trailing blanks.
 std::string CardKeyword(std::string_view card);
 // Value field of a card (after "= ", before a comment), trimmed.
@@ -62,7 +69,7 @@ std::string CardValue(std::string_view card);
 //   missing); NAXISn cards beyond 2 are removed;
 // - with `bitpix` -32 the pixels are written as they are, so BZERO and
 //   BSCALE cards are set to 0 and 1;
-// - an END card is added when there is none.
+// - an END card is added when there is none; cards after END become blank.
 // Cards that already describe the image are returned unchanged.
 std::vector<std::string> PrimaryImageCards(std::vector<std::string> cards, int bitpix, int width,
                                            int height);

@@ -149,7 +149,7 @@ HeaderEditResult ApplyKeywordRule(KeywordRule rule, std::vector<std::string>& ro
       ReorderDate(t, s);
       t[21] = 'T';
       Put(t, 22, time.substr(11, 9));
-      rows[12] = t;
+      if (!PutCardInHeader(rows, image.cardCount, 12, t)) return {HeaderEditStatus::RowBeyondHeader, 13};
       break;
     }
     case KeywordRule::StellaExtendedHeader:
@@ -226,8 +226,10 @@ HeaderEditResult ApplyKeywordRule(KeywordRule rule, std::vector<std::string>& ro
     }
     case KeywordRule::CtkKeywordCorrection:
       if ((check = CheckRows(image, rows, {7, 23})).status != HeaderEditStatus::Ok) return check;
-      rows[7] = ObjectCard(objectText);
-      rows[23] = "FILTER  = 'R       '";
+      if (!PutCardInHeader(rows, image.cardCount, 23, "FILTER  = 'R       '") ||
+          !PutCardInHeader(rows, image.cardCount, 7, ObjectCard(objectText))) {
+        return {HeaderEditStatus::RowBeyondHeader, 24};
+      }
       break;
     case KeywordRule::GunmaTime:
       if ((check = CheckRows(image, rows, {37})).status != HeaderEditStatus::Ok) return check;
@@ -259,9 +261,9 @@ HeaderEditResult ApplyKeywordRule(KeywordRule rule, std::vector<std::string>& ro
 
 HeaderEditResult AddObjectCard(std::vector<std::string>& rows, const ViewerImage& image,
                                std::string_view objectText) {
-  HeaderEditResult check = CheckRows(image, rows, {kObjectRow});
+  HeaderEditResult check = CheckRows(image, rows, {kObjectRow + 1});
   if (check.status != HeaderEditStatus::Ok) return check;
-  rows[kObjectRow] = ObjectCard(objectText);
+  PutCardInHeader(rows, image.cardCount, kObjectRow, ObjectCard(objectText));
   return check;
 }
 

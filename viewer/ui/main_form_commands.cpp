@@ -158,8 +158,10 @@ void TForm1::ShowPixelsChanged() {
 }
 
 void TForm1::SetObjectRow() {
-  if (image_.cardCount > kObjectRow) {
-    Form2->SetCard(kObjectRow, QString::fromStdString(ObjectCard(Form2->ObjectName().toStdString())));
+  std::vector<std::string> rows = Form2->Cards();
+  if (PutCardInHeader(rows, image_.cardCount, kObjectRow,
+                      ObjectCard(Form2->ObjectName().toStdString()))) {
+    Form2->SetCards(rows, image_.cardCount);
   }
 }
 
@@ -549,13 +551,14 @@ void TForm1::Movedown1Click() { MoveMark(0, 1); }
 
 void TForm1::Calculateoffset1Click() {
   if (!marksOn_ || !image_.loaded) return;
-  if (image_.cardCount <= kDeltaYRow) {
+  std::vector<std::string> rows = Form2->Cards();
+  if (!PutCardInHeader(rows, image_.cardCount, kDeltaYRow, DeltaYCard(markY_ - templateY_)) ||
+      !PutCardInHeader(rows, image_.cardCount, kDeltaXRow, DeltaXCard(markX_ - templateX_))) {
     dialogs_->ShowMessage(this, kMessageCaption,
                           "The header has no rows 17 and 18 for DELTA_X and DELTA_Y.");
     return;
   }
-  Form2->SetCard(kDeltaXRow, QString::fromStdString(DeltaXCard(markX_ - templateX_)));
-  Form2->SetCard(kDeltaYRow, QString::fromStdString(DeltaYCard(markY_ - templateY_)));
+  Form2->SetCards(rows, image_.cardCount);
   Save2Click();
 }
 
