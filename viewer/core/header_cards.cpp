@@ -158,13 +158,7 @@ std::vector<std::string> PrimaryImageCards(std::vector<std::string> cards, int b
       break;
     }
   }
-  const int endRow = EndRow(cards);
-  if (endRow < 0) {
-    cards.push_back(EndCard());
-  } else {
-    // Readers ignore what follows END, and the standard wants blanks there.
-    for (std::size_t r = endRow + 1; r < cards.size(); ++r) cards[r].clear();
-  }
+  if (EndRow(cards) < 0) cards.push_back(EndCard());
 
   int row = KeywordRowBeforeEnd(cards, "BITPIX");
   if (row < 0) {

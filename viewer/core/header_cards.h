@@ -69,7 +69,7 @@ std::string CardValue(std::string_view card);
 //   missing); NAXISn cards beyond 2 are removed;
 // - with `bitpix` -32 the pixels are written as they are, so BZERO and
 //   BSCALE cards are set to 0 and 1;
-// - an END card is added when there is none; cards after END become blank.
+// - an END card is added when there is none.
 // Cards that already describe the image are returned unchanged.
 std::vector<std::string> PrimaryImageCards(std::vector<std::string> cards, int bitpix, int width,
                                            int height);

@@ -196,7 +196,7 @@ TEST(BatchCommandLine, EveryCommandRewritesEachFileInPlace) {
       {{"bin"}, 36, "16 2 1 True 1", {35, 55}},
       {{"tsc", "--object", "SA98"}, 36, "16 2 4 True 1", {10, 50, 20, 60, 30, 70, 40, 80}},
       {{"alfosc"}, 144, "16 4 2 True 1", same},
-      {{"gunma-time"}, 72, "16 4 2 True 1", same},
+      {{"gunma-time"}, 108, "16 4 2 True 1", same},
   };
   for (const Case& c : cases) {
     const auto a = make("a.fits", {}, c.cards);
