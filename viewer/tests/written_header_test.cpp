@@ -196,11 +196,15 @@ TEST(BatchCommandLine, EveryCommandRewritesEachFileInPlace) {
       {{"bin"}, 36, "16 2 1 True 1", {35, 55}},
       {{"tsc", "--object", "SA98"}, 36, "16 2 4 True 1", {10, 50, 20, 60, 30, 70, 40, 80}},
       {{"alfosc"}, 144, "16 4 2 True 1", same},
-      {{"gunma-time"}, 108, "16 4 2 True 1", same},
+      {{"gunma-time"}, 72, "16 4 2 True 1", same},
   };
+  // a Gunma header: the date in row 37
+  std::vector<std::string> gunmaCards(32, "COMMENT");
+  gunmaCards.push_back("DATE    = '2009-01-01'");
   for (const Case& c : cases) {
-    const auto a = make("a.fits", {}, c.cards);
-    const auto b = make("b.fits", {}, c.cards);
+    const auto& extra = c.command[0] == "gunma-time" ? gunmaCards : std::vector<std::string>{};
+    const auto a = make("a.fits", extra, c.cards);
+    const auto b = make("b.fits", extra, c.cards);
     std::vector<std::string> args = {"--batch"};
     args.insert(args.end(), c.command.begin(), c.command.end());
     args.push_back(a.string());
@@ -226,6 +230,8 @@ TEST(BatchCommandLine, EveryCommandRewritesEachFileInPlace) {
       ASSERT_GE(loaded.cards.size(), 109u);
       EXPECT_EQ(loaded.cards[108], EndCard());
       EXPECT_EQ(loaded.cards[2], PadCard("NAXIS   =                    2"));
+    } else if (command == "gunma-time") {
+      EXPECT_EQ(loaded.cards[37], PadCard("DATE-OBS= '2009-01-01'"));
     } else if (command == "tsc") {
       EXPECT_EQ(loaded.cards[18], PadCard("OBJECT  = 'SA98'"));
     } else if (command.rfind("add-object", 0) == 0) {
