@@ -4,7 +4,13 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
+#include <QStorageInfo>
+#include <QDateTime>
+#include <QUrl>
+#include <cstdio>
 #include <QLabel>
 #include <QMenuBar>
 #include <QSaveFile>
@@ -16,6 +22,7 @@
 #include <system_error>
 
 #include "about_box.h"
+#include "atomic_file.h"
 #include "display_control_form.h"
 #include "edit_line_form.h"
 #include "fits_writer.h"
@@ -58,6 +65,44 @@ class HourglassCursor {
   HourglassCursor(const HourglassCursor&) = delete;
   HourglassCursor& operator=(const HourglassCursor&) = delete;
 };
+
+// Moves `path` into the desktop's trash in the user's data folder (the
+// freedesktop.org layout: Trash/files and Trash/info with a .trashinfo
+// record), by a rename on the same file system. False when there is no
+// such trash for the file; nothing is then changed. QFile::moveToTrash is
+// not used: where it cannot make the trash folder it was seen to put the
+// file into "files" below the current folder and report success.
+bool MoveToHomeTrash(const QString& path) {
+  const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+  if (data.isEmpty()) return false;
+  const QString trash = data + "/Trash";
+  if (!QDir().mkpath(trash + "/files") || !QDir().mkpath(trash + "/info")) return false;
+  const QStorageInfo fileStorage(QFileInfo(path).absolutePath());
+  const QStorageInfo trashStorage(trash);
+  if (!fileStorage.isValid() || !trashStorage.isValid() ||
+      fileStorage.device() != trashStorage.device()) {
+    return false;
+  }
+  const QFileInfo source(path);
+  QString name = source.fileName();
+  for (int n = 1; QFileInfo::exists(trash + "/files/" + name) ||
+                  QFileInfo::exists(trash + "/info/" + name + ".trashinfo");
+       ++n) {
+    name = source.completeBaseName() + "." + QString::number(n) +
+           (source.suffix().isEmpty() ? QString() : "." + source.suffix());
+  }
+  const QString record = "[Trash Info]\nPath=" +
+                         QString::fromLatin1(QUrl::toPercentEncoding(source.absoluteFilePath(), "/")) +
+                         "\nDeletionDate=" +
+                         QDateTime::currentDateTime().toString("yyyy-MM-ddThh:mm:ss") + "\n";
+  const std::string info = ToPath(trash + "/info/" + name + ".trashinfo");
+  if (!tellwyn::WriteFileAtomically(info, record.toStdString())) return false;
+  if (std::rename(ToPath(path).c_str(), ToPath(trash + "/files/" + name).c_str()) != 0) {
+    std::remove(info.c_str());
+    return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -397,7 +442,7 @@ void TForm1::Delete1Click() {
   if (!image_.deletePath.empty() && QFileInfo::exists(path)) {
     // The desktop's trash first; where there is none, deleting for good
     // needs the user's word.
-    removed = QFile::moveToTrash(path);
+    removed = MoveToHomeTrash(path);
     if (!removed &&
         dialogs_->AskYesNo(this, kMessageCaption,
                            "This file cannot be moved to the trash.\nDelete it for good?\n" + path)) {
