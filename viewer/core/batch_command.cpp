@@ -123,11 +123,13 @@ int RunBatchFiles(const std::vector<std::string>& args, std::ostream& out, std::
 
   bool shortHeader = false;
   bool allDone = true;
+  std::size_t refused = 0;
   ViewerImage image;
   for (const std::string& file : files) {
     LoadResult loaded;
     if (!Load(file, image, loaded, err)) {
       allDone = false;
+      ++refused;
       continue;
     }
     std::vector<std::string> rows = std::move(loaded.cards);
@@ -135,12 +137,14 @@ int RunBatchFiles(const std::vector<std::string>& args, std::ostream& out, std::
     if (!step.ok) {
       err << "vantreel: " << step.message << "\n";
       allDone = false;
+      ++refused;
       continue;
     }
     const WriteResult written = SaveImageInPlace(image, rows, shortHeader);
     if (written.status != WriteStatus::Ok) {
       err << "vantreel: " << SaveFailureMessage(written, file) << "\n";
       allDone = false;
+      ++refused;
       continue;
     }
     if (written.clippedPixels > 0) {
@@ -148,7 +152,9 @@ int RunBatchFiles(const std::vector<std::string>& args, std::ostream& out, std::
           << "\n";
     }
   }
-  out << BatchDoneMessage(operation) << "\n";
+  out << BatchDoneMessage(operation);
+  if (refused > 0) out << " (" << refused << " of " << files.size() << " files not processed)";
+  out << "\n";
   return allDone ? kExitOk : kExitFileError;
 }
 
