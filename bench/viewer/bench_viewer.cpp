@@ -194,8 +194,9 @@ void BM_Convolve(benchmark::State& state) {
   const int half = static_cast<int>(state.range(0));
   SetThreads(static_cast<int>(state.range(1)));
   const auto kernel = PsfKernel(half);
+  const std::vector<float>& sky = FloatSky();  // made before the clock runs
   for (auto _ : state) {
-    auto out = vantreel::ConvolveImage(FloatSky(), kernel, kSide, kSide, false, half);
+    auto out = vantreel::ConvolveImage(sky, kernel, kSide, kSide, false, half);
     benchmark::DoNotOptimize(out.data());
   }
   SetThreads(0);
@@ -205,8 +206,11 @@ BENCHMARK(BM_Convolve)->Args({2, 0})->Args({2, 1})->Args({15, 0})->Args({15, 1})
     ->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Bin2x2(benchmark::State& state) {
+  const std::vector<float>& sky = FloatSky();
   for (auto _ : state) {
-    std::vector<float> pixels = FloatSky();
+    state.PauseTiming();
+    std::vector<float> pixels = sky;  // binning works in place: a fresh copy each time
+    state.ResumeTiming();
     int w = kSide, h = kSide;
     vantreel::BinImage2x2(pixels, w, h);
     benchmark::DoNotOptimize(pixels.data());

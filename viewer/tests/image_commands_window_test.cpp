@@ -397,6 +397,31 @@ TEST_F(ViewerWindowTest, TemplateMarksAndCalculateOffset) {
   EXPECT_EQ(f.MarkX(), 13.0f);  // without marks the moves do nothing
 }
 
+TEST_F(ViewerWindowTest, MarkPointsDrawsCirclesAtTheFilePositions) {
+  const auto folder = ScratchFolder("ui-mark-points");
+  TForm1& f = MakeForm();
+  OpenFiles({MakeFrame(folder, "a.fts", 30, 30, std::vector<double>(900, 100.0))});
+  const auto dat = folder / "stars.DAT";
+  std::ofstream(dat) << "  11   12\n";
+  dialogs.openAnswers.push_back({QString::fromStdString(dat.string())});
+  f.Markpointsfromfile1Click();
+  EXPECT_EQ(dialogs.lastOpenTitle, "Open DAT file");
+  auto blueIn = [&](int x0, int x1, int y0, int y1) {
+    for (int y = y0; y <= y1; ++y) {
+      for (int x = x0; x <= x1; ++x) {
+        if (f.Bitmap().pixel(x, y) == qRgb(0, 0, 255)) return true;
+      }
+    }
+    return false;
+  };
+  EXPECT_TRUE(blueIn(6, 6, 10, 14));    // left edge of a circle of radius 5 round (11, 12)
+  EXPECT_TRUE(blueIn(9, 13, 7, 7));     // its top
+  EXPECT_FALSE(blueIn(9, 13, 10, 14));  // nothing inside
+  EXPECT_FALSE(blueIn(0, 4, 0, 29));    // nothing left of it
+  f.RenderImage();                      // the next render removes the circles
+  EXPECT_FALSE(blueIn(0, 29, 0, 29));
+}
+
 TEST_F(ViewerWindowTest, DisplayControlWorksUnderADecimalCommaLocale) {
   const auto folder = ScratchFolder("ui-locale");
   const QLocale saved;
