@@ -316,6 +316,19 @@ TEST_F(ViewerWindowTest, SlicesStarsAndBinning) {
   std::getline(log, line);
   EXPECT_EQ(line.substr(0, 4), "2 1 ");
 
+  // TSC Transform: the axes exchanged, the axis cards and the OBJECT card set
+  const std::vector<float> before = f.Image().pixels;
+  f.Form2->LabeledEdit1->setText("NGC 1");
+  f.TSCTransform1Click();
+  ASSERT_EQ(f.Image().width, 3);
+  ASSERT_EQ(f.Image().height, 5);
+  EXPECT_EQ(f.Image().pixels[4 * 3 + 1], before[1 * 5 + 4]);  // (x, y) holds the old (y, x)
+  EXPECT_EQ(f.Form2->Card(3), QString::fromStdString(vantreel::NaxisCard(1, 3)));
+  EXPECT_EQ(f.Form2->Card(18), "OBJECT  = 'NGC 1'");
+  EXPECT_EQ(f.PanelText(1), "3x5");
+  f.TSCTransform1Click();
+  EXPECT_EQ(f.Image().pixels, before);
+
   f.N502Click();
   EXPECT_EQ(f.Image().width, 2);
   EXPECT_EQ(f.Image().height, 1);

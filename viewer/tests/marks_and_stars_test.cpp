@@ -6,6 +6,8 @@
 #include <clocale>
 #include <cmath>
 
+#include "text_format.h"
+
 namespace vantreel {
 namespace {
 
@@ -50,9 +52,8 @@ TEST(ArtificialStars, EmptyBoxPutsEveryStarOnTheCentre) {
   for (int i = -12; i <= 12; ++i) {
     for (int j = -12; j <= 12; ++j) flux += 5000 * std::exp(-std::pow(1.6617 * std::hypot(i, j) / 3, 2));
   }
-  char line[64];
-  std::snprintf(line, sizeof line, "20 15 %6.2f\n", -2.5 * std::log10(flux / 600));
-  EXPECT_EQ(log, std::string(line) + line);
+  const std::string line = tellwyn::FormatC("20 15 %6.2f\n", -2.5 * std::log10(flux / 600));
+  EXPECT_EQ(log, line + line);
   // the profile is 25 x 25 (R = 12): row 15 + 12 is touched, 15 + 13 not
   EXPECT_GT(p[27 * w + 20], 0.0f);
   EXPECT_EQ(p[28 * w + 20], 0.0f);
