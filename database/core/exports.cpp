@@ -9,6 +9,14 @@ namespace morvane {
 
 namespace fs = std::filesystem;
 
+double LightCurveTime(double jd, const DatabaseStar& star, bool heliocentric) {
+  if (!heliocentric) return jd;
+  double epoch = astro::JulianDateToEpoch(jd);
+  double ra = star.ra, dec = star.dec;
+  astro::PrecessCoordinates(star.ra, star.dec, 2000.0, 0.0, 0.0, ra, dec, epoch);
+  return astro::HeliocentricCorrection(jd - 2400000.5, ra, dec) + 2400000.5;
+}
+
 fs::path StarListPath(const fs::path& variablesFolder, const std::string& fieldName) {
   return variablesFolder / (fieldName + "-list.dat");
 }
@@ -94,14 +102,7 @@ bool ExportLightCurve(const PhotometryDatabase& db, int32_t star, const Database
     int64_t c = FindCellOfObservation(db, blockStart, db.counts[star], o);
     if (c < 0) continue;
     const DatabaseCell& cell = db.cells[c];
-    double jd = db.observationTimes[o] + 2450000.0;
-    double time = jd;
-    if (settings.exportHjd) {
-      double epoch = astro::JulianDateToEpoch(jd);
-      double ra = s.ra, dec = s.dec;
-      astro::PrecessCoordinates(s.ra, s.dec, 2000.0, 0.0, 0.0, ra, dec, epoch);
-      time = astro::HeliocentricCorrection(jd - 2400000.5, ra, dec) + 2400000.5;
-    }
+    double time = LightCurveTime(db.observationTimes[o] + 2450000.0, s, settings.exportHjd);
     text += tellwyn::FormatFixed(time, 13, 6) + "\t" + tellwyn::FormatFixed(cell.mag + settings.magnitudeOffset, 12, 6) + "\t" +
             tellwyn::FormatFixed(cell.err, 12, 6) + "\r\n";
   }

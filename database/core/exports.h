@@ -14,6 +14,11 @@
 
 namespace morvane {
 
+// The time a light curve carries for an observation at `jd`: jd itself, or
+// with `heliocentric` its heliocentric JD for the star's mean position
+// precessed from 2000.0 to the observation's epoch.
+double LightCurveTime(double jd, const DatabaseStar& star, bool heliocentric);
+
 // File names: <field>-list.dat, <field>-list.pht, <field>-MULTI.dat and
 // <star name>-<first character of field>.dat.
 std::filesystem::path StarListPath(const std::filesystem::path& variablesFolder, const std::string& fieldName);
