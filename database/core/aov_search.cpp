@@ -73,6 +73,8 @@ struct FrequencyScan {
   int64_t frequencies = 0;     // nf, the trial frequencies
   double span = 0.0;           // tmax - tmin, days
   double meanFraction = 0.0;   // share of Σ w r² the constant term explains
+  std::vector<double> s, r;    // times from the first, residuals from the mean
+  double total = 0.0;          // Σ w r²
 };
 
 // Tries the frequencies fmin + i * step and, when `thetas` is given, keeps
@@ -179,7 +181,47 @@ FrequencyScan ScanFrequencies(double fmax, double fmin, const double* t, const d
   scan.best = best;
   scan.worst = worst;
   scan.bestFrequency = bestOmega / (2.0 * pi);
+  scan.s = std::move(s);
+  scan.r = std::move(r);
+  scan.total = total;
   return scan;
+}
+
+// The maximum of `statistic` within `halfWidth` of `f0` (golden-section
+// search; the grid's step is far finer than a peak's width, so the peak is
+// the only maximum there). Returns its frequency and puts its value into
+// `value` when that beats the value given.
+template <typename Statistic>
+double RefinePeak(const Statistic& statistic, double f0, double halfWidth, double& value) {
+  const double ratio = 0.5 * (std::sqrt(5.0) - 1.0);
+  double a = f0 - halfWidth, b = f0 + halfWidth;
+  if (a <= 0.0) a = 0.5 * f0;
+  double c = b - ratio * (b - a), d = a + ratio * (b - a);
+  double fc = statistic(c), fd = statistic(d);
+  for (int i = 0; i < 40; ++i) {
+    if (fc > fd) {
+      b = d;
+      d = c;
+      fd = fc;
+      c = b - ratio * (b - a);
+      fc = statistic(c);
+    } else {
+      a = c;
+      c = d;
+      fc = fd;
+      d = a + ratio * (b - a);
+      fd = statistic(d);
+    }
+  }
+  const double f = 0.5 * (a + b);
+  const double best = statistic(f);
+  const double start = statistic(f0);
+  if (start >= best) {
+    value = std::max(value, start);
+    return f0;
+  }
+  value = std::max(value, best);
+  return f;
 }
 
 }  // namespace
@@ -203,10 +245,36 @@ AovStarResult SearchAovSeries(const AovSeries& series, const AovOptions& options
   result.power = scan.best - scan.worst;
   result.bestStatistic = scan.best;
   if (scan.frequencies > 0 && scan.bestFrequency > 0.0) {
+    result.peakFrequency = scan.bestFrequency;
     result.bestFrequency = scan.bestFrequency;
-    result.bestPeriod = 1.0 / scan.bestFrequency;
     const double theta = AovStatisticAboutWeightedMean(scan.best, scan.meanFraction);
-    result.fap = AovFalseAlarmProbability(theta, n, npar, AovIndependentFrequencies(fmin, fmax, scan.span));
+    result.fap =
+        AovFalseAlarmProbability(theta, n, npar, AovIndependentFrequencies(fmin, fmax, scan.span, npar));
+    // The grid's peak is refined between its neighbours, then compared with
+    // its harmonics: the peak may be a sub-multiple of the light curve's
+    // frequency.
+    const double step = options.accuracy / scan.span;
+    const double twoPi = 4.0 * std::asin(1.0);
+    auto statistic = [&](double f) {
+      return AovStatistic(twoPi * f, scan.r.data(), scan.s.data(), series.w.data(), n, npar,
+                          scan.total);
+    };
+    double peakTheta = scan.best;
+    result.peakFrequency = RefinePeak(statistic, scan.bestFrequency, step, peakTheta);
+    result.bestFrequency = result.peakFrequency;
+    for (int k = options.harmonics; k >= 2; --k) {
+      if (k * result.peakFrequency > fmax) continue;
+      double thetaK = 0.0;
+      const double f = RefinePeak(statistic, k * result.peakFrequency, step, thetaK);
+      const int changed = 2 * (options.harmonics - options.harmonics / k);
+      const double loss = (peakTheta - thetaK) / (1.0 - scan.meanFraction);
+      const double thetaPeak = AovStatisticAboutWeightedMean(peakTheta, scan.meanFraction);
+      if (AovChangeProbability(thetaPeak, loss, n, npar, changed) > 0.01) {
+        result.bestFrequency = f;
+        break;
+      }
+    }
+    result.bestPeriod = 1.0 / result.bestFrequency;
   }
   if (n > 0) {
     const auto [lo, hi] = std::minmax_element(series.m.begin(), series.m.end());

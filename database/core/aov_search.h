@@ -35,7 +35,10 @@ struct AovOptions {
 struct AovStarResult {
   int32_t star = -1;           // database index of the star
   int n = 0;                   // points searched
-  double bestFrequency = 0.0;  // cycles per day of the highest statistic; 0 when no frequency was tried
+  double peakFrequency = 0.0;  // cycles per day of the highest statistic; 0 when no frequency was tried
+  double bestFrequency = 0.0;  // the star's frequency: peakFrequency, or its harmonic k × peakFrequency
+                               // (2 <= k <= nh) when that explains the light curve as well (see
+                               // SearchAovSeries); 0 when no frequency was tried
   double bestPeriod = 0.0;     // days, 1 / bestFrequency; 0 when no frequency was tried
   double power = 0.0;          // best - worst statistic (0 - 1000 when no frequency was tried)
   double bestStatistic = 0.0;  // the highest statistic θ
@@ -78,10 +81,20 @@ double AovStatistic(double omega, const double* r, const double* s, const double
 double AovPeriodogram(double fmax, double fmin, const double* t, const double* m, const double* w, int n,
                       int npar, double accuracy, double* bestFrequency = nullptr);
 
-// The whole search of one series: best frequency, power, best statistic,
-// FAP (with Neff from the options' frequency range and the series' time
-// span) and amplitude. `star` and `variable` are left to the caller;
-// `variable` is set from the options' threshold and maxFap.
+// The whole search of one series: peak and best frequency, power, best
+// statistic, FAP (with Neff from the options' frequency range and the
+// series' time span) and amplitude; `variable` from the options' threshold
+// and maxFap; `star` is left to the caller.
+//
+// With nh harmonics a light curve of period P is fitted as well at 2P, 3P
+// ... nh P (its harmonics are among theirs), and the extra harmonics then
+// fit a little noise, so the highest statistic often lies at such a
+// sub-multiple of the true frequency. The best frequency is therefore the
+// highest k × peakFrequency (k = nh down to 2, within fmax) whose statistic
+// falls short of the peak's by no more than chance allows: an F test of the
+// loss against the 2 (nh - floor(nh / k)) parameters the two models do not
+// share, at the 1 % level. A light curve whose odd harmonics are real (an
+// eclipsing binary with unequal minima) keeps its full period.
 AovStarResult SearchAovSeries(const AovSeries& series, const AovOptions& options);
 
 // The periodogram of one series, for a chart (the search's frequency grid).

@@ -57,8 +57,8 @@ double AovSingleFrequencyProbability(double theta, int n, int npar) {
   return RegularizedIncompleteBeta(1.0 - theta, 0.5 * (n - npar), 0.5 * (npar - 1));
 }
 
-double AovIndependentFrequencies(double fmin, double fmax, double span) {
-  const double count = (fmax - fmin) * span;
+double AovIndependentFrequencies(double fmin, double fmax, double span, int npar) {
+  const double count = npar * (fmax - fmin) * span;
   return count > 1.0 ? count : 1.0;
 }
 
@@ -73,6 +73,15 @@ double AovStatisticAboutWeightedMean(double theta, double meanFraction) {
   if (!(meanFraction < 1.0)) return 0.0;
   if (!(meanFraction > 0.0)) return theta;
   return (theta - meanFraction) / (1.0 - meanFraction);
+}
+
+double AovChangeProbability(double theta, double loss, int n, int npar, int changed) {
+  if (n <= npar || changed < 1 || !(loss > 0.0)) return 1.0;
+  if (!(theta < 1.0)) return 0.0;
+  // F = (loss / changed) / ((1 - θ) / d2); P(F' >= F) = I_{d2 / (d2 + changed F)}(d2 / 2, changed / 2).
+  const double d2 = n - npar;
+  const double f = (loss / changed) / ((1.0 - theta) / d2);
+  return RegularizedIncompleteBeta(d2 / (d2 + changed * f), 0.5 * d2, 0.5 * changed);
 }
 
 }  // namespace morvane

@@ -13,14 +13,19 @@
 //     p1 = P(F' >= F) = I_{1-θ}((n - npar) / 2, (npar - 1) / 2),
 //
 // I the regularized incomplete beta function. A periodogram tries many
-// frequencies; about Neff = (fmax - fmin) × (time span) of them are
-// independent, so the chance that the highest of them reaches θ is
+// frequencies, of which Neff behave as independent trials, so the chance
+// that the highest of them reaches θ is
 //
-//     FAP = 1 - (1 - p1)^Neff.
+//     FAP = 1 - (1 - p1)^Neff,   Neff = npar × (fmax - fmin) × (time span).
 //
-// Neff counts frequencies as if the sampling were dense; nightly gaps make
-// neighbouring frequencies alias each other, so the true number is smaller
-// and the FAP errs on the safe (too large) side.
+// (fmax - fmin) × span is the number of frequencies a single sinusoid
+// resolves. The nh-harmonic statistic decorrelates faster: its highest
+// harmonic moves nh times as fast as the trial frequency, and with
+// irregular sampling even a single sinusoid's periodogram holds about two
+// independent values per resolution element. Simulated pure noise with the
+// demo's sampling (20 to 100 points over 10 to 30 nights, nh = 1 to 3,
+// minimum periods 0.1 and 0.5 d) needed 2.5 to 7 times (fmax - fmin) × span,
+// growing with nh; npar times covers it, so the FAP errs on the safe side.
 #pragma once
 
 namespace morvane {
@@ -35,8 +40,8 @@ double RegularizedIncompleteBeta(double x, double a, double b);
 // or theta <= 0; 0 for theta >= 1.
 double AovSingleFrequencyProbability(double theta, int n, int npar);
 
-// Neff above: (fmax - fmin) × span, at least 1.
-double AovIndependentFrequencies(double fmin, double fmax, double span);
+// Neff above: npar × (fmax - fmin) × span, at least 1.
+double AovIndependentFrequencies(double fmin, double fmax, double span, int npar);
 
 // FAP = 1 - (1 - p1)^Neff, computed without loss for tiny p1.
 double AovFalseAlarmProbability(double theta, int n, int npar, double independentFrequencies);
@@ -46,5 +51,12 @@ double AovFalseAlarmProbability(double theta, int n, int npar, double independen
 // share `meanFraction` = (Σ w r)² / (Σ w · Σ w r²) that the constant term
 // alone explains; θ' = (θ - meanFraction) / (1 - meanFraction).
 double AovStatisticAboutWeightedMean(double theta, double meanFraction);
+
+// The probability that a model explaining `theta` would lose at least
+// `loss` of the variance by chance when `changed` of its parameters are
+// replaced (F test with `changed` and n - npar degrees of freedom). Used to
+// tell whether a peak's harmonic explains the light curve as well as the
+// peak itself.
+double AovChangeProbability(double theta, double loss, int n, int npar, int changed);
 
 }  // namespace morvane
