@@ -3,6 +3,7 @@
 #include "astro_time.h"
 #include "atomic_file.h"
 #include "folders.h"
+#include "star_file_names.h"
 #include "text_format.h"
 
 namespace morvane {
@@ -27,9 +28,11 @@ fs::path MulticolorPath(const fs::path& variablesFolder, const std::string& fiel
   return variablesFolder / (fieldName + "-MULTI.dat");
 }
 fs::path LightCurvePath(const fs::path& variablesFolder, const DatabaseStar& star, const std::string& fieldName) {
-  std::string name = FormatStarName(star) + "-";
-  if (!fieldName.empty()) name += fieldName[0];
-  return variablesFolder / (name + ".dat");
+  return LightCurvePath(variablesFolder, FormatStarName(star), fieldName);
+}
+fs::path LightCurvePath(const fs::path& variablesFolder, const std::string& starFileName,
+                        const std::string& fieldName) {
+  return variablesFolder / (starFileName + "-" + FieldFilterLetter(fieldName) + ".dat");
 }
 
 namespace {
@@ -106,7 +109,10 @@ bool ExportLightCurve(const PhotometryDatabase& db, int32_t star, const Database
     text += tellwyn::FormatFixed(time, 13, 6) + "\t" + tellwyn::FormatFixed(cell.mag + settings.magnitudeOffset, 12, 6) + "\t" +
             tellwyn::FormatFixed(cell.err, 12, 6) + "\r\n";
   }
-  fs::path path = LightCurvePath(variablesFolder, s, db.fieldName);
+  // A star whose name an earlier shown star already has gets "-2", "-3" ...
+  const std::string fileName = StarFileName(db, settings.minDataPoints, star);
+  fs::path path = LightCurvePath(variablesFolder, fileName, db.fieldName);
+  if (fileName != FormatStarName(s)) sink.ShowMessage(kMessageCaption, RenamedStarsMessage(1));
   if (!tellwyn::WriteFileAtomically(path, text)) {
     sink.ShowMessage(kErrorCaption, "Could not open file: " + path.string());
     return false;

@@ -26,6 +26,9 @@ std::filesystem::path PhtRowsPath(const std::filesystem::path& variablesFolder, 
 std::filesystem::path MulticolorPath(const std::filesystem::path& variablesFolder, const std::string& fieldName);
 std::filesystem::path LightCurvePath(const std::filesystem::path& variablesFolder, const DatabaseStar& star,
                                      const std::string& fieldName);
+// The same from a star's file name (with its "-2" ... suffix, star_file_names.h).
+std::filesystem::path LightCurvePath(const std::filesystem::path& variablesFolder, const std::string& starFileName,
+                                     const std::string& fieldName);
 
 // "Export List of stars": one line per shown star in index order with
 // "%s %6.3f %6.3f %3d %9.6f %9.5f %7.2f %s": name, mean + offset, sigma,
@@ -45,7 +48,9 @@ bool ExportMulticolor(const DatabaseGridModel& grid, const std::string& fieldNam
 
 // "Save light curve": the cells of star `star` in time order with
 // "%13.6f\t%12.6f\t%12.6f": time (JD, or heliocentric JD with exportHjd),
-// mag + offset, err as stored.
+// mag + offset, err as stored. A shown star whose name an earlier shown
+// star has is written as "<name>-2-<filter>.dat" (and so on), and the
+// sink is told.
 bool ExportLightCurve(const PhotometryDatabase& db, int32_t star, const DatabaseSettings& settings,
                       const std::filesystem::path& variablesFolder, DatabaseSink& sink);
 
