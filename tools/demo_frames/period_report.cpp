@@ -118,8 +118,10 @@ std::vector<std::string> PeriodReport(const std::vector<FlaggedStar>& flagged, c
       lines.push_back(Format("  ... and %d more", static_cast<int>(listed.size()) - limit));
       break;
     }
-    lines.push_back(Format("  %-16s %4d points  period %11.7f d  FAP %8.1e  %s", l.row->name.c_str(),
-                           l.row->points, l.row->period, l.row->fap, l.label.c_str()));
+    std::string line = Format("  %-16s %4d points  period %11.7f d  FAP %8.1e", l.row->name.c_str(),
+                              l.row->points, l.row->period, l.row->fap);
+    if (!l.label.empty()) line += "  " + l.label;
+    lines.push_back(line);
   }
 
   // Each planted variable: the searched star at its position.
