@@ -6,11 +6,14 @@
 //   demo_frames mark-comparisons --apc FILE --catalogs DIR [--size PIXELS]
 //                      [--rotation DEG] [--seed N] [--count N]
 //   demo_frames flagged --truth FILE --folder DIR
+//   demo_frames periods --truth FILE --folder DIR --results FILE
 //
 // "render" writes rtand_NNN.fits and truth.txt into the output folder;
 // "mark-comparisons" flags comparison stars c in the APC file; "flagged"
 // lists the light curves the AoV search wrote and which planted variable
-// each one is.
+// each one is; "periods" lists them with the periods and false-alarm
+// probabilities of the search's results file and tells how the planted
+// periods were recovered.
 #include <algorithm>
 #include <atomic>
 #include <cstdarg>
@@ -29,6 +32,7 @@
 #include "demo_field.h"
 #include "frame_scene.h"
 #include "observing_plan.h"
+#include "period_report.h"
 #include "synth_frame.h"
 #include "text_format.h"
 #include "truth_file.h"
@@ -49,7 +53,8 @@ const char* kUsage =
     "                          [--size PIXELS] [--rotation DEG] [--seed N] [--jobs N]\n"
     "       demo_frames mark-comparisons --apc FILE --catalogs DIR [--size PIXELS]\n"
     "                          [--rotation DEG] [--seed N] [--count N]\n"
-    "       demo_frames flagged --truth FILE --folder DIR\n";
+    "       demo_frames flagged --truth FILE --folder DIR\n"
+    "       demo_frames periods --truth FILE --folder DIR --results FILE\n";
 
 struct Arguments {
   std::map<std::string, std::string> values;
@@ -299,6 +304,28 @@ int ListFlagged(const Arguments& args) {
   return 0;
 }
 
+// The periods part of the report: the flagged stars with the periods and
+// false-alarm probabilities of the search's results file, and the planted
+// periods as recovered.
+int ListPeriods(const Arguments& args) {
+  if (!args.values.count("truth") || !args.values.count("folder") || !args.values.count("results")) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+  demo::Truth truth;
+  std::vector<demo::FlaggedStar> flagged;
+  std::vector<demo::PeriodRow> rows;
+  std::string error;
+  if (!demo::ReadTruthFile(args.values.at("truth"), truth, error) ||
+      !demo::ReadFlaggedStars(args.values.at("folder"), truth, 20.0, flagged, error) ||
+      !demo::ReadPeriodRows(args.values.at("results"), rows, error)) {
+    std::fprintf(stderr, "demo_frames: %s\n", error.c_str());
+    return 1;
+  }
+  for (const std::string& line : demo::PeriodReport(flagged, rows, truth, 20.0, 12)) std::printf("%s\n", line.c_str());
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -316,6 +343,7 @@ int main(int argc, char** argv) {
   if (command == "render") return Render(args);
   if (command == "mark-comparisons") return MarkComparisons(args);
   if (command == "flagged") return ListFlagged(args);
+  if (command == "periods") return ListPeriods(args);
   std::fputs(kUsage, stderr);
   return 2;
 }
