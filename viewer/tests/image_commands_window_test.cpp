@@ -11,9 +11,9 @@
 #include <QStatusBar>
 #include <fstream>
 
-#include "display_control_form.h"
+#include "display_control_dialog.h"
 #include "header_cards.h"
-#include "header_form.h"
+#include "header_window.h"
 #include "requesters.h"
 #include "ui_test_support.h"
 #include "viewer_image.h"
@@ -21,7 +21,7 @@
 namespace vantreel_test {
 namespace {
 
-using vantreel::TForm1;
+using vantreel::ViewerWindow;
 
 std::filesystem::path MakeFrame(const std::filesystem::path& folder, const std::string& name,
                                 int width, int height, const std::vector<double>& values,
@@ -61,7 +61,7 @@ std::function<int(QDialog&)> Fill(std::function<void(Form&)> fill, QPoint* posit
 }
 
 TEST_F(ViewerWindowTest, EveryMenuItemOfTheTableExists) {
-  TForm1& f = MakeForm();
+  ViewerWindow& f = MakeForm();
   struct Item {
     const char* name;
     const char* caption;
@@ -120,7 +120,7 @@ TEST_F(ViewerWindowTest, EveryMenuItemOfTheTableExists) {
 
 TEST_F(ViewerWindowTest, EnablingFollowsImageAndMasters) {
   const auto folder = ScratchFolder("ui-enabling");
-  TForm1& f = MakeForm();
+  ViewerWindow& f = MakeForm();
   const std::vector<QAction*> imageItems = {f.Convolve1, f.GetPSF1, f.Slice1->menuAction(), f.Devide2,
                                             f.Add2, f.ImagetoMasterDARK1, f.ImagetoMasterFLAT1,
                                             f.TSCTransform1, f.N502, f.Markpointsfromfile1};
@@ -148,7 +148,7 @@ TEST_F(ViewerWindowTest, CalibrationCommandsAndTheirRefusals) {
   const auto flat = MakeFrame(folder, "flat.fts", 2, 2, {1, 0, 2, 1});
   const auto light = MakeFrame(folder, "light.fts", 2, 2, {7, 70010, 30, 110});
   const auto wide = MakeFrame(folder, "wide.fts", 3, 1, {1, 2, 3});
-  TForm1& f = MakeForm();
+  ViewerWindow& f = MakeForm();
   f.AplytoAll1Click();  // no masters: refused with a message
   EXPECT_TRUE(LastMessage().contains("master DARK and a master FLAT")) << LastMessage().toStdString();
   OpenFiles({dark, flat, light, wide});
@@ -183,12 +183,12 @@ TEST_F(ViewerWindowTest, CalibrationCommandsAndTheirRefusals) {
 
 TEST_F(ViewerWindowTest, NumberRequesterIsCentredAndKeepsItsText) {
   const auto folder = ScratchFolder("ui-number");
-  TForm1& f = MakeForm();
+  ViewerWindow& f = MakeForm();
   OpenFiles({MakeFrame(folder, "a.fts", 2, 1, {10, 20})});
   f.move(100, 50);
   QPoint shown;
   dialogs.modalAnswers.push_back(
-      Fill<vantreel::TForm3>([](vantreel::TForm3& r) { r.Editor->setText("2.5"); }, &shown));
+      Fill<vantreel::NumberRequester>([](vantreel::NumberRequester& r) { r.Editor->setText("2.5"); }, &shown));
   f.Devide2Click();
   EXPECT_EQ(f.Image().pixels, (std::vector<float>{4, 8}));
   EXPECT_EQ(f.PanelText(3), "Devided by 2.5.");
@@ -198,19 +198,19 @@ TEST_F(ViewerWindowTest, NumberRequesterIsCentredAndKeepsItsText) {
   EXPECT_EQ(f.Form3->windowTitle(), "Requester");
 
   QString seen;
-  dialogs.modalAnswers.push_back(Fill<vantreel::TForm3>([&](vantreel::TForm3& r) { seen = r.Editor->text(); }));
+  dialogs.modalAnswers.push_back(Fill<vantreel::NumberRequester>([&](vantreel::NumberRequester& r) { seen = r.Editor->text(); }));
   f.Add2Click();
   EXPECT_EQ(seen, "2.5");  // the text typed last time
   EXPECT_EQ(f.Image().pixels, (std::vector<float>{6.5f, 10.5f}));
   EXPECT_EQ(f.PanelText(3), "2.5 added to array.");
 
-  dialogs.modalAnswers.push_back(Fill<vantreel::TForm3>([](vantreel::TForm3& r) { r.Editor->setText("0"); }));
+  dialogs.modalAnswers.push_back(Fill<vantreel::NumberRequester>([](vantreel::NumberRequester& r) { r.Editor->setText("0"); }));
   f.Devide2Click();  // nothing happens
   EXPECT_EQ(f.PanelText(3), "2.5 added to array.");
-  dialogs.modalAnswers.push_back(Fill<vantreel::TForm3>([](vantreel::TForm3& r) { r.Editor->setText("0"); }));
+  dialogs.modalAnswers.push_back(Fill<vantreel::NumberRequester>([](vantreel::NumberRequester& r) { r.Editor->setText("0"); }));
   f.Scaleflatfield1Click();
   EXPECT_EQ(f.PanelText(3), "Cannot be 0.");
-  dialogs.modalAnswers.push_back(Fill<vantreel::TForm3>([](vantreel::TForm3& r) { r.Editor->setText("x1"); }));
+  dialogs.modalAnswers.push_back(Fill<vantreel::NumberRequester>([](vantreel::NumberRequester& r) { r.Editor->setText("x1"); }));
   f.Add2Click();
   EXPECT_TRUE(LastMessage().contains("x1"));
   EXPECT_EQ(f.Image().pixels, (std::vector<float>{6.5f, 10.5f}));
@@ -218,13 +218,13 @@ TEST_F(ViewerWindowTest, NumberRequesterIsCentredAndKeepsItsText) {
 
 TEST_F(ViewerWindowTest, KernelRequesterAndConvolution) {
   const auto folder = ScratchFolder("ui-convolve");
-  TForm1& f = MakeForm();
+  ViewerWindow& f = MakeForm();
   const std::vector<double> values = Ramp(49);
   OpenFiles({MakeFrame(folder, "a.fts", 7, 7, values)});
   EXPECT_EQ(f.Form4->Edits[12]->text(), "1.0");
   EXPECT_EQ(f.Form4->Edits[0]->text(), "0.0");
   EXPECT_EQ(f.Form4->ComboBox1->currentText(), "None");
-  dialogs.modalAnswers.push_back(Fill<vantreel::TForm4>([](vantreel::TForm4&) {}));
+  dialogs.modalAnswers.push_back(Fill<vantreel::KernelRequester>([](vantreel::KernelRequester&) {}));
   f.Convolve1Click();  // the identity
   EXPECT_EQ(f.PanelText(3), "Convolved");
   for (int q = 0; q < 49; ++q) {
@@ -235,7 +235,7 @@ TEST_F(ViewerWindowTest, KernelRequesterAndConvolution) {
   EXPECT_EQ(f.Form4->Edits[12]->text(), "0.6");
   EXPECT_EQ(f.Form4->Edits[1]->text(), "-0.11582");
   dialogs.modalAnswers.push_back(
-      Fill<vantreel::TForm4>([](vantreel::TForm4& r) { r.CheckBox1->setChecked(true); }));
+      Fill<vantreel::KernelRequester>([](vantreel::KernelRequester& r) { r.CheckBox1->setChecked(true); }));
   f.Convolve1Click();
   EXPECT_TRUE(f.RemoveNegatives());
   for (float v : f.Image().pixels) EXPECT_GE(v, 0.0f);
@@ -244,13 +244,13 @@ TEST_F(ViewerWindowTest, KernelRequesterAndConvolution) {
 TEST_F(ViewerWindowTest, PsfAndCustomPsfConvolution) {
   const auto folder = ScratchFolder("ui-psf");
   CurrentFolder here(folder);
-  TForm1& f = MakeForm();
+  ViewerWindow& f = MakeForm();
   OpenFiles({MakeFrame(folder, "a.fts", 9, 9, Ramp(81))});
   const auto before = f.Image().pixels;
   f.ConolvewithcustomPSF1Click();  // no psf.dat yet
   EXPECT_EQ(LastMessage(), "Cannot open PSF file.");
   auto psfAt = [](const char* x, const char* y, const char* r) {
-    return Fill<vantreel::TForm6>([=](vantreel::TForm6& d) {
+    return Fill<vantreel::PsfRequester>([=](vantreel::PsfRequester& d) {
       d.Edit1->setText(x);
       d.Edit2->setText(y);
       d.Edit3->setText(r);
@@ -282,9 +282,9 @@ TEST_F(ViewerWindowTest, PsfAndCustomPsfConvolution) {
 TEST_F(ViewerWindowTest, SlicesStarsAndBinning) {
   const auto folder = ScratchFolder("ui-slices");
   CurrentFolder here(folder);
-  TForm1& f = MakeForm();
+  ViewerWindow& f = MakeForm();
   OpenFiles({MakeFrame(folder, "a.fts", 5, 3, Ramp(15, 0))});
-  dialogs.modalAnswers.push_back(Fill<vantreel::TForm5>([](vantreel::TForm5& d) {
+  dialogs.modalAnswers.push_back(Fill<vantreel::SliceRequester>([](vantreel::SliceRequester& d) {
     d.Edit1->setText("1");
     d.Edit2->setText("row.dat  ignored");
   }));
@@ -295,13 +295,13 @@ TEST_F(ViewerWindowTest, SlicesStarsAndBinning) {
   std::string first;
   std::getline(row, first);
   EXPECT_EQ(first, "   0        5.000000");
-  dialogs.modalAnswers.push_back(Fill<vantreel::TForm5>([](vantreel::TForm5& d) { d.Edit1->setText("4"); }));
+  dialogs.modalAnswers.push_back(Fill<vantreel::SliceRequester>([](vantreel::SliceRequester& d) { d.Edit1->setText("4"); }));
   f.Yaxeslice1Click();
   EXPECT_EQ(f.Form5->Label1->text(), "Fixed column:");
   EXPECT_EQ(f.Form5->Edit2->text(), "row.dat  ignored");  // kept from the last use
   EXPECT_EQ(f.PanelText(3), "Y-axis slice done.");
 
-  dialogs.modalAnswers.push_back(Fill<vantreel::TForm6>([](vantreel::TForm6& d) {
+  dialogs.modalAnswers.push_back(Fill<vantreel::PsfRequester>([](vantreel::PsfRequester& d) {
     d.Edit5->setText("1");
     d.Edit8->setText("0");
     d.Edit9->setText("0");
@@ -349,7 +349,7 @@ TEST_F(ViewerWindowTest, KeywordCorrectionWalksTheListAndNamesRefusedFiles) {
     // row 5 and DATE-OBS nowhere still has rows 11 and 12 (blank)
     WriteFits(small, MakeHeader(-32, 2, 1, {}, 36), -32, {1, 2});
   }
-  TForm1& f = MakeForm();
+  ViewerWindow& f = MakeForm();
   OpenFiles({good, small});
   f.KeywordCorrectionClick(vantreel::KeywordRule::DateToDateObs);
   EXPECT_TRUE(LastMessage().startsWith("Done for all files.")) << LastMessage().toStdString();
@@ -380,7 +380,7 @@ TEST_F(ViewerWindowTest, KeywordCorrectionWalksTheListAndNamesRefusedFiles) {
 
 TEST_F(ViewerWindowTest, TemplateMarksAndCalculateOffset) {
   const auto folder = ScratchFolder("ui-marks");
-  TForm1& f = MakeForm();
+  ViewerWindow& f = MakeForm();
   const auto file = MakeFrame(folder, "a.fts", 40, 40, std::vector<double>(1600, 100.0));
   OpenFiles({file});
   f.Calculateoffset1Click();  // no marks: nothing
@@ -412,7 +412,7 @@ TEST_F(ViewerWindowTest, TemplateMarksAndCalculateOffset) {
 
 TEST_F(ViewerWindowTest, MarkPointsDrawsCirclesAtTheFilePositions) {
   const auto folder = ScratchFolder("ui-mark-points");
-  TForm1& f = MakeForm();
+  ViewerWindow& f = MakeForm();
   OpenFiles({MakeFrame(folder, "a.fts", 30, 30, std::vector<double>(900, 100.0))});
   const auto dat = folder / "stars.DAT";
   std::ofstream(dat) << "  11   12\n";
@@ -439,7 +439,7 @@ TEST_F(ViewerWindowTest, DisplayControlWorksUnderADecimalCommaLocale) {
   const auto folder = ScratchFolder("ui-locale");
   const QLocale saved;
   QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-  TForm1& f = MakeForm();
+  ViewerWindow& f = MakeForm();
   OpenFiles({MakeFrame(folder, "a.fts", 4, 4, Ramp(16, 0.25))});
   const QString shown = f.DisplayCtr->LabeledEdit2->text();
   EXPECT_TRUE(shown.contains(',')) << shown.toStdString();
@@ -455,7 +455,7 @@ TEST_F(ViewerWindowTest, DisplayControlWorksUnderADecimalCommaLocale) {
 
 TEST_F(ViewerWindowTest, BlankPixelsAreLeftOutOfTheRangeAndDrawnBlack) {
   const auto folder = ScratchFolder("ui-nan");
-  TForm1& f = MakeForm();
+  ViewerWindow& f = MakeForm();
   std::vector<double> values = Ramp(16, 100);
   values[5] = std::nan("");
   values[6] = INFINITY;
@@ -470,7 +470,7 @@ TEST_F(ViewerWindowTest, BlankPixelsAreLeftOutOfTheRangeAndDrawnBlack) {
 
 TEST_F(ViewerWindowTest, SavingToSixteenBitsClipsAndSaysHowMany) {
   const auto folder = ScratchFolder("ui-clip");
-  TForm1& f = MakeForm();
+  ViewerWindow& f = MakeForm();
   OpenFiles({MakeFrame(folder, "a.fts", 3, 1, {34440.6, 5, -40000})});
   const auto out = folder / "short.fts";
   dialogs.saveAnswers.push_back(QString::fromStdString(out.string()));
@@ -486,7 +486,7 @@ TEST_F(ViewerWindowTest, DeleteMovesToTheTrashAndSaysSo) {
   const QByteArray savedDataHome = qgetenv("XDG_DATA_HOME");
   qputenv("XDG_DATA_HOME", QByteArray::fromStdString((folder / "data").string()));
   const auto file = MakeFrame(folder, "a.fts", 2, 1, {1, 2});
-  TForm1& f = MakeForm();
+  ViewerWindow& f = MakeForm();
   OpenFiles({file});
   f.Delete1Click();
   EXPECT_EQ(LastMessage(), "     File deleted.     ");
@@ -515,7 +515,7 @@ TEST_F(ViewerWindowTest, DeleteMovesToTheTrashAndSaysSo) {
 
 TEST_F(ViewerWindowTest, SmallImageKeepsMenuAndStatusReadable) {
   const auto folder = ScratchFolder("ui-small");
-  TForm1& f = MakeForm();
+  ViewerWindow& f = MakeForm();
   OpenFiles({MakeFrame(folder, "a.fts", 20, 21, Ramp(420))});
   f.show();
   EXPECT_GE(f.width(), f.menuBar()->sizeHint().width());

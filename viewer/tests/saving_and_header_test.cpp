@@ -2,16 +2,16 @@
 #include <fstream>
 #include <QTableWidget>
 
-#include "edit_line_form.h"
+#include "edit_line_dialog.h"
 #include "header_cards.h"
-#include "header_form.h"
+#include "header_window.h"
 #include "ui_test_support.h"
 #include "viewer_image.h"
 
 namespace vantreel_test {
 namespace {
 
-using vantreel::TForm1;
+using vantreel::ViewerWindow;
 
 std::filesystem::path MakeScaledImage(const std::filesystem::path& folder, int totalCards = 36) {
   const auto file = folder / "scaled.fts";
@@ -38,7 +38,7 @@ std::string CardOfFile(const std::filesystem::path& file, int row) {
 // Answers the line editor: types `text` and presses Apply, or Cancel.
 std::function<int(QDialog&)> TypeLine(const QString& text, bool apply, QString* seen = nullptr) {
   return [=](QDialog& dialog) {
-    auto& editor = dynamic_cast<vantreel::TEditLineForm&>(dialog);
+    auto& editor = dynamic_cast<vantreel::EditLineDialog&>(dialog);
     if (seen) *seen = editor.Edit1->text();
     editor.Edit1->setText(text);
     return apply ? int(QDialog::Accepted) : int(QDialog::Rejected);
@@ -47,9 +47,9 @@ std::function<int(QDialog&)> TypeLine(const QString& text, bool apply, QString* 
 
 TEST_F(ViewerWindowTest, LineEditorReplacesOrKeepsTheCard) {
   const auto folder = ScratchFolder("ui-edit");
-  TForm1& f = MakeForm();
+  ViewerWindow& f = MakeForm();
   OpenFiles({MakeScaledImage(folder)});
-  vantreel::TForm2& header = *f.Form2;
+  vantreel::HeaderWindow& header = *f.Form2;
   const QString original = header.Card(10);  // a blank card after END
   ASSERT_EQ(header.Card(7).left(3), "END");
   header.StringGrid1SelectCell(10, 1);
@@ -84,16 +84,16 @@ TEST_F(ViewerWindowTest, LineEditorReplacesOrKeepsTheCard) {
 TEST_F(ViewerWindowTest, SaveAsWritesEachPixelTypeAndTheBitpixRow) {
   const auto folder = ScratchFolder("ui-save-as");
   const auto source = MakeScaledImage(folder);
-  TForm1& f = MakeForm();
+  ViewerWindow& f = MakeForm();
   OpenFiles({source});
   const std::vector<float> values = f.Image().pixels;
   struct Case {
-    void (TForm1::*command)();
+    void (ViewerWindow::*command)();
     int bitpix;
   };
-  const Case cases[] = {{&TForm1::LongBITPIX321Click, 32},
-                        {&TForm1::FloatBITPIX321Click, -32},
-                        {&TForm1::ShortBITPIX161Click, 16}};
+  const Case cases[] = {{&ViewerWindow::LongBITPIX321Click, 32},
+                        {&ViewerWindow::FloatBITPIX321Click, -32},
+                        {&ViewerWindow::ShortBITPIX161Click, 16}};
   std::vector<std::filesystem::path> written;
   for (const Case& c : cases) {
     const auto out = folder / ("out" + std::to_string(c.bitpix) + ".FTS");
@@ -129,7 +129,7 @@ TEST_F(ViewerWindowTest, SaveAsWritesEachPixelTypeAndTheBitpixRow) {
 
 TEST_F(ViewerWindowTest, ShortHeaderCutsSeventyTwoCardsToOneBlock) {
   const auto folder = ScratchFolder("ui-short");
-  TForm1& f = MakeForm();
+  ViewerWindow& f = MakeForm();
   OpenFiles({MakeScaledImage(folder, 72)});
   ASSERT_EQ(f.Image().cardCount, 72);
   f.ShortHeader1Click();
@@ -162,7 +162,7 @@ TEST_F(ViewerWindowTest, SaveRefusesUnknownBitrateAndReportsUnwritableFiles) {
     out << std::string(2880, '\1');
   }
   const auto before = ReadBytes(file);
-  TForm1& f = MakeForm();
+  ViewerWindow& f = MakeForm();
   OpenFiles({file});
   ASSERT_TRUE(f.Image().loaded);
   f.Save2Click();
@@ -180,7 +180,7 @@ TEST_F(ViewerWindowTest, SaveRefusesUnknownBitrateAndReportsUnwritableFiles) {
 
 TEST_F(ViewerWindowTest, HeaderWindowShowsAndCloses) {
   const auto folder = ScratchFolder("ui-header");
-  TForm1& f = MakeForm();
+  ViewerWindow& f = MakeForm();
   OpenFiles({MakeScaledImage(folder)});
   f.Header1Click();
   EXPECT_TRUE(f.Form2->isVisible());

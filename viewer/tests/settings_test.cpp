@@ -1,6 +1,6 @@
 #include <QSettings>
 
-#include "display_control_form.h"
+#include "display_control_dialog.h"
 #include "image_control.h"
 #include "settings_store.h"
 #include "ui_test_support.h"
@@ -8,11 +8,11 @@
 namespace vantreel_test {
 namespace {
 
-using vantreel::TForm1;
+using vantreel::ViewerWindow;
 
 TEST_F(ViewerWindowTest, FirstStartUsesDefaults) {
   EXPECT_FALSE(vantreel::ReadStoredSettings().has_value());
-  TForm1& f = MakeForm();
+  ViewerWindow& f = MakeForm();
   EXPECT_EQ(f.pos(), QPoint(0, 0));
   EXPECT_TRUE(f.Logarytmic1->isChecked());
   EXPECT_FALSE(f.Linear1->isChecked());
@@ -46,7 +46,7 @@ TEST_F(ViewerWindowTest, StoredValuesSetTheStartState) {
   const auto folder = ScratchFolder("ui-stored");
   const auto file = folder / "a.fts";
   WriteFits(file, MakeHeader(16, 3, 2), 16, {0, 10, 20, 30, 40, 50});
-  TForm1& f = MakeForm();
+  ViewerWindow& f = MakeForm();
   EXPECT_EQ(f.pos(), QPoint(40, 30));
   EXPECT_TRUE(f.Linear1->isChecked());
   EXPECT_TRUE(f.Negative1->isChecked());
@@ -66,7 +66,7 @@ TEST_F(ViewerWindowTest, ZoomOtherThanTheFactorsChecksNoItem) {
   vantreel::ViewerSettings s;
   s.zoom = 1.5;
   ASSERT_TRUE(vantreel::WriteStoredSettings(s));
-  TForm1& f = MakeForm();
+  ViewerWindow& f = MakeForm();
   for (QAction* a : {f.N251, f.N501, f.N1001, f.N2001, f.N3001, f.N5001, f.N51}) {
     EXPECT_FALSE(a->isChecked()) << a->text().toStdString();
   }
@@ -74,7 +74,7 @@ TEST_F(ViewerWindowTest, ZoomOtherThanTheFactorsChecksNoItem) {
 
 TEST_F(ViewerWindowTest, CloseStoresAndExitDoesNot) {
   {
-    TForm1& f = MakeForm();
+    ViewerWindow& f = MakeForm();
     f.move(15, 25);
     f.N3001Click();
     f.Linear1Click();
@@ -97,7 +97,7 @@ TEST_F(ViewerWindowTest, CloseStoresAndExitDoesNot) {
   EXPECT_EQ(stored->displayLeft, 111);
   EXPECT_EQ(stored->displayTop, 222);
 
-  TForm1& g = MakeForm();
+  ViewerWindow& g = MakeForm();
   EXPECT_TRUE(g.N3001->isChecked());
   g.N501Click();
   g.Negative1Click();

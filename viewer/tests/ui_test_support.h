@@ -10,7 +10,7 @@
 #include <QSettings>
 #include <memory>
 
-#include "main_form.h"
+#include "viewer_window.h"
 #include "scripted_dialogs.h"
 #include "test_fits_files.h"
 
@@ -55,8 +55,8 @@ class ViewerWindowTest : public ::testing::Test {
     ClearStoredSettings();
   }
 
-  vantreel::TForm1& MakeForm(const QStringList& arguments = {}) {
-    form = std::make_unique<vantreel::TForm1>(&dialogs, arguments);
+  vantreel::ViewerWindow& MakeForm(const QStringList& arguments = {}) {
+    form = std::make_unique<vantreel::ViewerWindow>(&dialogs, arguments);
     form->quitApplication = [this] { ++quitCalls; };
     return *form;
   }
@@ -74,7 +74,7 @@ class ViewerWindowTest : public ::testing::Test {
   }
 
   ScriptedDialogs dialogs;
-  std::unique_ptr<vantreel::TForm1> form;
+  std::unique_ptr<vantreel::ViewerWindow> form;
   int quitCalls = 0;
 };
 

@@ -76,7 +76,7 @@ void Requester::CentreOn(const QWidget* owner) {
   move(frame.left() + frame.width() / 2 - width() / 2, frame.top() + frame.height() / 2 - height() / 2);
 }
 
-TForm3::TForm3(QWidget* parent) : Requester(parent) {
+NumberRequester::NumberRequester(QWidget* parent) : Requester(parent) {
   setObjectName("Form3");
   Label1 = new QLabel("Enter a number:");
   Label1->setObjectName("Label1");
@@ -92,7 +92,7 @@ TForm3::TForm3(QWidget* parent) : Requester(parent) {
   layout->addLayout(ButtonRow(Button1, Button2));
 }
 
-TForm4::TForm4(QWidget* parent) : Requester(parent) {
+KernelRequester::KernelRequester(QWidget* parent) : Requester(parent) {
   setObjectName("Form4");
   auto* title = new QLabel("Convolve with kernel:");
   title->setObjectName("Label1");
@@ -115,7 +115,7 @@ TForm4::TForm4(QWidget* parent) : Requester(parent) {
   Button3 = NewButton("Button3", "Cancel");
   connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
   connect(Button3, &QPushButton::clicked, this, &QDialog::reject);
-  connect(ComboBox1, qOverload<int>(&QComboBox::activated), this, &TForm4::ComboBox1Change);
+  connect(ComboBox1, qOverload<int>(&QComboBox::activated), this, &KernelRequester::ComboBox1Change);
   auto* top = new QHBoxLayout;
   top->addWidget(title);
   top->addWidget(ComboBox1, 1);
@@ -126,7 +126,7 @@ TForm4::TForm4(QWidget* parent) : Requester(parent) {
   layout->addLayout(ButtonRow(Button1, Button3));
 }
 
-void TForm4::ComboBox1Change(int index) {
+void KernelRequester::ComboBox1Change(int index) {
   if (index < 0 || index > 2) return;
   const auto& kernel = BuiltInKernel(index);
   for (int i = 0; i < 25; ++i) {
@@ -134,7 +134,7 @@ void TForm4::ComboBox1Change(int index) {
   }
 }
 
-TForm5::TForm5(QWidget* parent) : Requester(parent) {
+SliceRequester::SliceRequester(QWidget* parent) : Requester(parent) {
   setObjectName("Form5");
   Label1 = new QLabel("Fixed row:");
   Label1->setObjectName("Label1");
@@ -153,7 +153,7 @@ TForm5::TForm5(QWidget* parent) : Requester(parent) {
   layout->addLayout(ButtonRow(Button1, Button2));
 }
 
-TForm6::TForm6(QWidget* parent) : Requester(parent) {
+PsfRequester::PsfRequester(QWidget* parent) : Requester(parent) {
   setObjectName("Form6");
   GroupBox1 = new QGroupBox("GroupBox1");
   GroupBox1->setObjectName("GroupBox1");

@@ -1,6 +1,6 @@
-// The small modal requesters of the image commands: a number (TForm3), a
-// 5 x 5 kernel (TForm4), a slice (TForm5), and a PSF box or artificial
-// stars (TForm6). Each is centred on the main window when shown and keeps
+// The small modal requesters of the image commands: a number (NumberRequester), a
+// 5 x 5 kernel (KernelRequester), a slice (SliceRequester), and a PSF box or artificial
+// stars (PsfRequester). Each is centred on the main window when shown and keeps
 // the texts typed into it between uses.
 #pragma once
 
@@ -34,10 +34,10 @@ class Requester : public QDialog {
 };
 
 // Number requester (unit Numdialog).
-class TForm3 : public Requester {
+class NumberRequester : public Requester {
   Q_OBJECT
  public:
-  explicit TForm3(QWidget* parent = nullptr);
+  explicit NumberRequester(QWidget* parent = nullptr);
   QLabel* Label1 = nullptr;
   QLineEdit* Editor = nullptr;
   QPushButton* Button1 = nullptr;  // "OK"
@@ -45,10 +45,10 @@ class TForm3 : public Requester {
 };
 
 // Kernel requester (unit Kerndialog).
-class TForm4 : public Requester {
+class KernelRequester : public Requester {
   Q_OBJECT
  public:
-  explicit TForm4(QWidget* parent = nullptr);
+  explicit KernelRequester(QWidget* parent = nullptr);
   QComboBox* ComboBox1 = nullptr;
   QLineEdit* Edits[25] = {};  // Edit1 .. Edit25, top row first
   QCheckBox* CheckBox1 = nullptr;  // "Remove negative values"
@@ -60,10 +60,10 @@ class TForm4 : public Requester {
 };
 
 // Slice requester (unit Slicedialog).
-class TForm5 : public Requester {
+class SliceRequester : public Requester {
   Q_OBJECT
  public:
-  explicit TForm5(QWidget* parent = nullptr);
+  explicit SliceRequester(QWidget* parent = nullptr);
   QLabel* Label1 = nullptr;   // "Fixed row:" or "Fixed column:"
   QLineEdit* Edit1 = nullptr;  // the row or column
   QLineEdit* Edit2 = nullptr;  // "Print to file:"
@@ -72,10 +72,10 @@ class TForm5 : public Requester {
 };
 
 // PSF and artificial-star requester (unit Psfdialog).
-class TForm6 : public Requester {
+class PsfRequester : public Requester {
   Q_OBJECT
  public:
-  explicit TForm6(QWidget* parent = nullptr);
+  explicit PsfRequester(QWidget* parent = nullptr);
   QGroupBox* GroupBox1 = nullptr;
   QLineEdit* Edit1 = nullptr;  // "X position:"
   QLineEdit* Edit2 = nullptr;  // "Y position:"

@@ -8,11 +8,11 @@ class QPushButton;
 
 namespace vantreel {
 
-class TEditLineForm : public QDialog {
+class EditLineDialog : public QDialog {
   Q_OBJECT
 
  public:
-  explicit TEditLineForm(QWidget* parent = nullptr);
+  explicit EditLineDialog(QWidget* parent = nullptr);
 
   QLineEdit* Edit1 = nullptr;
   QPushButton* Button1 = nullptr;  // "Apply"

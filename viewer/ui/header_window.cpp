@@ -1,4 +1,4 @@
-#include "header_form.h"
+#include "header_window.h"
 
 #include <QFont>
 #include <QHBoxLayout>
@@ -11,7 +11,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "edit_line_form.h"
+#include "edit_line_dialog.h"
 #include "viewer_dialogs.h"
 
 namespace vantreel {
@@ -26,7 +26,7 @@ QFont CardFont() {
 }
 }  // namespace
 
-TForm2::TForm2(ViewerDialogs* dialogs, TEditLineForm* lineEditor, QWidget* parent)
+HeaderWindow::HeaderWindow(ViewerDialogs* dialogs, EditLineDialog* lineEditor, QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint),
       dialogs_(dialogs),
       lineEditor_(lineEditor) {
@@ -82,7 +82,7 @@ TForm2::TForm2(ViewerDialogs* dialogs, TEditLineForm* lineEditor, QWidget* paren
   layout->addWidget(ScrollBox1);
   layout->addLayout(bottom);
 
-  connect(Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
+  connect(Button1, &QPushButton::clicked, this, &HeaderWindow::Button1Click);
   connect(StringGrid1, &QTableWidget::currentCellChanged, this,
           [this](int row, int column, int, int) { StringGrid1SelectCell(row, column); });
   connect(StringGrid1, &QTableWidget::cellDoubleClicked, this, [this](int row, int column) {
@@ -91,7 +91,7 @@ TForm2::TForm2(ViewerDialogs* dialogs, TEditLineForm* lineEditor, QWidget* paren
   });
 }
 
-void TForm2::SetCards(const std::vector<std::string>& cards, int cardCount) {
+void HeaderWindow::SetCards(const std::vector<std::string>& cards, int cardCount) {
   StringGrid1->setRowCount(cardCount);
   for (int r = 0; r < cardCount; ++r) {
     auto* number = new QTableWidgetItem(QString::number(r + 1));
@@ -106,14 +106,14 @@ void TForm2::SetCards(const std::vector<std::string>& cards, int cardCount) {
   StringGrid1->setFixedHeight(17 * cardCount + 5);
 }
 
-int TForm2::RowCount() const { return StringGrid1->rowCount(); }
+int HeaderWindow::RowCount() const { return StringGrid1->rowCount(); }
 
-QString TForm2::Card(int row) const {
+QString HeaderWindow::Card(int row) const {
   const QTableWidgetItem* item = row >= 0 && row < RowCount() ? StringGrid1->item(row, 1) : nullptr;
   return item ? item->text() : QString();
 }
 
-void TForm2::SetCard(int row, const QString& text) {
+void HeaderWindow::SetCard(int row, const QString& text) {
   if (row < 0 || row >= RowCount()) return;
   QTableWidgetItem* item = StringGrid1->item(row, 1);
   if (item) {
@@ -123,21 +123,21 @@ void TForm2::SetCard(int row, const QString& text) {
   }
 }
 
-std::vector<std::string> TForm2::Cards() const {
+std::vector<std::string> HeaderWindow::Cards() const {
   std::vector<std::string> cards;
   for (int r = 0; r < RowCount(); ++r) cards.push_back(Card(r).toLatin1().toStdString());
   return cards;
 }
 
-QString TForm2::ObjectName() const { return LabeledEdit1->text(); }
+QString HeaderWindow::ObjectName() const { return LabeledEdit1->text(); }
 
-void TForm2::Button1Click() { hide(); }
+void HeaderWindow::Button1Click() { hide(); }
 
-void TForm2::StringGrid1SelectCell(int row, int /*column*/) {
+void HeaderWindow::StringGrid1SelectCell(int row, int /*column*/) {
   if (row >= 0) selectedRow_ = row;
 }
 
-void TForm2::StringGrid1DblClick() {
+void HeaderWindow::StringGrid1DblClick() {
   if (selectedRow_ < 0 || selectedRow_ >= RowCount()) return;
   lineEditor_->Edit1->setText(Card(selectedRow_));
   if (dialogs_->ExecModal(*lineEditor_) == QDialog::Accepted) {

@@ -1,4 +1,4 @@
-#include "edit_line_form.h"
+#include "edit_line_dialog.h"
 
 #include <QFont>
 #include <QHBoxLayout>
@@ -8,7 +8,7 @@
 
 namespace vantreel {
 
-TEditLineForm::TEditLineForm(QWidget* parent) : QDialog(parent) {
+EditLineDialog::EditLineDialog(QWidget* parent) : QDialog(parent) {
   setObjectName("EditLineForm");
   setWindowTitle("Edit current line (max 80 characters):");
   resize(607, 83);

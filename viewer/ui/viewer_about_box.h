@@ -7,11 +7,11 @@ class QPushButton;
 
 namespace vantreel {
 
-class TAboutBox : public QDialog {
+class ViewerAboutBox : public QDialog {
   Q_OBJECT
 
  public:
-  explicit TAboutBox(QWidget* parent = nullptr);
+  explicit ViewerAboutBox(QWidget* parent = nullptr);
   QPushButton* OKButton = nullptr;
 };
 

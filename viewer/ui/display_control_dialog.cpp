@@ -1,4 +1,4 @@
-#include "display_control_form.h"
+#include "display_control_dialog.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -14,7 +14,7 @@
 
 namespace vantreel {
 
-TDisplayCtr::TDisplayCtr(ViewerDialogs* dialogs, QWidget* parent)
+DisplayControlDialog::DisplayControlDialog(ViewerDialogs* dialogs, QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint), dialogs_(dialogs) {
   setObjectName("DisplayCtr");
   setWindowTitle("Display Control");
@@ -38,12 +38,12 @@ TDisplayCtr::TDisplayCtr(ViewerDialogs* dialogs, QWidget* parent)
   layout->addLayout(form);
   layout->addLayout(buttons);
 
-  connect(BitBtn1, &QPushButton::clicked, this, &TDisplayCtr::BitBtn1Click);
-  connect(BitBtn2, &QPushButton::clicked, this, &TDisplayCtr::BitBtn2Click);
+  connect(BitBtn1, &QPushButton::clicked, this, &DisplayControlDialog::BitBtn1Click);
+  connect(BitBtn2, &QPushButton::clicked, this, &DisplayControlDialog::BitBtn2Click);
   FormCreate();
 }
 
-void TDisplayCtr::FormCreate() {
+void DisplayControlDialog::FormCreate() {
   ViewerSettings defaults;
   move(defaults.displayLeft, defaults.displayTop);
   if (const auto stored = ReadStoredSettings()) move(stored->displayLeft, stored->displayTop);
@@ -52,14 +52,14 @@ void TDisplayCtr::FormCreate() {
 // The edits are written and read in the user's locale, so what is shown
 // is always accepted back ("835,33" under a decimal-comma locale); a value
 // typed with a point is accepted too.
-void TDisplayCtr::ShowRange(float displayMin, float displayMax) {
+void DisplayControlDialog::ShowRange(float displayMin, float displayMax) {
   QLocale locale;
   locale.setNumberOptions(QLocale::OmitGroupSeparator);
   LabeledEdit1->setText(locale.toString(static_cast<double>(displayMin), 'f', 2));
   LabeledEdit2->setText(locale.toString(static_cast<double>(displayMax), 'f', 2));
 }
 
-void TDisplayCtr::BitBtn1Click() {
+void DisplayControlDialog::BitBtn1Click() {
   const auto displayMin = ParseTypedNumber(LabeledEdit1->text());
   const auto displayMax = ParseTypedNumber(LabeledEdit2->text());
   if (!displayMin || !displayMax) {
@@ -70,7 +70,7 @@ void TDisplayCtr::BitBtn1Click() {
   if (onApply) onApply(static_cast<float>(*displayMin), static_cast<float>(*displayMax));
 }
 
-void TDisplayCtr::BitBtn2Click() {
+void DisplayControlDialog::BitBtn2Click() {
   if (onRestore) onRestore();
 }
 

@@ -16,9 +16,9 @@
 #include "atomic_file.h"
 #include "convolution.h"
 #include "header_cards.h"
-#include "header_form.h"
+#include "header_window.h"
 #include "image_control.h"
-#include "main_form.h"
+#include "viewer_window.h"
 #include "marks_and_stars.h"
 #include "pixel_operations.h"
 #include "requesters.h"
@@ -46,57 +46,57 @@ class HourglassCursor {
 
 }  // namespace
 
-void TForm1::BuildImageCommandMenus() {
+void ViewerWindow::BuildImageCommandMenus() {
   Image1->addSeparator();
-  N502 = AddMenuItem(Image1, "N502", "Binning 2x2", QKeySequence(Qt::CTRL | Qt::Key_B), &TForm1::N502Click);
-  BinAll1 = AddMenuItem(Image1, "BinAll1", "Bin All", {}, &TForm1::BinAll1Click);
+  N502 = AddMenuItem(Image1, "N502", "Binning 2x2", QKeySequence(Qt::CTRL | Qt::Key_B), &ViewerWindow::N502Click);
+  BinAll1 = AddMenuItem(Image1, "BinAll1", "Bin All", {}, &ViewerWindow::BinAll1Click);
   Savedoingnothing1 =
-      AddMenuItem(Image1, "Savedoingnothing1", "KepCam convert", {}, &TForm1::Savedoingnothing1Click);
-  ALFOSCconvert1 = AddMenuItem(Image1, "ALFOSCconvert1", "ALFOSC convert", {}, &TForm1::ALFOSCconvert1Click);
+      AddMenuItem(Image1, "Savedoingnothing1", "KepCam convert", {}, &ViewerWindow::Savedoingnothing1Click);
+  ALFOSCconvert1 = AddMenuItem(Image1, "ALFOSCconvert1", "ALFOSC convert", {}, &ViewerWindow::ALFOSCconvert1Click);
   Removesmallandnegativevalues1 =
       AddMenuItem(Image1, "Removesmallandnegativevalues1", "Remove small and negative values", {},
-           &TForm1::Removesmallandnegativevalues1Click);
+           &ViewerWindow::Removesmallandnegativevalues1Click);
   Image1->addSeparator();
   SimpleMath1 = Image1->addMenu("Simple Math");
   SimpleMath1->setObjectName("SimpleMath1");
-  Devide2 = AddMenuItem(SimpleMath1, "Devide2", "Devide by number", {}, &TForm1::Devide2Click);
-  Add2 = AddMenuItem(SimpleMath1, "Add2", "Add number", {}, &TForm1::Add2Click);
+  Devide2 = AddMenuItem(SimpleMath1, "Devide2", "Devide by number", {}, &ViewerWindow::Devide2Click);
+  Add2 = AddMenuItem(SimpleMath1, "Add2", "Add number", {}, &ViewerWindow::Add2Click);
   Slice1 = Image1->addMenu("Slice...");
   Slice1->setObjectName("Slice1");
-  Xaxeslice1 = AddMenuItem(Slice1, "Xaxeslice1", "X axis slice", {}, &TForm1::Xaxeslice1Click);
-  Yaxeslice1 = AddMenuItem(Slice1, "Yaxeslice1", "Y axis slice", {}, &TForm1::Yaxeslice1Click);
-  GetPSF1 = AddMenuItem(Image1, "GetPSF1", "Get PSF", {}, &TForm1::GetPSF1Click);
-  Convolve1 = AddMenuItem(Image1, "Convolve1", "Convolve", {}, &TForm1::Convolve1Click);
+  Xaxeslice1 = AddMenuItem(Slice1, "Xaxeslice1", "X axis slice", {}, &ViewerWindow::Xaxeslice1Click);
+  Yaxeslice1 = AddMenuItem(Slice1, "Yaxeslice1", "Y axis slice", {}, &ViewerWindow::Yaxeslice1Click);
+  GetPSF1 = AddMenuItem(Image1, "GetPSF1", "Get PSF", {}, &ViewerWindow::GetPSF1Click);
+  Convolve1 = AddMenuItem(Image1, "Convolve1", "Convolve", {}, &ViewerWindow::Convolve1Click);
   ConolvewithcustomPSF1 = AddMenuItem(Image1, "ConolvewithcustomPSF1", "Conolve with custom PSF", {},
-                               &TForm1::ConolvewithcustomPSF1Click);
+                               &ViewerWindow::ConolvewithcustomPSF1Click);
   Image1->addSeparator();
   Markpointsfromfile1 = AddMenuItem(Image1, "Markpointsfromfile1", "Mark points from file...", {},
-                             &TForm1::Markpointsfromfile1Click);
+                             &ViewerWindow::Markpointsfromfile1Click);
   Addartifitialstars1 =
-      AddMenuItem(Image1, "Addartifitialstars1", "Add artifitial stars", {}, &TForm1::Addartifitialstars1Click);
-  Scaleflatfield1 = AddMenuItem(Image1, "Scaleflatfield1", "Scale flat field", {}, &TForm1::Scaleflatfield1Click);
+      AddMenuItem(Image1, "Addartifitialstars1", "Add artifitial stars", {}, &ViewerWindow::Addartifitialstars1Click);
+  Scaleflatfield1 = AddMenuItem(Image1, "Scaleflatfield1", "Scale flat field", {}, &ViewerWindow::Scaleflatfield1Click);
 }
 
-void TForm1::BuildCalibrateMenu() {
+void ViewerWindow::BuildCalibrateMenu() {
   Calibrate1 = menuBar()->addMenu("Calibrate");
   Calibrate1->setObjectName("Calibrate1");
   QMenu* m = Calibrate1;
-  SubstractDark1 = AddMenuItem(m, "SubstractDark1", "Subtract Dark from Image", {}, &TForm1::SubstractDark1Click);
-  DevidebyFlat1 = AddMenuItem(m, "DevidebyFlat1", "Apply Flat to Image", {}, &TForm1::DevidebyFlat1Click);
+  SubstractDark1 = AddMenuItem(m, "SubstractDark1", "Subtract Dark from Image", {}, &ViewerWindow::SubstractDark1Click);
+  DevidebyFlat1 = AddMenuItem(m, "DevidebyFlat1", "Apply Flat to Image", {}, &ViewerWindow::DevidebyFlat1Click);
   ImagetoMasterDARK1 =
-      AddMenuItem(m, "ImagetoMasterDARK1", "Image to Master DARK", {}, &TForm1::ImagetoMasterDARK1Click);
+      AddMenuItem(m, "ImagetoMasterDARK1", "Image to Master DARK", {}, &ViewerWindow::ImagetoMasterDARK1Click);
   ImagetoMasterFLAT1 =
-      AddMenuItem(m, "ImagetoMasterFLAT1", "Image to Master FLAT", {}, &TForm1::ImagetoMasterFLAT1Click);
+      AddMenuItem(m, "ImagetoMasterFLAT1", "Image to Master FLAT", {}, &ViewerWindow::ImagetoMasterFLAT1Click);
   m->addSeparator();
-  Normalize1 = AddMenuItem(m, "Normalize1", "Normalize", {}, &TForm1::Normalize1Click);
+  Normalize1 = AddMenuItem(m, "Normalize1", "Normalize", {}, &ViewerWindow::Normalize1Click);
   m->addSeparator();
-  Auto1 = AddMenuItem(m, "Auto1", "Auto-Calibrate", {}, &TForm1::Auto1Click);
-  AplytoAll1 = AddMenuItem(m, "AplytoAll1", "Apply to All", {}, &TForm1::AplytoAll1Click);
+  Auto1 = AddMenuItem(m, "Auto1", "Auto-Calibrate", {}, &ViewerWindow::Auto1Click);
+  AplytoAll1 = AddMenuItem(m, "AplytoAll1", "Apply to All", {}, &ViewerWindow::AplytoAll1Click);
   m->addSeparator();
-  AddOBJECT1 = AddMenuItem(m, "AddOBJECT1", "Add OBJECT", {}, &TForm1::AddOBJECT1Click);
+  AddOBJECT1 = AddMenuItem(m, "AddOBJECT1", "Add OBJECT", {}, &ViewerWindow::AddOBJECT1Click);
   m->addSeparator();
-  TSCTransform1 = AddMenuItem(m, "TSCTransform1", "TSC Transform", {}, &TForm1::TSCTransform1Click);
-  AplytoAll2 = AddMenuItem(m, "AplytoAll2", "Apply to All", {}, &TForm1::AplytoAll2Click);
+  TSCTransform1 = AddMenuItem(m, "TSCTransform1", "TSC Transform", {}, &ViewerWindow::TSCTransform1Click);
+  AplytoAll2 = AddMenuItem(m, "AplytoAll2", "Apply to All", {}, &ViewerWindow::AplytoAll2Click);
   m->addSeparator();
   Keywordcorrection1 = m->addMenu("Keyword correction");
   Keywordcorrection1->setObjectName("Keywordcorrection1");
@@ -107,41 +107,41 @@ void TForm1::BuildCalibrateMenu() {
     connect(action, &QAction::triggered, this, [this, rule] { KeywordCorrectionClick(rule); });
     keywordRuleItems.push_back(action);
   }
-  log1 = AddMenuItem(Keywordcorrection1, "log1", "log10", {}, &TForm1::log1Click);
+  log1 = AddMenuItem(Keywordcorrection1, "log1", "log10", {}, &ViewerWindow::log1Click);
   m->addSeparator();
   Setcurrentposition1 = AddMenuItem(m, "Setcurrentposition1", "Set template position",
-                             QKeySequence(Qt::CTRL | Qt::Key_T), &TForm1::Setcurrentposition1Click);
+                             QKeySequence(Qt::CTRL | Qt::Key_T), &ViewerWindow::Setcurrentposition1Click);
   Calculateoffset1 = AddMenuItem(m, "Calculateoffset1", "Calculate offset", QKeySequence(Qt::SHIFT | Qt::Key_S),
-                          &TForm1::Calculateoffset1Click);
+                          &ViewerWindow::Calculateoffset1Click);
   Moveleft1 = AddMenuItem(m, "Moveleft1", "Move left", QKeySequence(Qt::SHIFT | Qt::Key_Left),
-                   &TForm1::Moveleft1Click);
+                   &ViewerWindow::Moveleft1Click);
   Moveright1 = AddMenuItem(m, "Moveright1", "Move right", QKeySequence(Qt::SHIFT | Qt::Key_Right),
-                    &TForm1::Moveright1Click);
-  Moveup1 = AddMenuItem(m, "Moveup1", "Move up", QKeySequence(Qt::SHIFT | Qt::Key_Up), &TForm1::Moveup1Click);
+                    &ViewerWindow::Moveright1Click);
+  Moveup1 = AddMenuItem(m, "Moveup1", "Move up", QKeySequence(Qt::SHIFT | Qt::Key_Up), &ViewerWindow::Moveup1Click);
   Movedown1 =
-      AddMenuItem(m, "Movedown1", "Move down", QKeySequence(Qt::SHIFT | Qt::Key_Down), &TForm1::Movedown1Click);
+      AddMenuItem(m, "Movedown1", "Move down", QKeySequence(Qt::SHIFT | Qt::Key_Down), &ViewerWindow::Movedown1Click);
 }
 
 // ---- helpers ---------------------------------------------------------------
 
-bool TForm1::ShowRequester(QDialog& requester) {
+bool ViewerWindow::ShowRequester(QDialog& requester) {
   if (auto* r = qobject_cast<Requester*>(&requester)) r->CentreOn(this);
   return dialogs_->ExecModal(requester) == QDialog::Accepted;
 }
 
-std::optional<double> TForm1::AskNumber() {
+std::optional<double> ViewerWindow::AskNumber() {
   if (!ShowRequester(*Form3)) return std::nullopt;
   const auto k = ParseTypedNumber(Form3->Editor->text());
   if (!k) dialogs_->ShowMessage(this, "Error", NotANumberMessage(Form3->Editor->text()));
   return k;
 }
 
-void TForm1::ShowPixelsChanged() {
+void ViewerWindow::ShowPixelsChanged() {
   ComputeDisplayRange();
   RenderImage();
 }
 
-void TForm1::SetObjectRow() {
+void ViewerWindow::SetObjectRow() {
   std::vector<std::string> rows = Form2->Cards();
   if (PutCardInHeader(rows, image_.cardCount, kObjectRow,
                       ObjectCard(Form2->ObjectName().toStdString()))) {
@@ -149,11 +149,11 @@ void TForm1::SetObjectRow() {
   }
 }
 
-float TForm1::ImageMedian() const { return vantreel::ImageMedian(image_.pixels); }
+float ViewerWindow::ImageMedian() const { return vantreel::ImageMedian(image_.pixels); }
 
 // ---- batch loop ----------------------------------------------------------
 
-void TForm1::RunBatch(const BatchOperation& operation) {
+void ViewerWindow::RunBatch(const BatchOperation& operation) {
   const std::string refused = BatchPrecondition(operation);
   if (!refused.empty()) {
     dialogs_->ShowMessage(this, kMessageCaption, QString::fromStdString(refused));
@@ -190,7 +190,7 @@ void TForm1::RunBatch(const BatchOperation& operation) {
 
 // ---- calibration -----------------------------------------------------------
 
-void TForm1::ImagetoMasterDARK1Click() {
+void ViewerWindow::ImagetoMasterDARK1Click() {
   if (!image_.loaded) return;
   HourglassCursor cursor;
   MakeMasterDark(image_.pixels, image_.width, image_.height, masters_);
@@ -198,7 +198,7 @@ void TForm1::ImagetoMasterDARK1Click() {
   SubstractDark1->setEnabled(true);
 }
 
-void TForm1::ImagetoMasterFLAT1Click() {
+void ViewerWindow::ImagetoMasterFLAT1Click() {
   if (!image_.loaded) return;
   HourglassCursor cursor;
   MakeMasterFlat(image_.pixels, image_.width, image_.height, masters_);
@@ -206,45 +206,45 @@ void TForm1::ImagetoMasterFLAT1Click() {
   DevidebyFlat1->setEnabled(true);
 }
 
-bool TForm1::CalibrationSucceeded(CalibrationStatus status) {
+bool ViewerWindow::CalibrationSucceeded(CalibrationStatus status) {
   if (status == CalibrationStatus::Ok) return true;
   dialogs_->ShowMessage(this, kMessageCaption, QString::fromStdString(CalibrationMessage(status, masters_)));
   return false;
 }
 
-void TForm1::SubstractDark1Click() {
+void ViewerWindow::SubstractDark1Click() {
   if (!image_.loaded) return;
   if (!CalibrationSucceeded(SubtractDark(image_.pixels, image_.width, image_.height, masters_))) return;
   ShowPixelsChanged();
 }
 
-void TForm1::DevidebyFlat1Click() {
+void ViewerWindow::DevidebyFlat1Click() {
   if (!image_.loaded) return;
   if (!CalibrationSucceeded(ApplyFlat(image_.pixels, image_.width, image_.height, masters_))) return;
   ShowPixelsChanged();
 }
 
-void TForm1::Normalize1Click() {
+void ViewerWindow::Normalize1Click() {
   if (!image_.loaded) return;
   if (!CalibrationSucceeded(NormalizeImage(image_.pixels))) return;
   ShowPixelsChanged();
 }
 
-void TForm1::Auto1Click() {
+void ViewerWindow::Auto1Click() {
   if (!image_.loaded) return;
   if (!CalibrationSucceeded(AutoCalibrate(image_.pixels, image_.width, image_.height, masters_))) return;
   SetObjectRow();
   ShowPixelsChanged();
 }
 
-void TForm1::AplytoAll1Click() {
+void ViewerWindow::AplytoAll1Click() {
   BatchOperation operation;
   operation.kind = BatchKind::Calibrate;
   operation.masters = &masters_;
   RunBatch(operation);
 }
 
-void TForm1::Scaleflatfield1Click() {
+void ViewerWindow::Scaleflatfield1Click() {
   const auto k = AskNumber();
   if (!k || !image_.loaded) return;
   SetPanel(3, ScaleFlatField(image_.pixels, static_cast<float>(*k)) ? "Done." : "Cannot be 0.");
@@ -252,7 +252,7 @@ void TForm1::Scaleflatfield1Click() {
 
 // ---- pixel arithmetic, binning, convolution --------------------------------
 
-void TForm1::Devide2Click() {
+void ViewerWindow::Devide2Click() {
   const auto k = AskNumber();
   if (!k || !image_.loaded) return;
   if (DividePixels(image_.pixels, static_cast<float>(*k))) {
@@ -260,14 +260,14 @@ void TForm1::Devide2Click() {
   }
 }
 
-void TForm1::Add2Click() {
+void ViewerWindow::Add2Click() {
   const auto k = AskNumber();
   if (!k || !image_.loaded) return;
   AddToPixels(image_.pixels, static_cast<float>(*k));
   SetPanel(3, QString::number(*k, 'g', 7) + " added to array.");
 }
 
-void TForm1::BinImage2x2() {
+void ViewerWindow::BinImage2x2() {
   if (!image_.loaded) return;
   HourglassCursor cursor;
   vantreel::BinImage2x2(image_.pixels, image_.width, image_.height);
@@ -282,18 +282,18 @@ void TForm1::BinImage2x2() {
   SetPanel(1, QString::fromStdString(FormatImageSize(image_.width, image_.height)));
 }
 
-void TForm1::N502Click() {
+void ViewerWindow::N502Click() {
   BinImage2x2();
   ShowLoadedImage();
 }
 
-void TForm1::BinAll1Click() {
+void ViewerWindow::BinAll1Click() {
   BatchOperation operation;
   operation.kind = BatchKind::BinAll;
   RunBatch(operation);
 }
 
-void TForm1::TSCTransform1Click() {
+void ViewerWindow::TSCTransform1Click() {
   if (!image_.loaded) return;
   FlipImageX();
   RotateImageLeft();
@@ -301,27 +301,27 @@ void TForm1::TSCTransform1Click() {
   ShowLoadedImage();
 }
 
-void TForm1::AplytoAll2Click() {
+void ViewerWindow::AplytoAll2Click() {
   BatchOperation operation;
   operation.kind = BatchKind::TscTransform;
   operation.objectText = Form2->ObjectName().toStdString();
   RunBatch(operation);
 }
 
-void TForm1::Removesmallandnegativevalues1Click() {
+void ViewerWindow::Removesmallandnegativevalues1Click() {
   if (!image_.loaded) return;
   HourglassCursor cursor;
   RemoveSmallAndNegative(image_.pixels);
   ShowPixelsChanged();
 }
 
-void TForm1::log1Click() {
+void ViewerWindow::log1Click() {
   if (!image_.loaded) return;
   Log10Pixels(image_.pixels);
   ShowPixelsChanged();
 }
 
-void TForm1::Convolve1Click() {
+void ViewerWindow::Convolve1Click() {
   if (!ShowRequester(*Form4) || !image_.loaded) return;
   std::vector<float> kernel(25);
   for (int i = 0; i < 25; ++i) {
@@ -341,7 +341,7 @@ void TForm1::Convolve1Click() {
   ShowPixelsChanged();
 }
 
-void TForm1::GetPSF1Click() {
+void ViewerWindow::GetPSF1Click() {
   if (!ShowRequester(*Form6) || !image_.loaded) return;
   const auto x = ParseTypedInteger(Form6->Edit1->text());
   const auto y = ParseTypedInteger(Form6->Edit2->text());
@@ -370,7 +370,7 @@ void TForm1::GetPSF1Click() {
   SetPanel(3, "PSF printed.");
 }
 
-void TForm1::ConolvewithcustomPSF1Click() {
+void ViewerWindow::ConolvewithcustomPSF1Click() {
   if (!image_.loaded) return;
   std::string text;
   if (!tellwyn::ReadWholeFile("psf.dat", text)) {
@@ -393,7 +393,7 @@ void TForm1::ConolvewithcustomPSF1Click() {
 
 // ---- slices, stars, marks ----------------------------------------------------
 
-void TForm1::Xaxeslice1Click() {
+void ViewerWindow::Xaxeslice1Click() {
   Form5->Label1->setText("Fixed row:");
   if (!ShowRequester(*Form5) || !image_.loaded) return;
   const auto row = ParseTypedInteger(Form5->Edit1->text());
@@ -407,7 +407,7 @@ void TForm1::Xaxeslice1Click() {
   SetPanel(3, "X-axis slice done.");
 }
 
-void TForm1::Yaxeslice1Click() {
+void ViewerWindow::Yaxeslice1Click() {
   Form5->Label1->setText("Fixed column:");
   if (!ShowRequester(*Form5) || !image_.loaded) return;
   const auto column = ParseTypedInteger(Form5->Edit1->text());
@@ -421,7 +421,7 @@ void TForm1::Yaxeslice1Click() {
   SetPanel(3, "Y-axis slice done.");
 }
 
-void TForm1::Addartifitialstars1Click() {
+void ViewerWindow::Addartifitialstars1Click() {
   if (!ShowRequester(*Form6) || !image_.loaded) return;
   ArtificialStars stars;
   const auto count = ParseTypedInteger(Form6->Edit5->text());
@@ -461,7 +461,7 @@ void TForm1::Addartifitialstars1Click() {
   ShowPixelsChanged();
 }
 
-void TForm1::Markpointsfromfile1Click() {
+void ViewerWindow::Markpointsfromfile1Click() {
   if (!image_.loaded) return;
   const QStringList names = dialogs_->GetOpenFileNames(
       this, "Open DAT file", ".", CaseInsensitiveFilter("DAT", {"DAT"}));
@@ -486,7 +486,7 @@ void TForm1::Markpointsfromfile1Click() {
   Blat->update();
 }
 
-void TForm1::DrawMarks() {
+void ViewerWindow::DrawMarks() {
   QPainter painter(&bitmap_);
   painter.setBrush(Qt::NoBrush);
   const auto cross = [&](float fx, float fy, int arm, const QColor& colour) {
@@ -500,7 +500,7 @@ void TForm1::DrawMarks() {
   cross(markX_, markY_, 20, Qt::red);
 }
 
-void TForm1::Setcurrentposition1Click() {
+void ViewerWindow::Setcurrentposition1Click() {
   if (marksOn_) {
     marksOn_ = false;
   } else {
@@ -511,19 +511,19 @@ void TForm1::Setcurrentposition1Click() {
   RenderImage();
 }
 
-void TForm1::MoveMark(float dx, float dy) {
+void ViewerWindow::MoveMark(float dx, float dy) {
   if (!marksOn_) return;
   markX_ += dx;
   markY_ += dy;
   RenderImage();
 }
 
-void TForm1::Moveleft1Click() { MoveMark(-1, 0); }
-void TForm1::Moveright1Click() { MoveMark(1, 0); }
-void TForm1::Moveup1Click() { MoveMark(0, -1); }
-void TForm1::Movedown1Click() { MoveMark(0, 1); }
+void ViewerWindow::Moveleft1Click() { MoveMark(-1, 0); }
+void ViewerWindow::Moveright1Click() { MoveMark(1, 0); }
+void ViewerWindow::Moveup1Click() { MoveMark(0, -1); }
+void ViewerWindow::Movedown1Click() { MoveMark(0, 1); }
 
-void TForm1::Calculateoffset1Click() {
+void ViewerWindow::Calculateoffset1Click() {
   if (!marksOn_ || !image_.loaded) return;
   std::vector<std::string> rows = Form2->Cards();
   if (!PutCardInHeader(rows, image_.cardCount, kDeltaYRow, DeltaYCard(markY_ - templateY_)) ||
@@ -538,7 +538,7 @@ void TForm1::Calculateoffset1Click() {
 
 // ---- header batch commands ----------------------------------------------------
 
-void TForm1::KeywordCorrectionClick(KeywordRule rule) {
+void ViewerWindow::KeywordCorrectionClick(KeywordRule rule) {
   BatchOperation operation;
   operation.kind = BatchKind::KeywordCorrection;
   operation.rule = rule;
@@ -546,20 +546,20 @@ void TForm1::KeywordCorrectionClick(KeywordRule rule) {
   RunBatch(operation);
 }
 
-void TForm1::AddOBJECT1Click() {
+void ViewerWindow::AddOBJECT1Click() {
   BatchOperation operation;
   operation.kind = BatchKind::AddObject;
   operation.objectText = Form2->ObjectName().toStdString();
   RunBatch(operation);
 }
 
-void TForm1::Savedoingnothing1Click() {
+void ViewerWindow::Savedoingnothing1Click() {
   BatchOperation operation;
   operation.kind = BatchKind::KepCamConvert;
   RunBatch(operation);
 }
 
-void TForm1::ALFOSCconvert1Click() {
+void ViewerWindow::ALFOSCconvert1Click() {
   BatchOperation operation;
   operation.kind = BatchKind::AlfoscConvert;
   RunBatch(operation);

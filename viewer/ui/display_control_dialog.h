@@ -12,11 +12,11 @@ namespace vantreel {
 
 class ViewerDialogs;
 
-class TDisplayCtr : public QWidget {
+class DisplayControlDialog : public QWidget {
   Q_OBJECT
 
  public:
-  TDisplayCtr(ViewerDialogs* dialogs, QWidget* parent = nullptr);
+  DisplayControlDialog(ViewerDialogs* dialogs, QWidget* parent = nullptr);
 
   // Called by "Apply" with the two numbers, and by "Restore".
   std::function<void(float displayMin, float displayMax)> onApply;

@@ -1,4 +1,4 @@
-#include "main_form.h"
+#include "viewer_window.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -21,13 +21,13 @@
 #include <filesystem>
 #include <system_error>
 
-#include "about_box.h"
+#include "viewer_about_box.h"
 #include "atomic_file.h"
-#include "display_control_form.h"
-#include "edit_line_form.h"
+#include "display_control_dialog.h"
+#include "edit_line_dialog.h"
 #include "fits_writer.h"
 #include "header_cards.h"
-#include "header_form.h"
+#include "header_window.h"
 #include "image_control.h"
 #include "requesters.h"
 #include "settings_store.h"
@@ -106,20 +106,20 @@ bool MoveToHomeTrash(const QString& path) {
 
 }  // namespace
 
-TForm1::TForm1(ViewerDialogs* dialogs, const QStringList& arguments, QWidget* parent)
+ViewerWindow::ViewerWindow(ViewerDialogs* dialogs, const QStringList& arguments, QWidget* parent)
     : QMainWindow(parent), dialogs_(dialogs) {
   setObjectName("Form1");
   setWindowTitle("Vantreel");
   resize(626, 568);
 
-  EditLineForm = new TEditLineForm(this);
-  Form2 = new TForm2(dialogs_, EditLineForm, this);
-  Form3 = new TForm3(this);
-  Form4 = new TForm4(this);
-  Form5 = new TForm5(this);
-  AboutBox = new TAboutBox(this);
-  Form6 = new TForm6(this);
-  DisplayCtr = new TDisplayCtr(dialogs_, this);
+  EditLineForm = new EditLineDialog(this);
+  Form2 = new HeaderWindow(dialogs_, EditLineForm, this);
+  Form3 = new NumberRequester(this);
+  Form4 = new KernelRequester(this);
+  Form5 = new SliceRequester(this);
+  AboutBox = new ViewerAboutBox(this);
+  Form6 = new PsfRequester(this);
+  DisplayCtr = new DisplayControlDialog(dialogs_, this);
   DisplayCtr->onApply = [this](float displayMin, float displayMax) {
     display_.displayMin = displayMin;
     display_.displayMax = displayMax;
@@ -144,7 +144,7 @@ TForm1::TForm1(ViewerDialogs* dialogs, const QStringList& arguments, QWidget* pa
   Timer1 = new QTimer(this);
   Timer1->setObjectName("Timer1");
   Timer1->setInterval(400);
-  connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
+  connect(Timer1, &QTimer::timeout, this, &ViewerWindow::Timer1Timer);
 
   quitApplication = [] { QCoreApplication::exit(0); };
 
@@ -153,10 +153,10 @@ TForm1::TForm1(ViewerDialogs* dialogs, const QStringList& arguments, QWidget* pa
   FormCreate(arguments);
 }
 
-TForm1::~TForm1() = default;
+ViewerWindow::~ViewerWindow() = default;
 
-QAction* TForm1::AddMenuItem(QMenu* menu, const char* name, const QString& caption,
-                             const QKeySequence& shortcut, void (TForm1::*handler)()) {
+QAction* ViewerWindow::AddMenuItem(QMenu* menu, const char* name, const QString& caption,
+                             const QKeySequence& shortcut, void (ViewerWindow::*handler)()) {
   QAction* action = menu->addAction(caption);
   action->setObjectName(name);
   if (!shortcut.isEmpty()) action->setShortcut(shortcut);
@@ -164,40 +164,40 @@ QAction* TForm1::AddMenuItem(QMenu* menu, const char* name, const QString& capti
   return action;
 }
 
-void TForm1::BuildMenus() {
+void ViewerWindow::BuildMenus() {
 
   File1 = menuBar()->addMenu("&File");
   File1->setObjectName("File1");
-  Open1 = AddMenuItem(File1, "Open1", "Open", QKeySequence(Qt::CTRL | Qt::Key_O), &TForm1::Open1Click);
-  Save2 = AddMenuItem(File1, "Save2", "Save", QKeySequence(Qt::CTRL | Qt::Key_S), &TForm1::Save2Click);
+  Open1 = AddMenuItem(File1, "Open1", "Open", QKeySequence(Qt::CTRL | Qt::Key_O), &ViewerWindow::Open1Click);
+  Save2 = AddMenuItem(File1, "Save2", "Save", QKeySequence(Qt::CTRL | Qt::Key_S), &ViewerWindow::Save2Click);
   SaveAsFITS1 = File1->addMenu("Save As FITS...");
   SaveAsFITS1->setObjectName("SaveAsFITS1");
   ShortBITPIX161 = AddMenuItem(SaveAsFITS1, "ShortBITPIX161", "Short (BITPIX=16)", {},
-                        &TForm1::ShortBITPIX161Click);
+                        &ViewerWindow::ShortBITPIX161Click);
   LongBITPIX321 =
-      AddMenuItem(SaveAsFITS1, "LongBITPIX321", "Long (BITPIX=32)", {}, &TForm1::LongBITPIX321Click);
+      AddMenuItem(SaveAsFITS1, "LongBITPIX321", "Long (BITPIX=32)", {}, &ViewerWindow::LongBITPIX321Click);
   FloatBITPIX321 = AddMenuItem(SaveAsFITS1, "FloatBITPIX321", "Float (BITPIX=-32)", {},
-                        &TForm1::FloatBITPIX321Click);
-  Export1 = AddMenuItem(File1, "Export1", "Export BMP...", {}, &TForm1::Export1Click);
-  Delete1 = AddMenuItem(File1, "Delete1", "Delete", QKeySequence(Qt::CTRL | Qt::Key_R), &TForm1::Delete1Click);
+                        &ViewerWindow::FloatBITPIX321Click);
+  Export1 = AddMenuItem(File1, "Export1", "Export BMP...", {}, &ViewerWindow::Export1Click);
+  Delete1 = AddMenuItem(File1, "Delete1", "Delete", QKeySequence(Qt::CTRL | Qt::Key_R), &ViewerWindow::Delete1Click);
   File1->addSeparator();
-  SwabBytes1 = AddMenuItem(File1, "SwabBytes1", "Swab Bytes", {}, &TForm1::SwabBytes1Click);
+  SwabBytes1 = AddMenuItem(File1, "SwabBytes1", "Swab Bytes", {}, &ViewerWindow::SwabBytes1Click);
   SwabBytes1->setCheckable(true);
   SwabBytes1->setChecked(true);
-  ShortHeader1 = AddMenuItem(File1, "ShortHeader1", "Short Header", {}, &TForm1::ShortHeader1Click);
+  ShortHeader1 = AddMenuItem(File1, "ShortHeader1", "Short Header", {}, &ViewerWindow::ShortHeader1Click);
   ShortHeader1->setCheckable(true);
   File1->addSeparator();
-  Exit1 = AddMenuItem(File1, "Exit1", "Exit", {}, &TForm1::Exit1Click);
+  Exit1 = AddMenuItem(File1, "Exit1", "Exit", {}, &ViewerWindow::Exit1Click);
 
   View1 = menuBar()->addMenu("&View");
   View1->setObjectName("View1");
-  Header1 = AddMenuItem(View1, "Header1", "Header...", QKeySequence(Qt::CTRL | Qt::Key_H), &TForm1::Header1Click);
+  Header1 = AddMenuItem(View1, "Header1", "Header...", QKeySequence(Qt::CTRL | Qt::Key_H), &ViewerWindow::Header1Click);
   DisplayControl1 =
-      AddMenuItem(View1, "DisplayControl1", "Display Control", {}, &TForm1::DisplayControl1Click);
-  Nextfile1 = AddMenuItem(View1, "Nextfile1", "Next file", QKeySequence(Qt::Key_Space), &TForm1::Nextfile1Click);
-  P1 = AddMenuItem(View1, "P1", "Previous file", QKeySequence(Qt::CTRL | Qt::Key_Space), &TForm1::P1Click);
+      AddMenuItem(View1, "DisplayControl1", "Display Control", {}, &ViewerWindow::DisplayControl1Click);
+  Nextfile1 = AddMenuItem(View1, "Nextfile1", "Next file", QKeySequence(Qt::Key_Space), &ViewerWindow::Nextfile1Click);
+  P1 = AddMenuItem(View1, "P1", "Previous file", QKeySequence(Qt::CTRL | Qt::Key_Space), &ViewerWindow::P1Click);
   View1->addSeparator();
-  Negative1 = AddMenuItem(View1, "Negative1", "Negative", QKeySequence(Qt::CTRL | Qt::Key_N), &TForm1::Negative1Click);
+  Negative1 = AddMenuItem(View1, "Negative1", "Negative", QKeySequence(Qt::CTRL | Qt::Key_N), &ViewerWindow::Negative1Click);
   Negative1->setCheckable(true);
 
   Displayzoom1 = View1->addMenu("Display zoom...");
@@ -207,11 +207,11 @@ void TForm1::BuildMenus() {
   const struct {
     const char* name;
     const char* caption;
-    void (TForm1::*handler)();
-  } zooms[7] = {{"N251", "25%", &TForm1::N251Click},   {"N501", "50%", &TForm1::N501Click},
-                {"N1001", "100%", &TForm1::N1001Click}, {"N2001", "200%", &TForm1::N2001Click},
-                {"N3001", "300%", &TForm1::N3001Click}, {"N5001", "400%", &TForm1::N5001Click},
-                {"N51", "500%", &TForm1::N51Click}};
+    void (ViewerWindow::*handler)();
+  } zooms[7] = {{"N251", "25%", &ViewerWindow::N251Click},   {"N501", "50%", &ViewerWindow::N501Click},
+                {"N1001", "100%", &ViewerWindow::N1001Click}, {"N2001", "200%", &ViewerWindow::N2001Click},
+                {"N3001", "300%", &ViewerWindow::N3001Click}, {"N5001", "400%", &ViewerWindow::N5001Click},
+                {"N51", "500%", &ViewerWindow::N51Click}};
   for (int i = 0; i < 7; ++i) {
     zoomItems_[i] = AddMenuItem(Displayzoom1, zooms[i].name, zooms[i].caption, {}, zooms[i].handler);
     zoomItems_[i]->setCheckable(true);
@@ -228,17 +228,17 @@ void TForm1::BuildMenus() {
   Contrast1 = View1->addMenu("Contrast...");
   Contrast1->setObjectName("Contrast1");
   Increase1 = AddMenuItem(Contrast1, "Increase1", "Increase", QKeySequence(Qt::CTRL | Qt::Key_Equal),
-                   &TForm1::Increase1Click);
+                   &ViewerWindow::Increase1Click);
   Decrease1 = AddMenuItem(Contrast1, "Decrease1", "Decrease", QKeySequence(Qt::CTRL | Qt::Key_Minus),
-                   &TForm1::Decrease1Click);
+                   &ViewerWindow::Decrease1Click);
   Default1 = AddMenuItem(Contrast1, "Default1", "Default", QKeySequence(Qt::CTRL | Qt::Key_0),
-                  &TForm1::Default1Click);
+                  &ViewerWindow::Default1Click);
 
   Displayscale1 = View1->addMenu("Display scale...");
   Displayscale1->setObjectName("Displayscale1");
   scaleGroup_ = new QActionGroup(this);
-  Logarytmic1 = AddMenuItem(Displayscale1, "Logarytmic1", "Logarithmic", {}, &TForm1::Logarytmic1Click);
-  Linear1 = AddMenuItem(Displayscale1, "Linear1", "Linear", {}, &TForm1::Linear1Click);
+  Logarytmic1 = AddMenuItem(Displayscale1, "Logarytmic1", "Logarithmic", {}, &ViewerWindow::Logarytmic1Click);
+  Linear1 = AddMenuItem(Displayscale1, "Linear1", "Linear", {}, &ViewerWindow::Linear1Click);
   for (QAction* a : {Logarytmic1, Linear1}) {
     a->setCheckable(true);
     scaleGroup_->addAction(a);
@@ -246,13 +246,13 @@ void TForm1::BuildMenus() {
 
   Image1 = menuBar()->addMenu("I&mage");
   Image1->setObjectName("Image1");
-  FlipX2 = AddMenuItem(Image1, "FlipX2", "Flip X", QKeySequence(Qt::CTRL | Qt::Key_X), &TForm1::FlipX2Click);
-  FlipY2 = AddMenuItem(Image1, "FlipY2", "Flip Y", QKeySequence(Qt::CTRL | Qt::Key_Y), &TForm1::FlipY2Click);
-  Rotateleft1 = AddMenuItem(Image1, "Rotateleft1", "Rotate left", {}, &TForm1::Rotateleft1Click);
+  FlipX2 = AddMenuItem(Image1, "FlipX2", "Flip X", QKeySequence(Qt::CTRL | Qt::Key_X), &ViewerWindow::FlipX2Click);
+  FlipY2 = AddMenuItem(Image1, "FlipY2", "Flip Y", QKeySequence(Qt::CTRL | Qt::Key_Y), &ViewerWindow::FlipY2Click);
+  Rotateleft1 = AddMenuItem(Image1, "Rotateleft1", "Rotate left", {}, &ViewerWindow::Rotateleft1Click);
   FlipX1 = AddMenuItem(Image1, "FlipX1", "Always flip X", QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_X),
-                &TForm1::FlipX1Click);
+                &ViewerWindow::FlipX1Click);
   FlipY1 = AddMenuItem(Image1, "FlipY1", "Always flip Y", QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_Y),
-                &TForm1::FlipY1Click);
+                &ViewerWindow::FlipY1Click);
   FlipX1->setCheckable(true);
   FlipY1->setCheckable(true);
   BuildImageCommandMenus();
@@ -260,10 +260,10 @@ void TForm1::BuildMenus() {
 
   About1 = menuBar()->addAction("About...");
   About1->setObjectName("About1");
-  connect(About1, &QAction::triggered, this, &TForm1::About1Click);
+  connect(About1, &QAction::triggered, this, &ViewerWindow::About1Click);
 }
 
-void TForm1::BuildStatusBar() {
+void ViewerWindow::BuildStatusBar() {
   QStatusBar* bar = statusBar();
   bar->setObjectName("StatusBar1");
   bar->setSizeGripEnabled(true);
@@ -278,7 +278,7 @@ void TForm1::BuildStatusBar() {
   }
 }
 
-void TForm1::FormCreate(const QStringList& arguments) {
+void ViewerWindow::FormCreate(const QStringList& arguments) {
   const std::optional<ViewerSettings> stored = ReadStoredSettings();
   const ViewerSettings s = stored.value_or(ViewerSettings{});
   move(s.left, s.top);
@@ -325,13 +325,13 @@ void TForm1::FormCreate(const QStringList& arguments) {
   }
 }
 
-QString TForm1::PanelText(int panel) const {
+QString ViewerWindow::PanelText(int panel) const {
   return panel >= 0 && panel < 4 ? panels_[panel]->text() : QString();
 }
 
-void TForm1::SetPanel(int panel, const QString& text) { panels_[panel]->setText(text); }
+void ViewerWindow::SetPanel(int panel, const QString& text) { panels_[panel]->setText(text); }
 
-void TForm1::DisableImageMenus() {
+void ViewerWindow::DisableImageMenus() {
   for (QAction* a : {View1->menuAction(), SaveAsFITS1->menuAction(), Export1, Contrast1->menuAction(),
                      Delete1, Rotateleft1, Save2, Convolve1, GetPSF1, Slice1->menuAction(), Devide2,
                      Add2, ImagetoMasterDARK1, ImagetoMasterFLAT1, Auto1, TSCTransform1,
@@ -340,7 +340,7 @@ void TForm1::DisableImageMenus() {
   }
 }
 
-void TForm1::EnableImageMenus() {
+void ViewerWindow::EnableImageMenus() {
   // The three calibration commands follow the masters, not the image.
   for (QAction* a : {View1->menuAction(), SaveAsFITS1->menuAction(), Export1, Contrast1->menuAction(),
                      Delete1, Rotateleft1, Save2, Convolve1, GetPSF1, Slice1->menuAction(), Devide2,
@@ -352,7 +352,7 @@ void TForm1::EnableImageMenus() {
 
 // ---- loading -------------------------------------------------------------
 
-void TForm1::LoadCurrentFile() {
+void ViewerWindow::LoadCurrentFile() {
   QString path;
   if (commandLine_) {
     path = commandLinePath_;
@@ -398,13 +398,13 @@ void TForm1::LoadCurrentFile() {
   }
 }
 
-void TForm1::ShowLoadedImage() {
+void ViewerWindow::ShowLoadedImage() {
   ComputeDisplayRange();
   RenderImage();
   FitWindowToImage();
 }
 
-void TForm1::Open1Click() {
+void ViewerWindow::Open1Click() {
   const QStringList names = dialogs_->GetOpenFileNames(this, "Open FITS file(s)", ".", OpenFilter());
   if (names.isEmpty()) return;
   fileList_.paths.clear();
@@ -416,28 +416,28 @@ void TForm1::Open1Click() {
   if (image_.loaded) EnableImageMenus();
 }
 
-void TForm1::Nextfile1Click() {
+void ViewerWindow::Nextfile1Click() {
   if (fileList_.count <= 0) return;
   fileList_.index = NextFileIndex(fileList_.index, fileList_.count);
   LoadCurrentFile();
   ShowLoadedImage();
 }
 
-void TForm1::P1Click() {
+void ViewerWindow::P1Click() {
   if (fileList_.count <= 0) return;
   fileList_.index = PreviousFileIndex(fileList_.index, fileList_.count);
   LoadCurrentFile();
   ShowLoadedImage();
 }
 
-void TForm1::Timer1Timer() {
+void ViewerWindow::Timer1Timer() {
   Timer1->stop();
   LoadCurrentFile();
   ShowLoadedImage();
   if (image_.loaded) EnableImageMenus();
 }
 
-void TForm1::Delete1Click() {
+void ViewerWindow::Delete1Click() {
   const QString path = FromPath(image_.deletePath);
   bool removed = false;
   if (!image_.deletePath.empty() && QFileInfo::exists(path)) {
@@ -460,31 +460,31 @@ void TForm1::Delete1Click() {
   }
 }
 
-void TForm1::SwabBytes1Click() {
+void ViewerWindow::SwabBytes1Click() {
   swabBytes_ = !swabBytes_;
   SwabBytes1->setChecked(swabBytes_);
 }
 
-void TForm1::Exit1Click() {
+void ViewerWindow::Exit1Click() {
   exiting_ = true;
   if (quitApplication) quitApplication();
 }
 
-void TForm1::About1Click() { dialogs_->ExecModal(*AboutBox); }
+void ViewerWindow::About1Click() { dialogs_->ExecModal(*AboutBox); }
 
-void TForm1::Header1Click() {
+void ViewerWindow::Header1Click() {
   Form2->show();
   Form2->raise();
 }
 
-void TForm1::DisplayControl1Click() {
+void ViewerWindow::DisplayControl1Click() {
   DisplayCtr->show();
   DisplayCtr->raise();
 }
 
 // ---- display ---------------------------------------------------------------
 
-void TForm1::ComputeDisplayRange() {
+void ViewerWindow::ComputeDisplayRange() {
   if (!image_.loaded) return;
   HourglassCursor cursor;
   const DisplayRange range = vantreel::ComputeDisplayRange(image_.pixels.data(), image_.pixels.size());
@@ -493,7 +493,7 @@ void TForm1::ComputeDisplayRange() {
   DisplayCtr->ShowRange(range.displayMin, range.displayMax);
 }
 
-void TForm1::RenderImage() {
+void ViewerWindow::RenderImage() {
   if (!image_.loaded) return;
   HourglassCursor cursor;
   if (bitmap_.width() != image_.width || bitmap_.height() != image_.height) {
@@ -510,7 +510,7 @@ void TForm1::RenderImage() {
   Blat->update();
 }
 
-void TForm1::FitWindowToImage() {
+void ViewerWindow::FitWindowToImage() {
   if (!image_.loaded || isMaximized()) return;
   const int clientWidth = static_cast<int>(image_.width * display_.zoom) + 20;
   const int clientHeight = static_cast<int>(image_.height * display_.zoom) + 24;
@@ -527,7 +527,7 @@ void TForm1::FitWindowToImage() {
   resize(windowWidth, windowHeight);
 }
 
-void TForm1::SetZoom(int factorIndex) {
+void ViewerWindow::SetZoom(int factorIndex) {
   zoomItems_[factorIndex]->setChecked(true);
   display_.zoom = kZoomFactors[factorIndex];
   FitWindowToImage();
@@ -537,15 +537,15 @@ void TForm1::SetZoom(int factorIndex) {
   }
 }
 
-void TForm1::N251Click() { SetZoom(0); }
-void TForm1::N501Click() { SetZoom(1); }
-void TForm1::N1001Click() { SetZoom(2); }
-void TForm1::N2001Click() { SetZoom(3); }
-void TForm1::N3001Click() { SetZoom(4); }
-void TForm1::N5001Click() { SetZoom(5); }
-void TForm1::N51Click() { SetZoom(6); }
+void ViewerWindow::N251Click() { SetZoom(0); }
+void ViewerWindow::N501Click() { SetZoom(1); }
+void ViewerWindow::N1001Click() { SetZoom(2); }
+void ViewerWindow::N2001Click() { SetZoom(3); }
+void ViewerWindow::N3001Click() { SetZoom(4); }
+void ViewerWindow::N5001Click() { SetZoom(5); }
+void ViewerWindow::N51Click() { SetZoom(6); }
 
-void TForm1::Increase1Click() {
+void ViewerWindow::Increase1Click() {
   if (static_cast<double>(display_.contrast) > 0.1) {
     display_.contrast = static_cast<float>(static_cast<double>(display_.contrast) - 0.1);
     RenderImage();
@@ -554,7 +554,7 @@ void TForm1::Increase1Click() {
   }
 }
 
-void TForm1::Decrease1Click() {
+void ViewerWindow::Decrease1Click() {
   if (static_cast<double>(display_.contrast) >= 10.0) {
     dialogs_->ShowMessage(this, kMessageCaption, "Min contrast achieved.");
   } else {
@@ -563,62 +563,62 @@ void TForm1::Decrease1Click() {
   }
 }
 
-void TForm1::Default1Click() {
+void ViewerWindow::Default1Click() {
   display_.contrast = 1.0f;
   RenderImage();
 }
 
-void TForm1::Linear1Click() {
+void ViewerWindow::Linear1Click() {
   Linear1->setChecked(true);
   display_.logScale = 0;
   RenderImage();
 }
 
-void TForm1::Logarytmic1Click() {
+void ViewerWindow::Logarytmic1Click() {
   Logarytmic1->setChecked(true);
   display_.logScale = 1;
   RenderImage();
 }
 
-void TForm1::Negative1Click() {
+void ViewerWindow::Negative1Click() {
   display_.polarity = display_.polarity == 1 ? -1 : 1;
   Negative1->setChecked(display_.polarity == -1);
   RenderImage();
 }
 
-void TForm1::FlipImageX() {
+void ViewerWindow::FlipImageX() {
   if (image_.loaded) vantreel::FlipImageX(image_.pixels.data(), image_.width, image_.height);
 }
 
-void TForm1::FlipImageY() {
+void ViewerWindow::FlipImageY() {
   if (image_.loaded) vantreel::FlipImageY(image_.pixels.data(), image_.width, image_.height);
 }
 
-void TForm1::FlipX2Click() {
+void ViewerWindow::FlipX2Click() {
   FlipImageX();
   RenderImage();
 }
 
-void TForm1::FlipY2Click() {
+void ViewerWindow::FlipY2Click() {
   FlipImageY();
   RenderImage();
 }
 
-void TForm1::FlipX1Click() {
+void ViewerWindow::FlipX1Click() {
   display_.alwaysFlipX = display_.alwaysFlipX == 1 ? 0 : 1;
   FlipX1->setChecked(display_.alwaysFlipX == 1);
   FlipImageX();
   RenderImage();
 }
 
-void TForm1::FlipY1Click() {
+void ViewerWindow::FlipY1Click() {
   display_.alwaysFlipY = display_.alwaysFlipY == 1 ? 0 : 1;
   FlipY1->setChecked(display_.alwaysFlipY == 1);
   FlipImageY();
   RenderImage();
 }
 
-void TForm1::RotateImageLeft() {
+void ViewerWindow::RotateImageLeft() {
   if (!image_.loaded) return;
   vantreel::RotateImageLeft(image_.pixels, image_.width, image_.height);
   bitmap_ = QImage(image_.width, image_.height, QImage::Format_RGB32);
@@ -634,12 +634,12 @@ void TForm1::RotateImageLeft() {
   }
 }
 
-void TForm1::Rotateleft1Click() {
+void ViewerWindow::Rotateleft1Click() {
   RotateImageLeft();
   ShowLoadedImage();
 }
 
-void TForm1::BlatMouseMove(double x, double y) {
+void ViewerWindow::BlatMouseMove(double x, double y) {
   if (!image_.loaded) return;
   const int column = MouseToImage(x, display_.zoom);
   const int row = MouseToImage(y, display_.zoom);
@@ -650,7 +650,7 @@ void TForm1::BlatMouseMove(double x, double y) {
   SetPanel(0, QString::fromStdString(FormatReadOut(column, row, value)));
 }
 
-void TForm1::Export1Click() {
+void ViewerWindow::Export1Click() {
   if (!image_.loaded) return;
   const QString name = dialogs_->GetSaveFileName(this, "Export BMP...", ".", ExportFilter(), "bmp");
   if (name.isEmpty()) return;
@@ -665,7 +665,7 @@ void TForm1::Export1Click() {
 
 // ---- saving ----------------------------------------------------------------
 
-bool TForm1::WriteImage(const std::vector<std::string>& cards) {
+bool ViewerWindow::WriteImage(const std::vector<std::string>& cards) {
   WriteResult result;
   {
     HourglassCursor cursor;
@@ -692,7 +692,7 @@ bool TForm1::WriteImage(const std::vector<std::string>& cards) {
   return true;
 }
 
-void TForm1::Save2Click() {
+void ViewerWindow::Save2Click() {
   if (!IsWritableBitpix(image_.bitpix) || !image_.loaded) {
     dialogs_->ShowMessage(this, kMessageCaption, "Unable to save file. Unknown bitrate.");
     return;
@@ -703,7 +703,7 @@ void TForm1::Save2Click() {
   if (WriteImage(cards)) image_.cardCount = cardCount;
 }
 
-void TForm1::SaveImageAs() {
+void ViewerWindow::SaveImageAs() {
   if (!image_.loaded) return;
   const QString name = dialogs_->GetSaveFileName(this, "Save As FITS...", ".", SaveFilter(), "FTS");
   if (name.isEmpty()) return;
@@ -725,29 +725,29 @@ void TForm1::SaveImageAs() {
   }
 }
 
-void TForm1::ShortBITPIX161Click() {
+void ViewerWindow::ShortBITPIX161Click() {
   image_.bitpix = 16;
   SaveImageAs();
 }
 
-void TForm1::LongBITPIX321Click() {
+void ViewerWindow::LongBITPIX321Click() {
   image_.bitpix = 32;
   SaveImageAs();
 }
 
-void TForm1::FloatBITPIX321Click() {
+void ViewerWindow::FloatBITPIX321Click() {
   image_.bitpix = -32;
   SaveImageAs();
 }
 
-void TForm1::ShortHeader1Click() {
+void ViewerWindow::ShortHeader1Click() {
   shortHeader_ = !shortHeader_;
   ShortHeader1->setChecked(shortHeader_);
 }
 
 // ---- closing -----------------------------------------------------------------
 
-void TForm1::closeEvent(QCloseEvent* event) {
+void ViewerWindow::closeEvent(QCloseEvent* event) {
   if (!exiting_) {
     ViewerSettings s;
     s.left = x();

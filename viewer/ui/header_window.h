@@ -14,14 +14,14 @@ class QTableWidget;
 
 namespace vantreel {
 
-class TEditLineForm;
+class EditLineDialog;
 class ViewerDialogs;
 
-class TForm2 : public QWidget {
+class HeaderWindow : public QWidget {
   Q_OBJECT
 
  public:
-  TForm2(ViewerDialogs* dialogs, TEditLineForm* lineEditor, QWidget* parent = nullptr);
+  HeaderWindow(ViewerDialogs* dialogs, EditLineDialog* lineEditor, QWidget* parent = nullptr);
 
   // Replaces all rows: row r holds "r+1" and card r. Sets the row count to
   // cardCount and the grid height to 17 * cardCount + 5 pixels.
@@ -45,7 +45,7 @@ class TForm2 : public QWidget {
 
  private:
   ViewerDialogs* dialogs_;
-  TEditLineForm* lineEditor_;
+  EditLineDialog* lineEditor_;
   int selectedRow_ = 0;
 };
 

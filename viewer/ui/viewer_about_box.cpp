@@ -1,4 +1,4 @@
-#include "about_box.h"
+#include "viewer_about_box.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -6,7 +6,7 @@
 
 namespace vantreel {
 
-TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
+ViewerAboutBox::ViewerAboutBox(QWidget* parent) : QDialog(parent) {
   setObjectName("AboutBox");
   setWindowTitle("About");
   auto* product = new QLabel("Vantreel");

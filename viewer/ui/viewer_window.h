@@ -23,25 +23,25 @@ class QTimer;
 
 namespace vantreel {
 
-class TAboutBox;
-class TDisplayCtr;
-class TEditLineForm;
-class TForm2;
-class TForm3;
-class TForm4;
-class TForm5;
-class TForm6;
+class ViewerAboutBox;
+class DisplayControlDialog;
+class EditLineDialog;
+class HeaderWindow;
+class NumberRequester;
+class KernelRequester;
+class SliceRequester;
+class PsfRequester;
 class TImageControl;
 class ViewerDialogs;
 
-class TForm1 : public QMainWindow {
+class ViewerWindow : public QMainWindow {
   Q_OBJECT
 
  public:
   // `arguments` are the program's command-line arguments after its name;
   // exactly one is the file shown about 400 ms after start.
-  TForm1(ViewerDialogs* dialogs, const QStringList& arguments, QWidget* parent = nullptr);
-  ~TForm1() override;
+  ViewerWindow(ViewerDialogs* dialogs, const QStringList& arguments, QWidget* parent = nullptr);
+  ~ViewerWindow() override;
 
   // What "Exit" calls to end the program (default: leave the event loop
   // with status 0).
@@ -66,14 +66,14 @@ class TForm1 : public QMainWindow {
   QString PanelText(int panel) const;
   const QImage& Bitmap() const { return bitmap_; }
 
-  TForm2* Form2 = nullptr;
-  TForm3* Form3 = nullptr;
-  TForm4* Form4 = nullptr;
-  TForm5* Form5 = nullptr;
-  TForm6* Form6 = nullptr;
-  TEditLineForm* EditLineForm = nullptr;
-  TDisplayCtr* DisplayCtr = nullptr;
-  TAboutBox* AboutBox = nullptr;
+  HeaderWindow* Form2 = nullptr;
+  NumberRequester* Form3 = nullptr;
+  KernelRequester* Form4 = nullptr;
+  SliceRequester* Form5 = nullptr;
+  PsfRequester* Form6 = nullptr;
+  EditLineDialog* EditLineForm = nullptr;
+  DisplayControlDialog* DisplayCtr = nullptr;
+  ViewerAboutBox* AboutBox = nullptr;
   QScrollArea* ScrollBox1 = nullptr;
   TImageControl* Blat = nullptr;
   QTimer* Timer1 = nullptr;
@@ -200,7 +200,7 @@ class TForm1 : public QMainWindow {
   void BuildMenus();
   // A menu command with its object name, caption, optional shortcut and handler.
   QAction* AddMenuItem(QMenu* menu, const char* name, const QString& caption,
-                       const QKeySequence& shortcut, void (TForm1::*handler)());
+                       const QKeySequence& shortcut, void (ViewerWindow::*handler)());
   void BuildImageCommandMenus();
   void BuildCalibrateMenu();
   // Shows a requester centred on the window; true on OK.
