@@ -107,10 +107,10 @@ TEST_F(ViewerWindowTest, EveryMenuItemOfTheTableExists) {
     EXPECT_EQ(a->text(), i.caption) << i.name;
     EXPECT_EQ(a->shortcut(), QKeySequence(i.shortcut)) << i.name;
   }
-  EXPECT_EQ(f.Keywordcorrection1->actions().size(), 16);  // 15 rules and log10
-  EXPECT_EQ(f.Calibrate1->title(), "Calibrate");
-  EXPECT_EQ(f.SimpleMath1->title(), "Simple Math");
-  EXPECT_EQ(f.Slice1->title(), "Slice...");
+  EXPECT_EQ(Menu(f, "Keywordcorrection1")->actions().size(), 16);  // 15 rules and log10
+  EXPECT_EQ(Menu(f, "Calibrate1")->title(), "Calibrate");
+  EXPECT_EQ(Menu(f, "SimpleMath1")->title(), "Simple Math");
+  EXPECT_EQ(Menu(f, "Slice1")->title(), "Slice...");
   // the menu bar order: File, View, Image, Calibrate, About
   const auto bar = f.menuBar()->actions();
   ASSERT_EQ(bar.size(), 5);
@@ -121,25 +121,25 @@ TEST_F(ViewerWindowTest, EveryMenuItemOfTheTableExists) {
 TEST_F(ViewerWindowTest, EnablingFollowsImageAndMasters) {
   const auto folder = ScratchFolder("ui-enabling");
   ViewerWindow& f = MakeForm();
-  const std::vector<QAction*> imageItems = {f.Convolve1, f.GetPSF1, f.Slice1->menuAction(), f.Devide2,
-                                            f.Add2, f.ImagetoMasterDARK1, f.ImagetoMasterFLAT1,
-                                            f.TSCTransform1, f.N502, f.Markpointsfromfile1};
-  const std::vector<QAction*> masterItems = {f.Auto1, f.SubstractDark1, f.DevidebyFlat1};
+  const std::vector<QAction*> imageItems = {Action(f, "Convolve1"), Action(f, "GetPSF1"), Menu(f, "Slice1")->menuAction(), Action(f, "Devide2"),
+                                            Action(f, "Add2"), Action(f, "ImagetoMasterDARK1"), Action(f, "ImagetoMasterFLAT1"),
+                                            Action(f, "TSCTransform1"), Action(f, "N502"), Action(f, "Markpointsfromfile1")};
+  const std::vector<QAction*> masterItems = {Action(f, "Auto1"), Action(f, "SubstractDark1"), Action(f, "DevidebyFlat1")};
   for (QAction* a : imageItems) EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
   for (QAction* a : masterItems) EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
-  for (QAction* a : {f.BinAll1, f.Normalize1, f.AplytoAll1, f.AddOBJECT1, f.log1, f.Scaleflatfield1}) {
+  for (QAction* a : {Action(f, "BinAll1"), Action(f, "Normalize1"), Action(f, "AplytoAll1"), Action(f, "AddOBJECT1"), Action(f, "log1"), Action(f, "Scaleflatfield1")}) {
     EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
   }
   OpenFiles({MakeFrame(folder, "a.fts", 2, 2, {10, 20, 30, 40})});
   for (QAction* a : imageItems) EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
   for (QAction* a : masterItems) EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
   f.ImagetoMasterDARK1Click();
-  EXPECT_TRUE(f.SubstractDark1->isEnabled());
-  EXPECT_FALSE(f.Auto1->isEnabled());
-  EXPECT_FALSE(f.DevidebyFlat1->isEnabled());
+  EXPECT_TRUE(Action(f, "SubstractDark1")->isEnabled());
+  EXPECT_FALSE(Action(f, "Auto1")->isEnabled());
+  EXPECT_FALSE(Action(f, "DevidebyFlat1")->isEnabled());
   f.ImagetoMasterFLAT1Click();
-  EXPECT_TRUE(f.DevidebyFlat1->isEnabled());
-  EXPECT_TRUE(f.Auto1->isEnabled());
+  EXPECT_TRUE(Action(f, "DevidebyFlat1")->isEnabled());
+  EXPECT_TRUE(Action(f, "Auto1")->isEnabled());
 }
 
 TEST_F(ViewerWindowTest, CalibrationCommandsAndTheirRefusals) {
@@ -156,10 +156,10 @@ TEST_F(ViewerWindowTest, CalibrationCommandsAndTheirRefusals) {
   f.Nextfile1Click();
   f.ImagetoMasterFLAT1Click();
   f.Nextfile1Click();
-  f.Form2->LabeledEdit1->setText("SA 98");
+  Child<QLineEdit>(HeaderOf(f), "LabeledEdit1")->setText("SA 98");
   f.Auto1Click();
   EXPECT_EQ(f.Image().pixels, (std::vector<float>{0, 65535, 10, 100}));
-  EXPECT_EQ(f.Form2->Card(18).trimmed(), "OBJECT  = 'SA 98'");
+  EXPECT_EQ(HeaderOf(f)->Card(18).trimmed(), "OBJECT  = 'SA 98'");
   f.Nextfile1Click();  // 3 x 1: the masters do not fit
   const auto messages = dialogs.messages.size();
   f.SubstractDark1Click();
@@ -188,29 +188,29 @@ TEST_F(ViewerWindowTest, NumberRequesterIsCentredAndKeepsItsText) {
   f.move(100, 50);
   QPoint shown;
   dialogs.modalAnswers.push_back(
-      Fill<vantreel::NumberRequester>([](vantreel::NumberRequester& r) { r.Editor->setText("2.5"); }, &shown));
+      Fill<vantreel::NumberRequester>([](vantreel::NumberRequester& r) { Child<QLineEdit>(r, "Editor")->setText("2.5"); }, &shown));
   f.Devide2Click();
   EXPECT_EQ(f.Image().pixels, (std::vector<float>{4, 8}));
   EXPECT_EQ(f.PanelText(3), "Devided by 2.5.");
   const QRect main = f.frameGeometry();
-  EXPECT_EQ(shown, QPoint(main.left() + main.width() / 2 - f.Form3->width() / 2,
-                          main.top() + main.height() / 2 - f.Form3->height() / 2));
-  EXPECT_EQ(f.Form3->windowTitle(), "Requester");
+  EXPECT_EQ(shown, QPoint(main.left() + main.width() / 2 - Child<vantreel::NumberRequester>(f, "Form3")->width() / 2,
+                          main.top() + main.height() / 2 - Child<vantreel::NumberRequester>(f, "Form3")->height() / 2));
+  EXPECT_EQ(Child<vantreel::NumberRequester>(f, "Form3")->windowTitle(), "Requester");
 
   QString seen;
-  dialogs.modalAnswers.push_back(Fill<vantreel::NumberRequester>([&](vantreel::NumberRequester& r) { seen = r.Editor->text(); }));
+  dialogs.modalAnswers.push_back(Fill<vantreel::NumberRequester>([&](vantreel::NumberRequester& r) { seen = Child<QLineEdit>(r, "Editor")->text(); }));
   f.Add2Click();
   EXPECT_EQ(seen, "2.5");  // the text typed last time
   EXPECT_EQ(f.Image().pixels, (std::vector<float>{6.5f, 10.5f}));
   EXPECT_EQ(f.PanelText(3), "2.5 added to array.");
 
-  dialogs.modalAnswers.push_back(Fill<vantreel::NumberRequester>([](vantreel::NumberRequester& r) { r.Editor->setText("0"); }));
+  dialogs.modalAnswers.push_back(Fill<vantreel::NumberRequester>([](vantreel::NumberRequester& r) { Child<QLineEdit>(r, "Editor")->setText("0"); }));
   f.Devide2Click();  // nothing happens
   EXPECT_EQ(f.PanelText(3), "2.5 added to array.");
-  dialogs.modalAnswers.push_back(Fill<vantreel::NumberRequester>([](vantreel::NumberRequester& r) { r.Editor->setText("0"); }));
+  dialogs.modalAnswers.push_back(Fill<vantreel::NumberRequester>([](vantreel::NumberRequester& r) { Child<QLineEdit>(r, "Editor")->setText("0"); }));
   f.Scaleflatfield1Click();
   EXPECT_EQ(f.PanelText(3), "Cannot be 0.");
-  dialogs.modalAnswers.push_back(Fill<vantreel::NumberRequester>([](vantreel::NumberRequester& r) { r.Editor->setText("x1"); }));
+  dialogs.modalAnswers.push_back(Fill<vantreel::NumberRequester>([](vantreel::NumberRequester& r) { Child<QLineEdit>(r, "Editor")->setText("x1"); }));
   f.Add2Click();
   EXPECT_TRUE(LastMessage().contains("x1"));
   EXPECT_EQ(f.Image().pixels, (std::vector<float>{6.5f, 10.5f}));
@@ -221,9 +221,9 @@ TEST_F(ViewerWindowTest, KernelRequesterAndConvolution) {
   ViewerWindow& f = MakeForm();
   const std::vector<double> values = Ramp(49);
   OpenFiles({MakeFrame(folder, "a.fts", 7, 7, values)});
-  EXPECT_EQ(f.Form4->Edits[12]->text(), "1.0");
-  EXPECT_EQ(f.Form4->Edits[0]->text(), "0.0");
-  EXPECT_EQ(f.Form4->ComboBox1->currentText(), "None");
+  EXPECT_EQ(Child<QLineEdit>(Child<vantreel::KernelRequester>(f, "Form4"), "Edit13")->text(), "1.0");
+  EXPECT_EQ(Child<QLineEdit>(Child<vantreel::KernelRequester>(f, "Form4"), "Edit1")->text(), "0.0");
+  EXPECT_EQ(Child<QComboBox>(Child<vantreel::KernelRequester>(f, "Form4"), "ComboBox1")->currentText(), "None");
   dialogs.modalAnswers.push_back(Fill<vantreel::KernelRequester>([](vantreel::KernelRequester&) {}));
   f.Convolve1Click();  // the identity
   EXPECT_EQ(f.PanelText(3), "Convolved");
@@ -231,11 +231,11 @@ TEST_F(ViewerWindowTest, KernelRequesterAndConvolution) {
     const bool inside = q >= 2 * 7 + 2 && q <= 5 * 7 - 3;
     EXPECT_EQ(f.Image().pixels[q], inside ? static_cast<float>(values[q]) : 0.0f) << q;
   }
-  f.Form4->ComboBox1Change(1);
-  EXPECT_EQ(f.Form4->Edits[12]->text(), "0.6");
-  EXPECT_EQ(f.Form4->Edits[1]->text(), "-0.11582");
+  Child<vantreel::KernelRequester>(f, "Form4")->ComboBox1Change(1);
+  EXPECT_EQ(Child<QLineEdit>(Child<vantreel::KernelRequester>(f, "Form4"), "Edit13")->text(), "0.6");
+  EXPECT_EQ(Child<QLineEdit>(Child<vantreel::KernelRequester>(f, "Form4"), "Edit2")->text(), "-0.11582");
   dialogs.modalAnswers.push_back(
-      Fill<vantreel::KernelRequester>([](vantreel::KernelRequester& r) { r.CheckBox1->setChecked(true); }));
+      Fill<vantreel::KernelRequester>([](vantreel::KernelRequester& r) { Child<QCheckBox>(r, "CheckBox1")->setChecked(true); }));
   f.Convolve1Click();
   EXPECT_TRUE(f.RemoveNegatives());
   for (float v : f.Image().pixels) EXPECT_GE(v, 0.0f);
@@ -251,9 +251,9 @@ TEST_F(ViewerWindowTest, PsfAndCustomPsfConvolution) {
   EXPECT_EQ(LastMessage(), "Cannot open PSF file.");
   auto psfAt = [](const char* x, const char* y, const char* r) {
     return Fill<vantreel::PsfRequester>([=](vantreel::PsfRequester& d) {
-      d.Edit1->setText(x);
-      d.Edit2->setText(y);
-      d.Edit3->setText(r);
+      Child<QLineEdit>(d, "Edit1")->setText(x);
+      Child<QLineEdit>(d, "Edit2")->setText(y);
+      Child<QLineEdit>(d, "Edit3")->setText(r);
     });
   };
   dialogs.modalAnswers.push_back(psfAt("4", "1", "2"));  // leaves the image at the top
@@ -285,28 +285,28 @@ TEST_F(ViewerWindowTest, SlicesStarsAndBinning) {
   ViewerWindow& f = MakeForm();
   OpenFiles({MakeFrame(folder, "a.fts", 5, 3, Ramp(15, 0))});
   dialogs.modalAnswers.push_back(Fill<vantreel::SliceRequester>([](vantreel::SliceRequester& d) {
-    d.Edit1->setText("1");
-    d.Edit2->setText("row.dat  ignored");
+    Child<QLineEdit>(d, "Edit1")->setText("1");
+    Child<QLineEdit>(d, "Edit2")->setText("row.dat  ignored");
   }));
   f.Xaxeslice1Click();
-  EXPECT_EQ(f.Form5->Label1->text(), "Fixed row:");
+  EXPECT_EQ(Child<QLabel>(Child<vantreel::SliceRequester>(f, "Form5"), "Label1")->text(), "Fixed row:");
   EXPECT_EQ(f.PanelText(3), "X-axis slice done.");
   std::ifstream row(folder / "row.dat");
   std::string first;
   std::getline(row, first);
   EXPECT_EQ(first, "   0        5.000000");
-  dialogs.modalAnswers.push_back(Fill<vantreel::SliceRequester>([](vantreel::SliceRequester& d) { d.Edit1->setText("4"); }));
+  dialogs.modalAnswers.push_back(Fill<vantreel::SliceRequester>([](vantreel::SliceRequester& d) { Child<QLineEdit>(d, "Edit1")->setText("4"); }));
   f.Yaxeslice1Click();
-  EXPECT_EQ(f.Form5->Label1->text(), "Fixed column:");
-  EXPECT_EQ(f.Form5->Edit2->text(), "row.dat  ignored");  // kept from the last use
+  EXPECT_EQ(Child<QLabel>(Child<vantreel::SliceRequester>(f, "Form5"), "Label1")->text(), "Fixed column:");
+  EXPECT_EQ(Child<QLineEdit>(Child<vantreel::SliceRequester>(f, "Form5"), "Edit2")->text(), "row.dat  ignored");  // kept from the last use
   EXPECT_EQ(f.PanelText(3), "Y-axis slice done.");
 
   dialogs.modalAnswers.push_back(Fill<vantreel::PsfRequester>([](vantreel::PsfRequester& d) {
-    d.Edit5->setText("1");
-    d.Edit8->setText("0");
-    d.Edit9->setText("0");
-    d.Edit10->setText("2");
-    d.Edit11->setText("1");
+    Child<QLineEdit>(d, "Edit5")->setText("1");
+    Child<QLineEdit>(d, "Edit8")->setText("0");
+    Child<QLineEdit>(d, "Edit9")->setText("0");
+    Child<QLineEdit>(d, "Edit10")->setText("2");
+    Child<QLineEdit>(d, "Edit11")->setText("1");
   }));
   f.Addartifitialstars1Click();
   EXPECT_EQ(f.PanelText(3), "Artifitial stars added.");
@@ -318,13 +318,13 @@ TEST_F(ViewerWindowTest, SlicesStarsAndBinning) {
 
   // TSC Transform: the axes exchanged, the axis cards and the OBJECT card set
   const std::vector<float> before = f.Image().pixels;
-  f.Form2->LabeledEdit1->setText("NGC 1");
+  Child<QLineEdit>(HeaderOf(f), "LabeledEdit1")->setText("NGC 1");
   f.TSCTransform1Click();
   ASSERT_EQ(f.Image().width, 3);
   ASSERT_EQ(f.Image().height, 5);
   EXPECT_EQ(f.Image().pixels[4 * 3 + 1], before[1 * 5 + 4]);  // (x, y) holds the old (y, x)
-  EXPECT_EQ(f.Form2->Card(3), QString::fromStdString(vantreel::NaxisCard(1, 3)));
-  EXPECT_EQ(f.Form2->Card(18), "OBJECT  = 'NGC 1'");
+  EXPECT_EQ(HeaderOf(f)->Card(3), QString::fromStdString(vantreel::NaxisCard(1, 3)));
+  EXPECT_EQ(HeaderOf(f)->Card(18), "OBJECT  = 'NGC 1'");
   EXPECT_EQ(f.PanelText(1), "3x5");
   f.TSCTransform1Click();
   EXPECT_EQ(f.Image().pixels, before);
@@ -333,8 +333,8 @@ TEST_F(ViewerWindowTest, SlicesStarsAndBinning) {
   EXPECT_EQ(f.Image().width, 2);
   EXPECT_EQ(f.Image().height, 1);
   EXPECT_EQ(f.PanelText(1), "2x1");
-  EXPECT_EQ(f.Form2->Card(3), QString::fromStdString(vantreel::NaxisCard(1, 2)));
-  EXPECT_EQ(f.Form2->Card(4), QString::fromStdString(vantreel::NaxisCard(2, 1)));
+  EXPECT_EQ(HeaderOf(f)->Card(3), QString::fromStdString(vantreel::NaxisCard(1, 2)));
+  EXPECT_EQ(HeaderOf(f)->Card(4), QString::fromStdString(vantreel::NaxisCard(2, 1)));
 }
 
 TEST_F(ViewerWindowTest, KeywordCorrectionWalksTheListAndNamesRefusedFiles) {
@@ -366,7 +366,7 @@ TEST_F(ViewerWindowTest, KeywordCorrectionWalksTheListAndNamesRefusedFiles) {
   EXPECT_TRUE(LastMessage().contains(QString::fromStdString(small.string())));
   EXPECT_EQ(ReadBytes(good), goodBefore);
 
-  f.Form2->LabeledEdit1->setText("M 31");
+  Child<QLineEdit>(HeaderOf(f), "LabeledEdit1")->setText("M 31");
   f.AddOBJECT1Click();
   EXPECT_EQ(LastMessage(), "OBJECT keyword added to all files.");
   const auto withObject = vantreel::LoadFitsIntoImage(small.string(), {}, back);
@@ -441,14 +441,14 @@ TEST_F(ViewerWindowTest, DisplayControlWorksUnderADecimalCommaLocale) {
   QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
   ViewerWindow& f = MakeForm();
   OpenFiles({MakeFrame(folder, "a.fts", 4, 4, Ramp(16, 0.25))});
-  const QString shown = f.DisplayCtr->LabeledEdit2->text();
+  const QString shown = Child<QLineEdit>(DisplayControlOf(f), "LabeledEdit2")->text();
   EXPECT_TRUE(shown.contains(',')) << shown.toStdString();
   const float max = f.Display().displayMax;
-  f.DisplayCtr->BitBtn1Click();  // Apply without typing
+  Child<QPushButton>(DisplayControlOf(f), "BitBtn1")->click();  // Apply without typing
   EXPECT_TRUE(dialogs.messages.empty()) << LastMessage().toStdString();
   EXPECT_NEAR(f.Display().displayMax, max, 0.006);
-  f.DisplayCtr->LabeledEdit2->setText("20.5");  // a point is understood too
-  f.DisplayCtr->BitBtn1Click();
+  Child<QLineEdit>(DisplayControlOf(f), "LabeledEdit2")->setText("20.5");  // a point is understood too
+  Child<QPushButton>(DisplayControlOf(f), "BitBtn1")->click();
   EXPECT_EQ(f.Display().displayMax, 20.5f);
   QLocale::setDefault(saved);
 }
@@ -465,7 +465,7 @@ TEST_F(ViewerWindowTest, BlankPixelsAreLeftOutOfTheRangeAndDrawnBlack) {
   EXPECT_EQ(qGray(f.Bitmap().pixel(1, 1)), 0);
   EXPECT_EQ(qGray(f.Bitmap().pixel(2, 1)), 0);
   EXPECT_GT(qGray(f.Bitmap().pixel(3, 3)), 0);
-  EXPECT_FALSE(f.DisplayCtr->LabeledEdit1->text().contains("nan"));
+  EXPECT_FALSE(Child<QLineEdit>(DisplayControlOf(f), "LabeledEdit1")->text().contains("nan"));
 }
 
 TEST_F(ViewerWindowTest, SavingToSixteenBitsClipsAndSaysHowMany) {

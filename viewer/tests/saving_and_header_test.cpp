@@ -39,8 +39,8 @@ std::string CardOfFile(const std::filesystem::path& file, int row) {
 std::function<int(QDialog&)> TypeLine(const QString& text, bool apply, QString* seen = nullptr) {
   return [=](QDialog& dialog) {
     auto& editor = dynamic_cast<vantreel::EditLineDialog&>(dialog);
-    if (seen) *seen = editor.Edit1->text();
-    editor.Edit1->setText(text);
+    if (seen) *seen = Child<QLineEdit>(editor, "Edit1")->text();
+    Child<QLineEdit>(editor, "Edit1")->setText(text);
     return apply ? int(QDialog::Accepted) : int(QDialog::Rejected);
   };
 }
@@ -49,7 +49,7 @@ TEST_F(ViewerWindowTest, LineEditorReplacesOrKeepsTheCard) {
   const auto folder = ScratchFolder("ui-edit");
   ViewerWindow& f = MakeForm();
   OpenFiles({MakeScaledImage(folder)});
-  vantreel::HeaderWindow& header = *f.Form2;
+  vantreel::HeaderWindow& header = *HeaderOf(f);
   const QString original = header.Card(10);  // a blank card after END
   ASSERT_EQ(header.Card(7).left(3), "END");
   header.StringGrid1SelectCell(10, 1);
@@ -68,8 +68,8 @@ TEST_F(ViewerWindowTest, LineEditorReplacesOrKeepsTheCard) {
   header.StringGrid1DblClick();
   EXPECT_EQ(header.Card(10), "COMMENT");
   EXPECT_EQ(header.SelectedRow(), 10);
-  EXPECT_EQ(f.EditLineForm->Edit1->maxLength(), 80);
-  EXPECT_EQ(f.EditLineForm->windowTitle(), "Edit current line (max 80 characters):");
+  EXPECT_EQ(Child<QLineEdit>(Child<vantreel::EditLineDialog>(f, "EditLineForm"), "Edit1")->maxLength(), 80);
+  EXPECT_EQ(Child<vantreel::EditLineDialog>(f, "EditLineForm")->windowTitle(), "Edit current line (max 80 characters):");
 
   // Save pads the shortened card to 80 and writes its own BITPIX card
   f.Save2Click();
@@ -106,7 +106,7 @@ TEST_F(ViewerWindowTest, SaveAsWritesEachPixelTypeAndTheBitpixRow) {
     EXPECT_EQ(f.Image().path, out.string());
     EXPECT_EQ(f.Image().deletePath, source.string());
     EXPECT_EQ(f.PanelText(3), QString::fromStdString(out.string()));
-    EXPECT_EQ(f.Form2->Card(1).toStdString(), vantreel::SaveAsBitpixCard(c.bitpix));
+    EXPECT_EQ(HeaderOf(f)->Card(1).toStdString(), vantreel::SaveAsBitpixCard(c.bitpix));
     // floats hold the physical values, so they read back like the integers
     EXPECT_EQ(Reload(out), values) << c.bitpix;
     EXPECT_EQ(ReadBytes(out).size() % 2880, 0u);
@@ -133,12 +133,12 @@ TEST_F(ViewerWindowTest, ShortHeaderCutsSeventyTwoCardsToOneBlock) {
   OpenFiles({MakeScaledImage(folder, 72)});
   ASSERT_EQ(f.Image().cardCount, 72);
   f.ShortHeader1Click();
-  EXPECT_TRUE(f.ShortHeader1->isChecked());
+  EXPECT_TRUE(Action(f, "ShortHeader1")->isChecked());
   const auto out = folder / "short.fts";
   dialogs.saveAnswers.push_back(QString::fromStdString(out.string()));
   f.ShortBITPIX161Click();
   EXPECT_EQ(f.Image().cardCount, 36);
-  EXPECT_EQ(f.Form2->Card(35).toStdString(), "END" + std::string(27, ' '));
+  EXPECT_EQ(HeaderOf(f)->Card(35).toStdString(), "END" + std::string(27, ' '));
   int cards = 0;
   EXPECT_EQ(Reload(out, &cards).size(), 6u);
   EXPECT_EQ(cards, 36);
@@ -172,10 +172,10 @@ TEST_F(ViewerWindowTest, SaveRefusesUnknownBitrateAndReportsUnwritableFiles) {
 
   // Save As into a folder that does not exist
   dialogs.saveAnswers.push_back(QString::fromStdString((folder / "none" / "x.fts").string()));
-  const QString row1 = f.Form2->Card(1);
+  const QString row1 = HeaderOf(f)->Card(1);
   f.ShortBITPIX161Click();
   EXPECT_TRUE(LastMessage().startsWith("I/O Error! Unable to open file."));
-  EXPECT_EQ(f.Form2->Card(1), row1);  // header rows unchanged
+  EXPECT_EQ(HeaderOf(f)->Card(1), row1);  // header rows unchanged
 }
 
 TEST_F(ViewerWindowTest, HeaderWindowShowsAndCloses) {
@@ -183,13 +183,13 @@ TEST_F(ViewerWindowTest, HeaderWindowShowsAndCloses) {
   ViewerWindow& f = MakeForm();
   OpenFiles({MakeScaledImage(folder)});
   f.Header1Click();
-  EXPECT_TRUE(f.Form2->isVisible());
-  EXPECT_EQ(f.Form2->windowTitle(), "Header");
-  EXPECT_EQ(f.Form2->StringGrid1->columnWidth(0), 30);
-  EXPECT_EQ(f.Form2->StringGrid1->columnWidth(1), 582);
-  EXPECT_EQ(f.Form2->StringGrid1->height(), 17 * 36 + 5);
-  f.Form2->Button1Click();
-  EXPECT_FALSE(f.Form2->isVisible());
+  EXPECT_TRUE(HeaderOf(f)->isVisible());
+  EXPECT_EQ(HeaderOf(f)->windowTitle(), "Header");
+  EXPECT_EQ(Child<QTableWidget>(HeaderOf(f), "StringGrid1")->columnWidth(0), 30);
+  EXPECT_EQ(Child<QTableWidget>(HeaderOf(f), "StringGrid1")->columnWidth(1), 582);
+  EXPECT_EQ(Child<QTableWidget>(HeaderOf(f), "StringGrid1")->height(), 17 * 36 + 5);
+  Child<QPushButton>(HeaderOf(f), "Button1")->click();
+  EXPECT_FALSE(HeaderOf(f)->isVisible());
 }
 
 }  // namespace

@@ -14,15 +14,15 @@ TEST_F(ViewerWindowTest, FirstStartUsesDefaults) {
   EXPECT_FALSE(vantreel::ReadStoredSettings().has_value());
   ViewerWindow& f = MakeForm();
   EXPECT_EQ(f.pos(), QPoint(0, 0));
-  EXPECT_TRUE(f.Logarytmic1->isChecked());
-  EXPECT_FALSE(f.Linear1->isChecked());
-  EXPECT_FALSE(f.Negative1->isChecked());
-  EXPECT_TRUE(f.N1001->isChecked());
-  EXPECT_FALSE(f.FlipX1->isChecked());
-  EXPECT_FALSE(f.FlipY1->isChecked());
+  EXPECT_TRUE(Action(f, "Logarytmic1")->isChecked());
+  EXPECT_FALSE(Action(f, "Linear1")->isChecked());
+  EXPECT_FALSE(Action(f, "Negative1")->isChecked());
+  EXPECT_TRUE(Action(f, "N1001")->isChecked());
+  EXPECT_FALSE(Action(f, "FlipX1")->isChecked());
+  EXPECT_FALSE(Action(f, "FlipY1")->isChecked());
   EXPECT_EQ(f.Display().contrast, 1.0f);
   EXPECT_EQ(f.Display().zoom, 1.0f);
-  EXPECT_EQ(f.DisplayCtr->pos(), QPoint(591, 104));
+  EXPECT_EQ(DisplayControlOf(f)->pos(), QPoint(591, 104));
 }
 
 TEST_F(ViewerWindowTest, StoredValuesSetTheStartState) {
@@ -48,15 +48,15 @@ TEST_F(ViewerWindowTest, StoredValuesSetTheStartState) {
   WriteFits(file, MakeHeader(16, 3, 2), 16, {0, 10, 20, 30, 40, 50});
   ViewerWindow& f = MakeForm();
   EXPECT_EQ(f.pos(), QPoint(40, 30));
-  EXPECT_TRUE(f.Linear1->isChecked());
-  EXPECT_TRUE(f.Negative1->isChecked());
-  EXPECT_TRUE(f.FlipX1->isChecked());
-  EXPECT_FALSE(f.FlipY1->isChecked());
-  EXPECT_TRUE(f.N2001->isChecked());
+  EXPECT_TRUE(Action(f, "Linear1")->isChecked());
+  EXPECT_TRUE(Action(f, "Negative1")->isChecked());
+  EXPECT_TRUE(Action(f, "FlipX1")->isChecked());
+  EXPECT_FALSE(Action(f, "FlipY1")->isChecked());
+  EXPECT_TRUE(Action(f, "N2001")->isChecked());
   EXPECT_EQ(f.Display().contrast, 0.5f);
-  EXPECT_EQ(f.DisplayCtr->pos(), QPoint(300, 200));
+  EXPECT_EQ(DisplayControlOf(f)->pos(), QPoint(300, 200));
   OpenFiles({file});
-  EXPECT_EQ(f.Blat->size(), QSize(6, 4));  // shown at twice its size
+  EXPECT_EQ(Child<vantreel::TImageControl>(f, "Blat")->size(), QSize(6, 4));  // shown at twice its size
   EXPECT_EQ(f.Image().pixels.front(), 20.0f);  // mirrored at load
   // negative: the largest value is the darkest
   EXPECT_LT(qGray(f.Bitmap().pixel(0, 1)), qGray(f.Bitmap().pixel(2, 1)));
@@ -67,7 +67,7 @@ TEST_F(ViewerWindowTest, ZoomOtherThanTheFactorsChecksNoItem) {
   s.zoom = 1.5;
   ASSERT_TRUE(vantreel::WriteStoredSettings(s));
   ViewerWindow& f = MakeForm();
-  for (QAction* a : {f.N251, f.N501, f.N1001, f.N2001, f.N3001, f.N5001, f.N51}) {
+  for (QAction* a : {Action(f, "N251"), Action(f, "N501"), Action(f, "N1001"), Action(f, "N2001"), Action(f, "N3001"), Action(f, "N5001"), Action(f, "N51")}) {
     EXPECT_FALSE(a->isChecked()) << a->text().toStdString();
   }
 }
@@ -81,7 +81,7 @@ TEST_F(ViewerWindowTest, CloseStoresAndExitDoesNot) {
     f.Negative1Click();
     f.FlipY1Click();
     f.Increase1Click();
-    f.DisplayCtr->move(111, 222);
+    DisplayControlOf(f)->move(111, 222);
     f.close();
   }
   auto stored = vantreel::ReadStoredSettings();
@@ -98,7 +98,7 @@ TEST_F(ViewerWindowTest, CloseStoresAndExitDoesNot) {
   EXPECT_EQ(stored->displayTop, 222);
 
   ViewerWindow& g = MakeForm();
-  EXPECT_TRUE(g.N3001->isChecked());
+  EXPECT_TRUE(Action(g, "N3001")->isChecked());
   g.N501Click();
   g.Negative1Click();
   g.Exit1Click();

@@ -7,10 +7,19 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
 #include <QSettings>
+#include <QTableWidget>
+#include <QTimer>
 #include <memory>
+#include <stdexcept>
+#include <string>
 
 #include "viewer_window.h"
+#include "display_control_dialog.h"
+#include "header_window.h"
 #include "scripted_dialogs.h"
 #include "test_fits_files.h"
 
@@ -36,6 +45,28 @@ inline void EnsureApplication() {
     return app;
   }();
   (void)application;
+}
+
+// The control named `name` below `window`, found the way a user script
+// would; a missing control fails the test instead of crashing it.
+template <typename T>
+T* Child(const QObject* window, const char* name) {
+  T* child = window->findChild<T*>(QString::fromLatin1(name));
+  if (child == nullptr) throw std::runtime_error(std::string("no control named ") + name);
+  return child;
+}
+template <typename T>
+T* Child(const QObject& window, const char* name) {
+  return Child<T>(&window, name);
+}
+
+inline QAction* Action(const QObject& window, const char* name) { return Child<QAction>(window, name); }
+inline QMenu* Menu(const QObject& window, const char* name) { return Child<QMenu>(window, name); }
+inline vantreel::HeaderWindow* HeaderOf(const QObject& window) {
+  return Child<vantreel::HeaderWindow>(window, "Form2");
+}
+inline vantreel::DisplayControlDialog* DisplayControlOf(const QObject& window) {
+  return Child<vantreel::DisplayControlDialog>(window, "DisplayCtr");
 }
 
 inline void ClearStoredSettings() {

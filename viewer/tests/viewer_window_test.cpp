@@ -36,25 +36,25 @@ std::filesystem::path MakeImage(const std::filesystem::path& folder, const std::
 TEST_F(ViewerWindowTest, StartsEmptyWithImageCommandsDisabled) {
   ViewerWindow& f = MakeForm();
   EXPECT_EQ(f.windowTitle(), "Vantreel");
-  EXPECT_FALSE(f.View1->menuAction()->isEnabled());
-  EXPECT_FALSE(f.SaveAsFITS1->menuAction()->isEnabled());
-  EXPECT_FALSE(f.Contrast1->menuAction()->isEnabled());
-  for (QAction* a : {f.Export1, f.Delete1, f.Rotateleft1, f.Save2}) {
+  EXPECT_FALSE(Menu(f, "View1")->menuAction()->isEnabled());
+  EXPECT_FALSE(Menu(f, "SaveAsFITS1")->menuAction()->isEnabled());
+  EXPECT_FALSE(Menu(f, "Contrast1")->menuAction()->isEnabled());
+  for (QAction* a : {Action(f, "Export1"), Action(f, "Delete1"), Action(f, "Rotateleft1"), Action(f, "Save2")}) {
     EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
   }
-  for (QAction* a : {f.Open1, f.SwabBytes1, f.ShortHeader1, f.Exit1, f.FlipX2, f.FlipX1, f.About1}) {
+  for (QAction* a : {Action(f, "Open1"), Action(f, "SwabBytes1"), Action(f, "ShortHeader1"), Action(f, "Exit1"), Action(f, "FlipX2"), Action(f, "FlipX1"), Action(f, "About1")}) {
     EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
   }
-  EXPECT_TRUE(f.SwabBytes1->isChecked());
-  EXPECT_FALSE(f.ShortHeader1->isChecked());
-  EXPECT_EQ(f.Form2->LabeledEdit1->text(), "Unknown");
-  EXPECT_FALSE(f.Timer1->isActive());
+  EXPECT_TRUE(Action(f, "SwabBytes1")->isChecked());
+  EXPECT_FALSE(Action(f, "ShortHeader1")->isChecked());
+  EXPECT_EQ(Child<QLineEdit>(HeaderOf(f), "LabeledEdit1")->text(), "Unknown");
+  EXPECT_FALSE(Child<QTimer>(f, "Timer1")->isActive());
   // Shortcuts of the menu table
-  EXPECT_EQ(f.Open1->shortcut(), QKeySequence("Ctrl+O"));
-  EXPECT_EQ(f.Nextfile1->shortcut(), QKeySequence("Space"));
-  EXPECT_EQ(f.P1->shortcut(), QKeySequence("Ctrl+Space"));
-  EXPECT_EQ(f.Increase1->shortcut(), QKeySequence("Ctrl+="));
-  EXPECT_EQ(f.FlipY1->shortcut(), QKeySequence("Shift+Ctrl+Y"));
+  EXPECT_EQ(Action(f, "Open1")->shortcut(), QKeySequence("Ctrl+O"));
+  EXPECT_EQ(Action(f, "Nextfile1")->shortcut(), QKeySequence("Space"));
+  EXPECT_EQ(Action(f, "P1")->shortcut(), QKeySequence("Ctrl+Space"));
+  EXPECT_EQ(Action(f, "Increase1")->shortcut(), QKeySequence("Ctrl+="));
+  EXPECT_EQ(Action(f, "FlipY1")->shortcut(), QKeySequence("Shift+Ctrl+Y"));
   // Commands enabled before an image only change their flags.
   f.FlipX2Click();
   f.Negative1Click();
@@ -77,23 +77,23 @@ TEST_F(ViewerWindowTest, OpenShowsStatusTextsCaptionAndHeaderGrid) {
   EXPECT_EQ(f.PanelText(2), "1/3");
   EXPECT_EQ(f.PanelText(3), QString::fromStdString(a.string()));
   EXPECT_EQ(f.windowTitle(), "Vantreel * " + QString::fromStdString(a.string()));
-  EXPECT_TRUE(f.View1->menuAction()->isEnabled());
-  EXPECT_TRUE(f.Save2->isEnabled());
-  EXPECT_TRUE(f.Nextfile1->isEnabled());
-  EXPECT_TRUE(f.P1->isEnabled());
+  EXPECT_TRUE(Menu(f, "View1")->menuAction()->isEnabled());
+  EXPECT_TRUE(Action(f, "Save2")->isEnabled());
+  EXPECT_TRUE(Action(f, "Nextfile1")->isEnabled());
+  EXPECT_TRUE(Action(f, "P1")->isEnabled());
 
   // 72 cards: 72 rows numbered 1..72 and 17 * 72 + 5 pixels of grid
-  QTableWidget* grid = f.Form2->StringGrid1;
+  QTableWidget* grid = Child<QTableWidget>(HeaderOf(f), "StringGrid1");
   ASSERT_EQ(grid->rowCount(), 72);
   EXPECT_EQ(grid->height(), 1229);
   EXPECT_EQ(grid->item(0, 0)->text(), "1");
   EXPECT_EQ(grid->item(71, 0)->text(), "72");
-  EXPECT_TRUE(f.Form2->Card(0).startsWith("SIMPLE  ="));
-  EXPECT_EQ(f.Form2->Card(0).size(), 80);
-  EXPECT_TRUE(f.Form2->Card(5).startsWith("OBJECT  = 'SA98"));
+  EXPECT_TRUE(HeaderOf(f)->Card(0).startsWith("SIMPLE  ="));
+  EXPECT_EQ(HeaderOf(f)->Card(0).size(), 80);
+  EXPECT_TRUE(HeaderOf(f)->Card(5).startsWith("OBJECT  = 'SA98"));
 
   // the automatic range went into the Display Control edits
-  EXPECT_EQ(f.DisplayCtr->LabeledEdit1->text(),
+  EXPECT_EQ(Child<QLineEdit>(DisplayControlOf(f), "LabeledEdit1")->text(),
             QString::fromStdString(vantreel::FormatRangeValue(f.Display().displayMin)));
   EXPECT_LT(f.Display().displayMin, f.Display().displayMax);
 }
@@ -155,8 +155,8 @@ TEST_F(ViewerWindowTest, OneFileDisablesNextAndPrevious) {
   const auto folder = ScratchFolder("ui-one");
   ViewerWindow& f = MakeForm();
   OpenFiles({MakeImage(folder, "a.fts", 2, 2)});
-  EXPECT_FALSE(f.Nextfile1->isEnabled());
-  EXPECT_FALSE(f.P1->isEnabled());
+  EXPECT_FALSE(Action(f, "Nextfile1")->isEnabled());
+  EXPECT_FALSE(Action(f, "P1")->isEnabled());
   EXPECT_EQ(f.PanelText(2), "1/1");
 }
 
@@ -176,7 +176,7 @@ TEST_F(ViewerWindowTest, DeletedFileStaysInListAndStepsBackToMessage) {
 
   f.Nextfile1Click();
   EXPECT_EQ(f.PanelText(3), QString::fromStdString(b.string()));
-  const auto rowsOfB = f.Form2->Cards();
+  const auto rowsOfB = HeaderOf(f)->Cards();
   f.Nextfile1Click();  // back onto the deleted file
   ASSERT_EQ(dialogs.messages.size(), 2u);
   EXPECT_EQ(dialogs.messages[1].caption, "Message");
@@ -187,7 +187,7 @@ TEST_F(ViewerWindowTest, DeletedFileStaysInListAndStepsBackToMessage) {
   EXPECT_EQ(f.PanelText(1), "2x2");
   EXPECT_EQ(f.PanelText(3), QString::fromStdString(b.string()));
   EXPECT_EQ(f.windowTitle(), "Vantreel * " + QString::fromStdString(b.string()));
-  EXPECT_EQ(f.Form2->Cards(), rowsOfB);
+  EXPECT_EQ(HeaderOf(f)->Cards(), rowsOfB);
 
   // b is still the current file: deleting it works once, then fails
   f.Delete1Click();
@@ -212,7 +212,7 @@ TEST_F(ViewerWindowTest, UnreadableFilesKeepThePreviousImage) {
   EXPECT_EQ(f.Image().pixels.front(), 4.0f);
   EXPECT_EQ(f.PanelText(3), QString::fromStdString(good.string()));
   EXPECT_EQ(f.Bitmap(), before);
-  EXPECT_EQ(f.Form2->RowCount(), 36);
+  EXPECT_EQ(HeaderOf(f)->RowCount(), 36);
 
   // A frame whose data end early is shown, the missing pixels 0, and said so.
   const std::size_t messages = dialogs.messages.size();
@@ -223,7 +223,7 @@ TEST_F(ViewerWindowTest, UnreadableFilesKeepThePreviousImage) {
   EXPECT_EQ(f.Image().pixels[2450], 0.0f);
   EXPECT_EQ(f.Image().pixels.back(), 0.0f);
   EXPECT_EQ(f.PanelText(3), "truncated: 2450 of 2500 pixels");
-  EXPECT_EQ(f.Form2->RowCount(), 36);
+  EXPECT_EQ(HeaderOf(f)->RowCount(), 36);
 }
 
 TEST_F(ViewerWindowTest, OpeningAnUnreadableFirstFileLeavesCommandsDisabled) {
@@ -234,7 +234,7 @@ TEST_F(ViewerWindowTest, OpeningAnUnreadableFirstFileLeavesCommandsDisabled) {
   OpenFiles({text});
   EXPECT_TRUE(LastMessage().startsWith("I/O Error! Unable to open file."));
   EXPECT_FALSE(f.Image().loaded);
-  EXPECT_FALSE(f.Save2->isEnabled());
+  EXPECT_FALSE(Action(f, "Save2")->isEnabled());
 }
 
 TEST_F(ViewerWindowTest, ZoomAndReadOut) {
@@ -242,24 +242,24 @@ TEST_F(ViewerWindowTest, ZoomAndReadOut) {
   ViewerWindow& f = MakeForm();
   OpenFiles({MakeImage(folder, "a.fts", 8, 6)});  // pixel (x, y) = 10 * (8y + x)
   f.N2001Click();
-  EXPECT_TRUE(f.N2001->isChecked());
-  EXPECT_FALSE(f.N1001->isChecked());
-  EXPECT_EQ(f.Blat->size(), QSize(16, 12));
+  EXPECT_TRUE(Action(f, "N2001")->isChecked());
+  EXPECT_FALSE(Action(f, "N1001")->isChecked());
+  EXPECT_EQ(Child<vantreel::TImageControl>(f, "Blat")->size(), QSize(16, 12));
   f.BlatMouseMove(1, 1);
   EXPECT_EQ(f.PanelText(0), "XY:(0,0) Val: 0.0000");
   f.BlatMouseMove(5, 3);
   EXPECT_EQ(f.PanelText(0), "XY:(2,1) Val: 100.0000");
   f.N501Click();
-  EXPECT_EQ(f.Blat->size(), QSize(4, 3));
+  EXPECT_EQ(Child<vantreel::TImageControl>(f, "Blat")->size(), QSize(4, 3));
   f.BlatMouseMove(3, 2);
   EXPECT_EQ(f.PanelText(0), "XY:(6,4) Val: 380.0000");
   EXPECT_EQ(f.Display().mouseX, 6.0f);
   EXPECT_EQ(f.Display().mouseY, 4.0f);
   f.N51Click();
-  EXPECT_TRUE(f.N51->isChecked());
+  EXPECT_TRUE(Action(f, "N51")->isChecked());
   f.N251Click();
-  EXPECT_FALSE(f.N51->isChecked());  // 500% is one of the group like the others
-  EXPECT_EQ(f.Blat->size(), QSize(2, 1));
+  EXPECT_FALSE(Action(f, "N51")->isChecked());  // 500% is one of the group like the others
+  EXPECT_EQ(Child<vantreel::TImageControl>(f, "Blat")->size(), QSize(2, 1));
 }
 
 // The control paints the exposed part from the bitmap at image resolution:
@@ -270,7 +270,7 @@ TEST_F(ViewerWindowTest, PaintShowsBitmapPixelsAtZoom) {
   OpenFiles({MakeImage(folder, "a.fts", 20, 10)});
   f.Linear1Click();
   f.N3001Click();
-  const QImage screen = f.Blat->grab(QRect(0, 0, 60, 30)).toImage().convertToFormat(QImage::Format_RGB32);
+  const QImage screen = Child<vantreel::TImageControl>(f, "Blat")->grab(QRect(0, 0, 60, 30)).toImage().convertToFormat(QImage::Format_RGB32);
   ASSERT_EQ(screen.size(), QSize(60, 30));
   int mismatches = 0;
   for (int y = 0; y < 30; ++y) {
@@ -280,7 +280,7 @@ TEST_F(ViewerWindowTest, PaintShowsBitmapPixelsAtZoom) {
   }
   EXPECT_EQ(mismatches, 0);
   // and a part away from the origin
-  const QImage part = f.Blat->grab(QRect(31, 14, 9, 6)).toImage();
+  const QImage part = Child<vantreel::TImageControl>(f, "Blat")->grab(QRect(31, 14, 9, 6)).toImage();
   EXPECT_EQ(qGray(part.pixel(0, 0)), qGray(f.Bitmap().pixel(10, 4)));
   EXPECT_EQ(qGray(part.pixel(8, 5)), qGray(f.Bitmap().pixel(13, 6)));
 }
@@ -310,17 +310,17 @@ TEST_F(ViewerWindowTest, ScaleAndPolarityChangeThePicture) {
   ViewerWindow& f = MakeForm();
   OpenFiles({MakeImage(folder, "a.fts", 4, 4)});
   f.Linear1Click();
-  EXPECT_TRUE(f.Linear1->isChecked());
-  EXPECT_FALSE(f.Logarytmic1->isChecked());
+  EXPECT_TRUE(Action(f, "Linear1")->isChecked());
+  EXPECT_FALSE(Action(f, "Logarytmic1")->isChecked());
   const QRgb dark = f.Bitmap().pixel(0, 0);  // the smallest value
   f.Negative1Click();
-  EXPECT_TRUE(f.Negative1->isChecked());
+  EXPECT_TRUE(Action(f, "Negative1")->isChecked());
   EXPECT_EQ(qGray(f.Bitmap().pixel(0, 0)), 255 - qGray(dark));
   f.Negative1Click();
-  EXPECT_FALSE(f.Negative1->isChecked());
+  EXPECT_FALSE(Action(f, "Negative1")->isChecked());
   EXPECT_EQ(f.Bitmap().pixel(0, 0), dark);
   f.Logarytmic1Click();
-  EXPECT_TRUE(f.Logarytmic1->isChecked());
+  EXPECT_TRUE(Action(f, "Logarytmic1")->isChecked());
   EXPECT_EQ(f.Display().logScale, 1);
 }
 
@@ -333,8 +333,8 @@ TEST_F(ViewerWindowTest, RotateLeftRewritesAxisCardsAndTwoTurnsEqualBothFlips) {
   EXPECT_EQ(f.Image().width, 3);
   EXPECT_EQ(f.Image().height, 5);
   EXPECT_EQ(f.PanelText(1), "3x5");
-  EXPECT_EQ(f.Form2->Card(3), QString::fromStdString(vantreel::NaxisCard(1, 3)));
-  EXPECT_EQ(f.Form2->Card(4), QString::fromStdString(vantreel::NaxisCard(2, 5)));
+  EXPECT_EQ(HeaderOf(f)->Card(3), QString::fromStdString(vantreel::NaxisCard(1, 3)));
+  EXPECT_EQ(HeaderOf(f)->Card(4), QString::fromStdString(vantreel::NaxisCard(2, 5)));
   EXPECT_EQ(f.Bitmap().size(), QSize(3, 5));
   f.Rotateleft1Click();
   std::vector<float> flipped = original;
@@ -353,13 +353,13 @@ TEST_F(ViewerWindowTest, AlwaysFlipMirrorsNowAndEveryLaterLoad) {
   ViewerWindow& f = MakeForm();
   OpenFiles({a, b});
   f.FlipX1Click();
-  EXPECT_TRUE(f.FlipX1->isChecked());
+  EXPECT_TRUE(Action(f, "FlipX1")->isChecked());
   EXPECT_EQ(f.Image().pixels, (std::vector<float>{21, 11, 1}));
   f.Nextfile1Click();
   EXPECT_EQ(f.Image().pixels, (std::vector<float>{22, 12, 2}));
   EXPECT_EQ(f.PanelText(1), "3x1");
   f.FlipX1Click();
-  EXPECT_FALSE(f.FlipX1->isChecked());
+  EXPECT_FALSE(Action(f, "FlipX1")->isChecked());
   EXPECT_EQ(f.Image().pixels, (std::vector<float>{2, 12, 22}));
   f.Nextfile1Click();
   EXPECT_EQ(f.Image().pixels, (std::vector<float>{1, 11, 21}));
@@ -372,7 +372,7 @@ TEST_F(ViewerWindowTest, SwabBytesTakesEffectAtTheNextLoad) {
   ViewerWindow& f = MakeForm();
   OpenFiles({a});
   f.SwabBytes1Click();
-  EXPECT_FALSE(f.SwabBytes1->isChecked());
+  EXPECT_FALSE(Action(f, "SwabBytes1")->isChecked());
   EXPECT_EQ(f.Image().pixels, (std::vector<float>{1, 2}));
   OpenFiles({a});
   EXPECT_EQ(f.Image().pixels, (std::vector<float>{256, 512}));
@@ -385,28 +385,28 @@ TEST_F(ViewerWindowTest, DisplayControlApplyAndRestore) {
   const float autoMin = f.Display().displayMin;
   const float autoMax = f.Display().displayMax;
   f.Linear1Click();
-  f.DisplayCtr->LabeledEdit1->setText("0");
-  f.DisplayCtr->LabeledEdit2->setText("100");
-  f.DisplayCtr->BitBtn1Click();
+  Child<QLineEdit>(DisplayControlOf(f), "LabeledEdit1")->setText("0");
+  Child<QLineEdit>(DisplayControlOf(f), "LabeledEdit2")->setText("100");
+  Child<QPushButton>(DisplayControlOf(f), "BitBtn1")->click();
   EXPECT_EQ(f.Display().displayMin, 0.0f);
   EXPECT_EQ(f.Display().displayMax, 100.0f);
   EXPECT_EQ(qGray(f.Bitmap().pixel(1, 1)), 127);  // value 50
   EXPECT_EQ(qGray(f.Bitmap().pixel(3, 3)), 255);  // value 150
 
-  f.DisplayCtr->LabeledEdit2->setText("abc");
-  f.DisplayCtr->BitBtn1Click();
+  Child<QLineEdit>(DisplayControlOf(f), "LabeledEdit2")->setText("abc");
+  Child<QPushButton>(DisplayControlOf(f), "BitBtn1")->click();
   EXPECT_TRUE(LastMessage().contains("abc"));
   EXPECT_EQ(f.Display().displayMax, 100.0f);
   EXPECT_EQ(qGray(f.Bitmap().pixel(1, 1)), 127);
 
-  f.DisplayCtr->BitBtn2Click();
+  Child<QPushButton>(DisplayControlOf(f), "BitBtn2")->click();
   EXPECT_EQ(f.Display().displayMin, autoMin);
   EXPECT_EQ(f.Display().displayMax, autoMax);
-  EXPECT_EQ(f.DisplayCtr->LabeledEdit2->text(),
+  EXPECT_EQ(Child<QLineEdit>(DisplayControlOf(f), "LabeledEdit2")->text(),
             QString::fromStdString(vantreel::FormatRangeValue(autoMax)));
   f.DisplayControl1Click();
-  EXPECT_TRUE(f.DisplayCtr->isVisible());
-  EXPECT_EQ(f.DisplayCtr->windowTitle(), "Display Control");
+  EXPECT_TRUE(DisplayControlOf(f)->isVisible());
+  EXPECT_EQ(DisplayControlOf(f)->windowTitle(), "Display Control");
 }
 
 TEST_F(ViewerWindowTest, ExportWritesBitmapOrPngByName) {
@@ -448,18 +448,18 @@ TEST_F(ViewerWindowTest, CommandLineStartLoadsOnTheTimer) {
   const auto folder = ScratchFolder("ui-cmdline");
   const auto a = MakeImage(folder, "a.fts", 4, 2, 3);
   ViewerWindow& f = MakeForm({QString::fromStdString(a.string())});
-  EXPECT_TRUE(f.Timer1->isActive());
-  EXPECT_EQ(f.Timer1->interval(), 400);
+  EXPECT_TRUE(Child<QTimer>(f, "Timer1")->isActive());
+  EXPECT_EQ(Child<QTimer>(f, "Timer1")->interval(), 400);
   EXPECT_TRUE(f.CommandLine());
   EXPECT_FALSE(f.Image().loaded);
   f.Timer1Timer();
-  EXPECT_FALSE(f.Timer1->isActive());
+  EXPECT_FALSE(Child<QTimer>(f, "Timer1")->isActive());
   EXPECT_FALSE(f.CommandLine());
   ASSERT_TRUE(f.Image().loaded);
   EXPECT_EQ(f.Image().pixels.front(), 3.0f);
   EXPECT_EQ(f.PanelText(2), "1/1");
-  EXPECT_TRUE(f.Save2->isEnabled());
-  EXPECT_FALSE(f.Nextfile1->isEnabled());
+  EXPECT_TRUE(Action(f, "Save2")->isEnabled());
+  EXPECT_FALSE(Action(f, "Nextfile1")->isEnabled());
 }
 
 TEST_F(ViewerWindowTest, SeveralCommandLineArgumentsFillTheFileList) {
@@ -467,13 +467,13 @@ TEST_F(ViewerWindowTest, SeveralCommandLineArgumentsFillTheFileList) {
   const auto a = MakeImage(folder, "a.fts", 3, 2, 4);
   const auto b = MakeImage(folder, "b.fts", 5, 4, 9);
   ViewerWindow& f = MakeForm({QString::fromStdString(a.string()), QString::fromStdString(b.string())});
-  EXPECT_TRUE(f.Timer1->isActive());
+  EXPECT_TRUE(Child<QTimer>(f, "Timer1")->isActive());
   EXPECT_EQ(f.Files().count, 2);
   f.Timer1Timer();
   EXPECT_TRUE(dialogs.messages.empty()) << LastMessage().toStdString();
   EXPECT_EQ(f.Image().width, 3);
   EXPECT_EQ(f.PanelText(2), "1/2");
-  EXPECT_TRUE(f.Nextfile1->isEnabled());
+  EXPECT_TRUE(Action(f, "Nextfile1")->isEnabled());
   f.Nextfile1Click();
   EXPECT_EQ(f.Image().width, 5);
   EXPECT_EQ(f.PanelText(2), "2/2");
