@@ -133,11 +133,11 @@ TEST_F(ViewerWindowTest, EnablingFollowsImageAndMasters) {
   OpenFiles({MakeFrame(folder, "a.fts", 2, 2, {10, 20, 30, 40})});
   for (QAction* a : imageItems) EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
   for (QAction* a : masterItems) EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
-  f.ImagetoMasterDARK1Click();
+  f.onMakeMasterDarkTriggered();
   EXPECT_TRUE(Action(f, "SubstractDark1")->isEnabled());
   EXPECT_FALSE(Action(f, "Auto1")->isEnabled());
   EXPECT_FALSE(Action(f, "DevidebyFlat1")->isEnabled());
-  f.ImagetoMasterFLAT1Click();
+  f.onMakeMasterFlatTriggered();
   EXPECT_TRUE(Action(f, "DevidebyFlat1")->isEnabled());
   EXPECT_TRUE(Action(f, "Auto1")->isEnabled());
 }
@@ -149,30 +149,30 @@ TEST_F(ViewerWindowTest, CalibrationCommandsAndTheirRefusals) {
   const auto light = MakeFrame(folder, "light.fts", 2, 2, {7, 70010, 30, 110});
   const auto wide = MakeFrame(folder, "wide.fts", 3, 1, {1, 2, 3});
   ViewerWindow& f = MakeForm();
-  f.AplytoAll1Click();  // no masters: refused with a message
+  f.onCalibrateAllTriggered();  // no masters: refused with a message
   EXPECT_TRUE(LastMessage().contains("master DARK and a master FLAT")) << LastMessage().toStdString();
   OpenFiles({dark, flat, light, wide});
-  f.ImagetoMasterDARK1Click();
-  f.Nextfile1Click();
-  f.ImagetoMasterFLAT1Click();
-  f.Nextfile1Click();
+  f.onMakeMasterDarkTriggered();
+  f.onNextFileTriggered();
+  f.onMakeMasterFlatTriggered();
+  f.onNextFileTriggered();
   Child<QLineEdit>(HeaderOf(f), "LabeledEdit1")->setText("SA 98");
-  f.Auto1Click();
+  f.onAutoCalibrateTriggered();
   EXPECT_EQ(f.Image().pixels, (std::vector<float>{0, 65535, 10, 100}));
   EXPECT_EQ(HeaderOf(f)->Card(18).trimmed(), "OBJECT  = 'SA 98'");
-  f.Nextfile1Click();  // 3 x 1: the masters do not fit
+  f.onNextFileTriggered();  // 3 x 1: the masters do not fit
   const auto messages = dialogs.messages.size();
-  f.SubstractDark1Click();
+  f.onSubtractDarkTriggered();
   ASSERT_EQ(dialogs.messages.size(), messages + 1);
   EXPECT_TRUE(LastMessage().contains("2x2")) << LastMessage().toStdString();
   EXPECT_EQ(f.Image().pixels, (std::vector<float>{1, 2, 3}));
-  f.Normalize1Click();
+  f.onNormalizeTriggered();
   EXPECT_EQ(f.Image().pixels, (std::vector<float>{5000, 10000, 15000}));
 
   // Apply to All: every file calibrated without limits and saved; the one
   // of another size is named and left as it was
   const auto wideBefore = ReadBytes(wide);
-  f.AplytoAll1Click();
+  f.onCalibrateAllTriggered();
   EXPECT_TRUE(LastMessage().startsWith("Auto calibration aplied to all files.")) << LastMessage().toStdString();
   EXPECT_TRUE(LastMessage().contains(QString::fromStdString(wide.string())));
   EXPECT_EQ(ReadBytes(wide), wideBefore);
@@ -189,7 +189,7 @@ TEST_F(ViewerWindowTest, NumberRequesterIsCentredAndKeepsItsText) {
   QPoint shown;
   dialogs.modalAnswers.push_back(
       Fill<vantreel::NumberRequester>([](vantreel::NumberRequester& r) { Child<QLineEdit>(r, "Editor")->setText("2.5"); }, &shown));
-  f.Devide2Click();
+  f.onDivideByNumberTriggered();
   EXPECT_EQ(f.Image().pixels, (std::vector<float>{4, 8}));
   EXPECT_EQ(f.PanelText(3), "Devided by 2.5.");
   const QRect main = f.frameGeometry();
@@ -199,19 +199,19 @@ TEST_F(ViewerWindowTest, NumberRequesterIsCentredAndKeepsItsText) {
 
   QString seen;
   dialogs.modalAnswers.push_back(Fill<vantreel::NumberRequester>([&](vantreel::NumberRequester& r) { seen = Child<QLineEdit>(r, "Editor")->text(); }));
-  f.Add2Click();
+  f.onAddNumberTriggered();
   EXPECT_EQ(seen, "2.5");  // the text typed last time
   EXPECT_EQ(f.Image().pixels, (std::vector<float>{6.5f, 10.5f}));
   EXPECT_EQ(f.PanelText(3), "2.5 added to array.");
 
   dialogs.modalAnswers.push_back(Fill<vantreel::NumberRequester>([](vantreel::NumberRequester& r) { Child<QLineEdit>(r, "Editor")->setText("0"); }));
-  f.Devide2Click();  // nothing happens
+  f.onDivideByNumberTriggered();  // nothing happens
   EXPECT_EQ(f.PanelText(3), "2.5 added to array.");
   dialogs.modalAnswers.push_back(Fill<vantreel::NumberRequester>([](vantreel::NumberRequester& r) { Child<QLineEdit>(r, "Editor")->setText("0"); }));
-  f.Scaleflatfield1Click();
+  f.onScaleFlatTriggered();
   EXPECT_EQ(f.PanelText(3), "Cannot be 0.");
   dialogs.modalAnswers.push_back(Fill<vantreel::NumberRequester>([](vantreel::NumberRequester& r) { Child<QLineEdit>(r, "Editor")->setText("x1"); }));
-  f.Add2Click();
+  f.onAddNumberTriggered();
   EXPECT_TRUE(LastMessage().contains("x1"));
   EXPECT_EQ(f.Image().pixels, (std::vector<float>{6.5f, 10.5f}));
 }
@@ -225,7 +225,7 @@ TEST_F(ViewerWindowTest, KernelRequesterAndConvolution) {
   EXPECT_EQ(Child<QLineEdit>(Child<vantreel::KernelRequester>(f, "Form4"), "Edit1")->text(), "0.0");
   EXPECT_EQ(Child<QComboBox>(Child<vantreel::KernelRequester>(f, "Form4"), "ComboBox1")->currentText(), "None");
   dialogs.modalAnswers.push_back(Fill<vantreel::KernelRequester>([](vantreel::KernelRequester&) {}));
-  f.Convolve1Click();  // the identity
+  f.onConvolveTriggered();  // the identity
   EXPECT_EQ(f.PanelText(3), "Convolved");
   for (int q = 0; q < 49; ++q) {
     const bool inside = q >= 2 * 7 + 2 && q <= 5 * 7 - 3;
@@ -236,7 +236,7 @@ TEST_F(ViewerWindowTest, KernelRequesterAndConvolution) {
   EXPECT_EQ(Child<QLineEdit>(Child<vantreel::KernelRequester>(f, "Form4"), "Edit2")->text(), "-0.11582");
   dialogs.modalAnswers.push_back(
       Fill<vantreel::KernelRequester>([](vantreel::KernelRequester& r) { Child<QCheckBox>(r, "CheckBox1")->setChecked(true); }));
-  f.Convolve1Click();
+  f.onConvolveTriggered();
   EXPECT_TRUE(f.RemoveNegatives());
   for (float v : f.Image().pixels) EXPECT_GE(v, 0.0f);
 }
@@ -247,7 +247,7 @@ TEST_F(ViewerWindowTest, PsfAndCustomPsfConvolution) {
   ViewerWindow& f = MakeForm();
   OpenFiles({MakeFrame(folder, "a.fts", 9, 9, Ramp(81))});
   const auto before = f.Image().pixels;
-  f.ConolvewithcustomPSF1Click();  // no psf.dat yet
+  f.onConvolveWithPsfTriggered();  // no psf.dat yet
   EXPECT_EQ(LastMessage(), "Cannot open PSF file.");
   auto psfAt = [](const char* x, const char* y, const char* r) {
     return Fill<vantreel::PsfRequester>([=](vantreel::PsfRequester& d) {
@@ -257,24 +257,24 @@ TEST_F(ViewerWindowTest, PsfAndCustomPsfConvolution) {
     });
   };
   dialogs.modalAnswers.push_back(psfAt("4", "1", "2"));  // leaves the image at the top
-  f.GetPSF1Click();
+  f.onGetPsfTriggered();
   EXPECT_TRUE(LastMessage().contains("does not lie inside")) << LastMessage().toStdString();
   EXPECT_FALSE(std::filesystem::exists(folder / "psf.dat"));
   dialogs.modalAnswers.push_back(psfAt("4", "4", "2"));
-  f.GetPSF1Click();
+  f.onGetPsfTriggered();
   EXPECT_EQ(f.PanelText(3), "PSF printed.");
   std::ifstream psf(folder / "psf.dat");
   int lines = 0;
   for (std::string line; std::getline(psf, line);) ++lines;
   EXPECT_EQ(lines, 31);
   EXPECT_EQ(f.Image().pixels, before);
-  f.ConolvewithcustomPSF1Click();
+  f.onConvolveWithPsfTriggered();
   EXPECT_EQ(f.PanelText(3), "Convolved");
   EXPECT_NE(f.Image().pixels, before);
 
   std::ofstream(folder / "psf.dat") << "3\n0 0 1\n";
   const auto convolved = f.Image().pixels;
-  f.ConolvewithcustomPSF1Click();
+  f.onConvolveWithPsfTriggered();
   EXPECT_TRUE(LastMessage().contains("ends early")) << LastMessage().toStdString();
   EXPECT_EQ(f.Image().pixels, convolved);
 }
@@ -288,7 +288,7 @@ TEST_F(ViewerWindowTest, SlicesStarsAndBinning) {
     Child<QLineEdit>(d, "Edit1")->setText("1");
     Child<QLineEdit>(d, "Edit2")->setText("row.dat  ignored");
   }));
-  f.Xaxeslice1Click();
+  f.onXSliceTriggered();
   EXPECT_EQ(Child<QLabel>(Child<vantreel::SliceRequester>(f, "Form5"), "Label1")->text(), "Fixed row:");
   EXPECT_EQ(f.PanelText(3), "X-axis slice done.");
   std::ifstream row(folder / "row.dat");
@@ -296,7 +296,7 @@ TEST_F(ViewerWindowTest, SlicesStarsAndBinning) {
   std::getline(row, first);
   EXPECT_EQ(first, "   0        5.000000");
   dialogs.modalAnswers.push_back(Fill<vantreel::SliceRequester>([](vantreel::SliceRequester& d) { Child<QLineEdit>(d, "Edit1")->setText("4"); }));
-  f.Yaxeslice1Click();
+  f.onYSliceTriggered();
   EXPECT_EQ(Child<QLabel>(Child<vantreel::SliceRequester>(f, "Form5"), "Label1")->text(), "Fixed column:");
   EXPECT_EQ(Child<QLineEdit>(Child<vantreel::SliceRequester>(f, "Form5"), "Edit2")->text(), "row.dat  ignored");  // kept from the last use
   EXPECT_EQ(f.PanelText(3), "Y-axis slice done.");
@@ -308,7 +308,7 @@ TEST_F(ViewerWindowTest, SlicesStarsAndBinning) {
     Child<QLineEdit>(d, "Edit10")->setText("2");
     Child<QLineEdit>(d, "Edit11")->setText("1");
   }));
-  f.Addartifitialstars1Click();
+  f.onAddStarsTriggered();
   EXPECT_EQ(f.PanelText(3), "Artifitial stars added.");
   EXPECT_EQ(f.Image().pixels[1 * 5 + 2], 5007.0f);
   std::ifstream log(folder / "addstar.log");
@@ -319,17 +319,17 @@ TEST_F(ViewerWindowTest, SlicesStarsAndBinning) {
   // TSC Transform: the axes exchanged, the axis cards and the OBJECT card set
   const std::vector<float> before = f.Image().pixels;
   Child<QLineEdit>(HeaderOf(f), "LabeledEdit1")->setText("NGC 1");
-  f.TSCTransform1Click();
+  f.onTscTransformTriggered();
   ASSERT_EQ(f.Image().width, 3);
   ASSERT_EQ(f.Image().height, 5);
   EXPECT_EQ(f.Image().pixels[4 * 3 + 1], before[1 * 5 + 4]);  // (x, y) holds the old (y, x)
   EXPECT_EQ(HeaderOf(f)->Card(3), QString::fromStdString(vantreel::NaxisCard(1, 3)));
   EXPECT_EQ(HeaderOf(f)->Card(18), "OBJECT  = 'NGC 1'");
   EXPECT_EQ(f.PanelText(1), "3x5");
-  f.TSCTransform1Click();
+  f.onTscTransformTriggered();
   EXPECT_EQ(f.Image().pixels, before);
 
-  f.N502Click();
+  f.onBin2x2Triggered();
   EXPECT_EQ(f.Image().width, 2);
   EXPECT_EQ(f.Image().height, 1);
   EXPECT_EQ(f.PanelText(1), "2x1");
@@ -351,7 +351,7 @@ TEST_F(ViewerWindowTest, KeywordCorrectionWalksTheListAndNamesRefusedFiles) {
   }
   ViewerWindow& f = MakeForm();
   OpenFiles({good, small});
-  f.KeywordCorrectionClick(vantreel::KeywordRule::DateToDateObs);
+  f.onKeywordCorrectionTriggered(vantreel::KeywordRule::DateToDateObs);
   EXPECT_TRUE(LastMessage().startsWith("Done for all files.")) << LastMessage().toStdString();
   vantreel::ViewerImage back;
   const auto loaded = vantreel::LoadFitsIntoImage(good.string(), {}, back);
@@ -360,19 +360,19 @@ TEST_F(ViewerWindowTest, KeywordCorrectionWalksTheListAndNamesRefusedFiles) {
 
   // ALFOSC convert needs 108 cards: both files are refused and named
   const auto goodBefore = ReadBytes(good);
-  f.ALFOSCconvert1Click();
+  f.onAlfoscConvertTriggered();
   EXPECT_TRUE(LastMessage().startsWith("All ALFOSC converted."));
   EXPECT_TRUE(LastMessage().contains(QString::fromStdString(good.string())));
   EXPECT_TRUE(LastMessage().contains(QString::fromStdString(small.string())));
   EXPECT_EQ(ReadBytes(good), goodBefore);
 
   Child<QLineEdit>(HeaderOf(f), "LabeledEdit1")->setText("M 31");
-  f.AddOBJECT1Click();
+  f.onAddObjectTriggered();
   EXPECT_EQ(LastMessage(), "OBJECT keyword added to all files.");
   const auto withObject = vantreel::LoadFitsIntoImage(small.string(), {}, back);
   EXPECT_EQ(withObject.cards[18], vantreel::PadCard("OBJECT  = 'M 31'"));
 
-  f.Savedoingnothing1Click();
+  f.onKepCamConvertTriggered();
   EXPECT_EQ(LastMessage(), "All kepcam converted.");
   EXPECT_TRUE(f.ShortHeader());
   EXPECT_EQ(vantreel::LoadFitsIntoImage(good.string(), {}, back).cards.size(), 36u);
@@ -383,20 +383,20 @@ TEST_F(ViewerWindowTest, TemplateMarksAndCalculateOffset) {
   ViewerWindow& f = MakeForm();
   const auto file = MakeFrame(folder, "a.fts", 40, 40, std::vector<double>(1600, 100.0));
   OpenFiles({file});
-  f.Calculateoffset1Click();  // no marks: nothing
+  f.onCalculateOffsetTriggered();  // no marks: nothing
   EXPECT_TRUE(dialogs.messages.empty());
-  f.BlatMouseMove(10.5, 20.5);
-  f.Setcurrentposition1Click();
+  f.onPictureMouseMoved(10.5, 20.5);
+  f.onSetTemplateTriggered();
   EXPECT_TRUE(f.MarksOn());
   EXPECT_EQ(f.TemplateX(), 10.0f);
   EXPECT_EQ(f.MarkY(), 20.0f);
-  for (int i = 0; i < 3; ++i) f.Moveright1Click();
-  f.Moveup1Click();
-  f.Moveup1Click();
+  for (int i = 0; i < 3; ++i) f.onMoveRightTriggered();
+  f.onMoveUpTriggered();
+  f.onMoveUpTriggered();
   EXPECT_EQ(f.Bitmap().pixel(10 - 3, 20), qRgb(0, 0, 255));  // blue cross at the template, arm 3
   EXPECT_NE(f.Bitmap().pixel(10 - 4, 20), qRgb(0, 0, 255));
   EXPECT_EQ(f.Bitmap().pixel(13 + 20, 18), qRgb(255, 0, 0));  // red cross at the mark, arm 20
-  f.Calculateoffset1Click();
+  f.onCalculateOffsetTriggered();
   EXPECT_TRUE(dialogs.messages.empty()) << LastMessage().toStdString();
   vantreel::ViewerImage back;
   const auto loaded = vantreel::LoadFitsIntoImage(file.string(), {}, back);
@@ -404,9 +404,9 @@ TEST_F(ViewerWindowTest, TemplateMarksAndCalculateOffset) {
   EXPECT_EQ(loaded.cards[17], vantreel::PadCard("DELTA_Y =                 -2.0"));
   std::string report;
   EXPECT_EQ(FitsverifyErrors(file, report), 0) << report;
-  f.Setcurrentposition1Click();
+  f.onSetTemplateTriggered();
   EXPECT_FALSE(f.MarksOn());
-  f.Moveleft1Click();
+  f.onMoveLeftTriggered();
   EXPECT_EQ(f.MarkX(), 13.0f);  // without marks the moves do nothing
 }
 
@@ -417,7 +417,7 @@ TEST_F(ViewerWindowTest, MarkPointsDrawsCirclesAtTheFilePositions) {
   const auto dat = folder / "stars.DAT";
   std::ofstream(dat) << "  11   12\n";
   dialogs.openAnswers.push_back({QString::fromStdString(dat.string())});
-  f.Markpointsfromfile1Click();
+  f.onMarkPointsTriggered();
   EXPECT_EQ(dialogs.lastOpenTitle, "Open DAT file");
   auto blueIn = [&](int x0, int x1, int y0, int y1) {
     for (int y = y0; y <= y1; ++y) {
@@ -474,7 +474,7 @@ TEST_F(ViewerWindowTest, SavingToSixteenBitsClipsAndSaysHowMany) {
   OpenFiles({MakeFrame(folder, "a.fts", 3, 1, {34440.6, 5, -40000})});
   const auto out = folder / "short.fts";
   dialogs.saveAnswers.push_back(QString::fromStdString(out.string()));
-  f.ShortBITPIX161Click();
+  f.onSaveAs16Triggered();
   EXPECT_TRUE(LastMessage().contains("2 pixels outside the 16-bit range were clipped.")) << LastMessage().toStdString();
   EXPECT_TRUE(f.PanelText(3).contains("2 pixels")) << f.PanelText(3).toStdString();
   bool ok = false;
@@ -488,7 +488,7 @@ TEST_F(ViewerWindowTest, DeleteMovesToTheTrashAndSaysSo) {
   const auto file = MakeFrame(folder, "a.fts", 2, 1, {1, 2});
   ViewerWindow& f = MakeForm();
   OpenFiles({file});
-  f.Delete1Click();
+  f.onDeleteTriggered();
   EXPECT_EQ(LastMessage(), "     File deleted.     ");
   EXPECT_FALSE(std::filesystem::exists(file));
   EXPECT_TRUE(std::filesystem::exists(folder / "data" / "Trash" / "files" / "a.fts"));
@@ -502,12 +502,12 @@ TEST_F(ViewerWindowTest, DeleteMovesToTheTrashAndSaysSo) {
   const auto other = MakeFrame(folder, "b.fts", 2, 1, {1, 2});
   OpenFiles({other});
   dialogs.questionAnswers.push_back(false);
-  f.Delete1Click();
+  f.onDeleteTriggered();
   EXPECT_EQ(dialogs.questions.size(), 1u);
   EXPECT_EQ(LastMessage(), "Unable to delete file.");
   EXPECT_TRUE(std::filesystem::exists(other));
   dialogs.questionAnswers.push_back(true);
-  f.Delete1Click();
+  f.onDeleteTriggered();
   EXPECT_EQ(LastMessage(), "     File deleted.     ");
   EXPECT_FALSE(std::filesystem::exists(other));
   qputenv("XDG_DATA_HOME", savedDataHome);

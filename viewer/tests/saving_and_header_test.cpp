@@ -72,7 +72,7 @@ TEST_F(ViewerWindowTest, LineEditorReplacesOrKeepsTheCard) {
   EXPECT_EQ(Child<vantreel::EditLineDialog>(f, "EditLineForm")->windowTitle(), "Edit current line (max 80 characters):");
 
   // Save pads the shortened card to 80 and writes its own BITPIX card
-  f.Save2Click();
+  f.onSaveTriggered();
   EXPECT_TRUE(dialogs.messages.empty()) << LastMessage().toStdString();
   const auto path = std::filesystem::path(f.Image().path);
   EXPECT_EQ(CardOfFile(path, 10), "COMMENT" + std::string(73, ' '));
@@ -91,9 +91,9 @@ TEST_F(ViewerWindowTest, SaveAsWritesEachPixelTypeAndTheBitpixRow) {
     void (ViewerWindow::*command)();
     int bitpix;
   };
-  const Case cases[] = {{&ViewerWindow::LongBITPIX321Click, 32},
-                        {&ViewerWindow::FloatBITPIX321Click, -32},
-                        {&ViewerWindow::ShortBITPIX161Click, 16}};
+  const Case cases[] = {{&ViewerWindow::onSaveAs32Triggered, 32},
+                        {&ViewerWindow::onSaveAsFloatTriggered, -32},
+                        {&ViewerWindow::onSaveAs16Triggered, 16}};
   std::vector<std::filesystem::path> written;
   for (const Case& c : cases) {
     const auto out = folder / ("out" + std::to_string(c.bitpix) + ".FTS");
@@ -122,7 +122,7 @@ TEST_F(ViewerWindowTest, SaveAsWritesEachPixelTypeAndTheBitpixRow) {
   }
 
   // Cancelling the dialog writes nothing but keeps the chosen type.
-  f.LongBITPIX321Click();
+  f.onSaveAs32Triggered();
   EXPECT_EQ(f.Image().bitpix, 32);
   EXPECT_EQ(f.Image().path, written.back().string());
 }
@@ -132,11 +132,11 @@ TEST_F(ViewerWindowTest, ShortHeaderCutsSeventyTwoCardsToOneBlock) {
   ViewerWindow& f = MakeForm();
   OpenFiles({MakeScaledImage(folder, 72)});
   ASSERT_EQ(f.Image().cardCount, 72);
-  f.ShortHeader1Click();
+  f.onShortHeaderTriggered();
   EXPECT_TRUE(Action(f, "ShortHeader1")->isChecked());
   const auto out = folder / "short.fts";
   dialogs.saveAnswers.push_back(QString::fromStdString(out.string()));
-  f.ShortBITPIX161Click();
+  f.onSaveAs16Triggered();
   EXPECT_EQ(f.Image().cardCount, 36);
   EXPECT_EQ(HeaderOf(f)->Card(35).toStdString(), "END" + std::string(27, ' '));
   int cards = 0;
@@ -147,7 +147,7 @@ TEST_F(ViewerWindowTest, ShortHeaderCutsSeventyTwoCardsToOneBlock) {
   EXPECT_EQ(FitsverifyErrors(out, report), 0) << report;
 
   // Save with the short header on a 36-card header replaces row 35 by END
-  f.Save2Click();
+  f.onSaveTriggered();
   EXPECT_EQ(CardOfFile(out, 35), vantreel::EndCard());
   EXPECT_EQ(f.Image().cardCount, 36);
 }
@@ -165,7 +165,7 @@ TEST_F(ViewerWindowTest, SaveRefusesUnknownBitrateAndReportsUnwritableFiles) {
   ViewerWindow& f = MakeForm();
   OpenFiles({file});
   ASSERT_TRUE(f.Image().loaded);
-  f.Save2Click();
+  f.onSaveTriggered();
   EXPECT_EQ(LastMessage(), "Unable to save file. Unknown bitrate.");
   EXPECT_EQ(dialogs.messages.back().caption, "Message");
   EXPECT_EQ(ReadBytes(file), before);
@@ -173,7 +173,7 @@ TEST_F(ViewerWindowTest, SaveRefusesUnknownBitrateAndReportsUnwritableFiles) {
   // Save As into a folder that does not exist
   dialogs.saveAnswers.push_back(QString::fromStdString((folder / "none" / "x.fts").string()));
   const QString row1 = HeaderOf(f)->Card(1);
-  f.ShortBITPIX161Click();
+  f.onSaveAs16Triggered();
   EXPECT_TRUE(LastMessage().startsWith("I/O Error! Unable to open file."));
   EXPECT_EQ(HeaderOf(f)->Card(1), row1);  // header rows unchanged
 }
@@ -182,7 +182,7 @@ TEST_F(ViewerWindowTest, HeaderWindowShowsAndCloses) {
   const auto folder = ScratchFolder("ui-header");
   ViewerWindow& f = MakeForm();
   OpenFiles({MakeScaledImage(folder)});
-  f.Header1Click();
+  f.onHeaderTriggered();
   EXPECT_TRUE(HeaderOf(f)->isVisible());
   EXPECT_EQ(HeaderOf(f)->windowTitle(), "Header");
   EXPECT_EQ(Child<QTableWidget>(HeaderOf(f), "StringGrid1")->columnWidth(0), 30);

@@ -76,11 +76,11 @@ TEST_F(ViewerWindowTest, CloseStoresAndExitDoesNot) {
   {
     ViewerWindow& f = MakeForm();
     f.move(15, 25);
-    f.N3001Click();
-    f.Linear1Click();
-    f.Negative1Click();
-    f.FlipY1Click();
-    f.Increase1Click();
+    f.onZoom300Triggered();
+    f.onLinearScaleTriggered();
+    f.onNegativeTriggered();
+    f.onAlwaysFlipYTriggered();
+    f.onIncreaseContrastTriggered();
     DisplayControlOf(f)->move(111, 222);
     f.close();
   }
@@ -99,9 +99,9 @@ TEST_F(ViewerWindowTest, CloseStoresAndExitDoesNot) {
 
   ViewerWindow& g = MakeForm();
   EXPECT_TRUE(Action(g, "N3001")->isChecked());
-  g.N501Click();
-  g.Negative1Click();
-  g.Exit1Click();
+  g.onZoom50Triggered();
+  g.onNegativeTriggered();
+  g.onExitTriggered();
   EXPECT_EQ(quitCalls, 1);
   g.close();  // windows closing after Exit do not store either
   form.reset();

@@ -97,7 +97,7 @@ class ViewerWindowTest : public ::testing::Test {
     QStringList names;
     for (const auto& f : files) names << QString::fromStdString(f.string());
     dialogs.openAnswers.push_back(names);
-    form->Open1Click();
+    form->onOpenTriggered();
   }
 
   QString LastMessage() const {

@@ -56,8 +56,8 @@ TEST_F(ViewerWindowTest, StartsEmptyWithImageCommandsDisabled) {
   EXPECT_EQ(Action(f, "Increase1")->shortcut(), QKeySequence("Ctrl+="));
   EXPECT_EQ(Action(f, "FlipY1")->shortcut(), QKeySequence("Shift+Ctrl+Y"));
   // Commands enabled before an image only change their flags.
-  f.FlipX2Click();
-  f.Negative1Click();
+  f.onFlipXTriggered();
+  f.onNegativeTriggered();
   EXPECT_FALSE(f.Image().loaded);
   EXPECT_EQ(f.Display().polarity, -1);
 }
@@ -112,7 +112,7 @@ bool FilterMatches(const QString& filter, const QString& fileName) {
 
 TEST_F(ViewerWindowTest, FileFiltersIgnoreCase) {
   ViewerWindow& f = MakeForm();
-  f.Open1Click();  // cancelled: nothing changes
+  f.onOpenTriggered();  // cancelled: nothing changes
   EXPECT_FALSE(f.Image().loaded);
   EXPECT_EQ(f.Files().count, 0);
   const QString open = dialogs.lastOpenFilter;
@@ -140,9 +140,9 @@ TEST_F(ViewerWindowTest, NextAndPreviousWrapAround) {
   const Step steps[] = {{false, 2, 3}, {true, 0, 1}, {true, 1, 2}, {true, 2, 3}, {true, 0, 1}};
   for (const Step& s : steps) {
     if (s.next) {
-      f.Nextfile1Click();
+      f.onNextFileTriggered();
     } else {
-      f.P1Click();
+      f.onPreviousFileTriggered();
     }
     EXPECT_EQ(f.Files().index, s.index);
     EXPECT_EQ(f.PanelText(2), QString("%1/3").arg(s.index + 1));
@@ -166,7 +166,7 @@ TEST_F(ViewerWindowTest, DeletedFileStaysInListAndStepsBackToMessage) {
   const auto b = MakeImage(folder, "b.fts", 2, 2, 2);
   ViewerWindow& f = MakeForm();
   OpenFiles({a, b});
-  f.Delete1Click();
+  f.onDeleteTriggered();
   ASSERT_EQ(dialogs.messages.size(), 1u);
   EXPECT_EQ(dialogs.messages[0].caption, "Message");
   EXPECT_EQ(dialogs.messages[0].text, "     File deleted.     ");
@@ -174,10 +174,10 @@ TEST_F(ViewerWindowTest, DeletedFileStaysInListAndStepsBackToMessage) {
   EXPECT_EQ(f.Image().pixels.front(), 1.0f);  // the image shown is kept
   EXPECT_EQ(f.Files().count, 2);
 
-  f.Nextfile1Click();
+  f.onNextFileTriggered();
   EXPECT_EQ(f.PanelText(3), QString::fromStdString(b.string()));
   const auto rowsOfB = HeaderOf(f)->Cards();
-  f.Nextfile1Click();  // back onto the deleted file
+  f.onNextFileTriggered();  // back onto the deleted file
   ASSERT_EQ(dialogs.messages.size(), 2u);
   EXPECT_EQ(dialogs.messages[1].caption, "Message");
   EXPECT_TRUE(dialogs.messages[1].text.startsWith("I/O Error! Unable to open file."));
@@ -190,9 +190,9 @@ TEST_F(ViewerWindowTest, DeletedFileStaysInListAndStepsBackToMessage) {
   EXPECT_EQ(HeaderOf(f)->Cards(), rowsOfB);
 
   // b is still the current file: deleting it works once, then fails
-  f.Delete1Click();
+  f.onDeleteTriggered();
   EXPECT_EQ(LastMessage(), "     File deleted.     ");
-  f.Delete1Click();
+  f.onDeleteTriggered();
   EXPECT_EQ(LastMessage(), "Unable to delete file.");
 }
 
@@ -206,7 +206,7 @@ TEST_F(ViewerWindowTest, UnreadableFilesKeepThePreviousImage) {
   ViewerWindow& f = MakeForm();
   OpenFiles({good, text, cut});
   const QImage before = f.Bitmap().copy();
-  f.Nextfile1Click();
+  f.onNextFileTriggered();
   EXPECT_TRUE(LastMessage().startsWith("I/O Error! Unable to open file."));
   EXPECT_EQ(f.Image().width, 3);
   EXPECT_EQ(f.Image().pixels.front(), 4.0f);
@@ -216,7 +216,7 @@ TEST_F(ViewerWindowTest, UnreadableFilesKeepThePreviousImage) {
 
   // A frame whose data end early is shown, the missing pixels 0, and said so.
   const std::size_t messages = dialogs.messages.size();
-  f.Nextfile1Click();
+  f.onNextFileTriggered();
   EXPECT_EQ(dialogs.messages.size(), messages);
   EXPECT_EQ(f.Image().width, 50);
   EXPECT_EQ(f.Image().pixels[2449], 1.0f);
@@ -241,23 +241,23 @@ TEST_F(ViewerWindowTest, ZoomAndReadOut) {
   const auto folder = ScratchFolder("ui-zoom");
   ViewerWindow& f = MakeForm();
   OpenFiles({MakeImage(folder, "a.fts", 8, 6)});  // pixel (x, y) = 10 * (8y + x)
-  f.N2001Click();
+  f.onZoom200Triggered();
   EXPECT_TRUE(Action(f, "N2001")->isChecked());
   EXPECT_FALSE(Action(f, "N1001")->isChecked());
   EXPECT_EQ(Child<vantreel::TImageControl>(f, "Blat")->size(), QSize(16, 12));
-  f.BlatMouseMove(1, 1);
+  f.onPictureMouseMoved(1, 1);
   EXPECT_EQ(f.PanelText(0), "XY:(0,0) Val: 0.0000");
-  f.BlatMouseMove(5, 3);
+  f.onPictureMouseMoved(5, 3);
   EXPECT_EQ(f.PanelText(0), "XY:(2,1) Val: 100.0000");
-  f.N501Click();
+  f.onZoom50Triggered();
   EXPECT_EQ(Child<vantreel::TImageControl>(f, "Blat")->size(), QSize(4, 3));
-  f.BlatMouseMove(3, 2);
+  f.onPictureMouseMoved(3, 2);
   EXPECT_EQ(f.PanelText(0), "XY:(6,4) Val: 380.0000");
   EXPECT_EQ(f.Display().mouseX, 6.0f);
   EXPECT_EQ(f.Display().mouseY, 4.0f);
-  f.N51Click();
+  f.onZoom500Triggered();
   EXPECT_TRUE(Action(f, "N51")->isChecked());
-  f.N251Click();
+  f.onZoom25Triggered();
   EXPECT_FALSE(Action(f, "N51")->isChecked());  // 500% is one of the group like the others
   EXPECT_EQ(Child<vantreel::TImageControl>(f, "Blat")->size(), QSize(2, 1));
 }
@@ -268,8 +268,8 @@ TEST_F(ViewerWindowTest, PaintShowsBitmapPixelsAtZoom) {
   const auto folder = ScratchFolder("ui-paint");
   ViewerWindow& f = MakeForm();
   OpenFiles({MakeImage(folder, "a.fts", 20, 10)});
-  f.Linear1Click();
-  f.N3001Click();
+  f.onLinearScaleTriggered();
+  f.onZoom300Triggered();
   const QImage screen = Child<vantreel::TImageControl>(f, "Blat")->grab(QRect(0, 0, 60, 30)).toImage().convertToFormat(QImage::Format_RGB32);
   ASSERT_EQ(screen.size(), QSize(60, 30));
   int mismatches = 0;
@@ -289,18 +289,18 @@ TEST_F(ViewerWindowTest, ContrastStepsAndLimits) {
   const auto folder = ScratchFolder("ui-contrast");
   ViewerWindow& f = MakeForm();
   OpenFiles({MakeImage(folder, "a.fts", 4, 4)});
-  for (int i = 0; i < 9; ++i) f.Increase1Click();
+  for (int i = 0; i < 9; ++i) f.onIncreaseContrastTriggered();
   EXPECT_TRUE(dialogs.messages.empty());
   EXPECT_NEAR(f.Display().contrast, 0.1f, 1e-5);
-  f.Increase1Click();
+  f.onIncreaseContrastTriggered();
   ASSERT_EQ(dialogs.messages.size(), 1u);
   EXPECT_EQ(dialogs.messages[0].text, "Max contrast achieved.");
   EXPECT_EQ(dialogs.messages[0].caption, "Message");
-  f.Default1Click();
+  f.onDefaultContrastTriggered();
   EXPECT_EQ(f.Display().contrast, 1.0f);
-  for (int i = 0; i < 90; ++i) f.Decrease1Click();
+  for (int i = 0; i < 90; ++i) f.onDecreaseContrastTriggered();
   EXPECT_EQ(dialogs.messages.size(), 1u);
-  f.Decrease1Click();
+  f.onDecreaseContrastTriggered();
   EXPECT_EQ(LastMessage(), "Min contrast achieved.");
   EXPECT_NEAR(f.Display().contrast, 10.0f, 1e-4);
 }
@@ -309,17 +309,17 @@ TEST_F(ViewerWindowTest, ScaleAndPolarityChangeThePicture) {
   const auto folder = ScratchFolder("ui-scale");
   ViewerWindow& f = MakeForm();
   OpenFiles({MakeImage(folder, "a.fts", 4, 4)});
-  f.Linear1Click();
+  f.onLinearScaleTriggered();
   EXPECT_TRUE(Action(f, "Linear1")->isChecked());
   EXPECT_FALSE(Action(f, "Logarytmic1")->isChecked());
   const QRgb dark = f.Bitmap().pixel(0, 0);  // the smallest value
-  f.Negative1Click();
+  f.onNegativeTriggered();
   EXPECT_TRUE(Action(f, "Negative1")->isChecked());
   EXPECT_EQ(qGray(f.Bitmap().pixel(0, 0)), 255 - qGray(dark));
-  f.Negative1Click();
+  f.onNegativeTriggered();
   EXPECT_FALSE(Action(f, "Negative1")->isChecked());
   EXPECT_EQ(f.Bitmap().pixel(0, 0), dark);
-  f.Logarytmic1Click();
+  f.onLogScaleTriggered();
   EXPECT_TRUE(Action(f, "Logarytmic1")->isChecked());
   EXPECT_EQ(f.Display().logScale, 1);
 }
@@ -329,20 +329,20 @@ TEST_F(ViewerWindowTest, RotateLeftRewritesAxisCardsAndTwoTurnsEqualBothFlips) {
   ViewerWindow& f = MakeForm();
   OpenFiles({MakeImage(folder, "a.fts", 5, 3)});
   const std::vector<float> original = f.Image().pixels;
-  f.Rotateleft1Click();
+  f.onRotateLeftTriggered();
   EXPECT_EQ(f.Image().width, 3);
   EXPECT_EQ(f.Image().height, 5);
   EXPECT_EQ(f.PanelText(1), "3x5");
   EXPECT_EQ(HeaderOf(f)->Card(3), QString::fromStdString(vantreel::NaxisCard(1, 3)));
   EXPECT_EQ(HeaderOf(f)->Card(4), QString::fromStdString(vantreel::NaxisCard(2, 5)));
   EXPECT_EQ(f.Bitmap().size(), QSize(3, 5));
-  f.Rotateleft1Click();
+  f.onRotateLeftTriggered();
   std::vector<float> flipped = original;
   vantreel::FlipImageX(flipped.data(), 5, 3);
   vantreel::FlipImageY(flipped.data(), 5, 3);
   EXPECT_EQ(f.Image().pixels, flipped);
-  f.FlipX2Click();
-  f.FlipY2Click();
+  f.onFlipXTriggered();
+  f.onFlipYTriggered();
   EXPECT_EQ(f.Image().pixels, original);
 }
 
@@ -352,16 +352,16 @@ TEST_F(ViewerWindowTest, AlwaysFlipMirrorsNowAndEveryLaterLoad) {
   const auto b = MakeImage(folder, "b.fts", 3, 1, 2);  // 2 12 22
   ViewerWindow& f = MakeForm();
   OpenFiles({a, b});
-  f.FlipX1Click();
+  f.onAlwaysFlipXTriggered();
   EXPECT_TRUE(Action(f, "FlipX1")->isChecked());
   EXPECT_EQ(f.Image().pixels, (std::vector<float>{21, 11, 1}));
-  f.Nextfile1Click();
+  f.onNextFileTriggered();
   EXPECT_EQ(f.Image().pixels, (std::vector<float>{22, 12, 2}));
   EXPECT_EQ(f.PanelText(1), "3x1");
-  f.FlipX1Click();
+  f.onAlwaysFlipXTriggered();
   EXPECT_FALSE(Action(f, "FlipX1")->isChecked());
   EXPECT_EQ(f.Image().pixels, (std::vector<float>{2, 12, 22}));
-  f.Nextfile1Click();
+  f.onNextFileTriggered();
   EXPECT_EQ(f.Image().pixels, (std::vector<float>{1, 11, 21}));
 }
 
@@ -371,7 +371,7 @@ TEST_F(ViewerWindowTest, SwabBytesTakesEffectAtTheNextLoad) {
   WriteFits(a, MakeHeader(16, 2, 1), 16, {1, 2});
   ViewerWindow& f = MakeForm();
   OpenFiles({a});
-  f.SwabBytes1Click();
+  f.onSwabBytesTriggered();
   EXPECT_FALSE(Action(f, "SwabBytes1")->isChecked());
   EXPECT_EQ(f.Image().pixels, (std::vector<float>{1, 2}));
   OpenFiles({a});
@@ -384,7 +384,7 @@ TEST_F(ViewerWindowTest, DisplayControlApplyAndRestore) {
   OpenFiles({MakeImage(folder, "a.fts", 4, 4)});  // values 0..150
   const float autoMin = f.Display().displayMin;
   const float autoMax = f.Display().displayMax;
-  f.Linear1Click();
+  f.onLinearScaleTriggered();
   Child<QLineEdit>(DisplayControlOf(f), "LabeledEdit1")->setText("0");
   Child<QLineEdit>(DisplayControlOf(f), "LabeledEdit2")->setText("100");
   Child<QPushButton>(DisplayControlOf(f), "BitBtn1")->click();
@@ -404,7 +404,7 @@ TEST_F(ViewerWindowTest, DisplayControlApplyAndRestore) {
   EXPECT_EQ(f.Display().displayMax, autoMax);
   EXPECT_EQ(Child<QLineEdit>(DisplayControlOf(f), "LabeledEdit2")->text(),
             QString::fromStdString(vantreel::FormatRangeValue(autoMax)));
-  f.DisplayControl1Click();
+  f.onDisplayControlTriggered();
   EXPECT_TRUE(DisplayControlOf(f)->isVisible());
   EXPECT_EQ(DisplayControlOf(f)->windowTitle(), "Display Control");
 }
@@ -416,8 +416,8 @@ TEST_F(ViewerWindowTest, ExportWritesBitmapOrPngByName) {
   const QString bmp = QString::fromStdString((folder / "pic.bmp").string());
   const QString png = QString::fromStdString((folder / "pic.png").string());
   dialogs.saveAnswers = {bmp, png};
-  f.Export1Click();
-  f.Export1Click();
+  f.onExportTriggered();
+  f.onExportTriggered();
   EXPECT_EQ(dialogs.lastSaveSuffix, "bmp");
   for (const auto& [name, format] : {std::pair{bmp, QByteArray("bmp")}, std::pair{png, QByteArray("png")}}) {
     QImageReader reader(name);
@@ -437,7 +437,7 @@ TEST_F(ViewerWindowTest, AboutBoxIsModalThroughTheDialogs) {
     for (QLabel* l : d.findChildren<QLabel*>()) texts << l->text();
     return int(QDialog::Accepted);
   });
-  f.About1Click();
+  f.onAboutTriggered();
   EXPECT_EQ(dialogs.modalCount, 1);
   EXPECT_TRUE(texts.contains("Vantreel"));
   EXPECT_TRUE(texts.contains("Version 1.3"));
@@ -452,7 +452,7 @@ TEST_F(ViewerWindowTest, CommandLineStartLoadsOnTheTimer) {
   EXPECT_EQ(Child<QTimer>(f, "Timer1")->interval(), 400);
   EXPECT_TRUE(f.CommandLine());
   EXPECT_FALSE(f.Image().loaded);
-  f.Timer1Timer();
+  f.onCommandLineTimer();
   EXPECT_FALSE(Child<QTimer>(f, "Timer1")->isActive());
   EXPECT_FALSE(f.CommandLine());
   ASSERT_TRUE(f.Image().loaded);
@@ -469,12 +469,12 @@ TEST_F(ViewerWindowTest, SeveralCommandLineArgumentsFillTheFileList) {
   ViewerWindow& f = MakeForm({QString::fromStdString(a.string()), QString::fromStdString(b.string())});
   EXPECT_TRUE(Child<QTimer>(f, "Timer1")->isActive());
   EXPECT_EQ(f.Files().count, 2);
-  f.Timer1Timer();
+  f.onCommandLineTimer();
   EXPECT_TRUE(dialogs.messages.empty()) << LastMessage().toStdString();
   EXPECT_EQ(f.Image().width, 3);
   EXPECT_EQ(f.PanelText(2), "1/2");
   EXPECT_TRUE(Action(f, "Nextfile1")->isEnabled());
-  f.Nextfile1Click();
+  f.onNextFileTriggered();
   EXPECT_EQ(f.Image().width, 5);
   EXPECT_EQ(f.PanelText(2), "2/2");
 }

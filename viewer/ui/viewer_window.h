@@ -49,9 +49,7 @@ class ViewerWindow : public QMainWindow {
 
   // State, for the windows around it and for tests.
   const ViewerImage& Image() const { return image_; }
-  ViewerImage& Image() { return image_; }
   const DisplaySettings& Display() const { return display_; }
-  DisplaySettings& Display() { return display_; }
   const FileList& Files() const { return fileList_; }
   bool SwabBytes() const { return swabBytes_; }
   bool ShortHeader() const { return shortHeader_; }
@@ -66,49 +64,179 @@ class ViewerWindow : public QMainWindow {
   QString PanelText(int panel) const;
   const QImage& Bitmap() const { return bitmap_; }
 
-  HeaderWindow* Form2 = nullptr;
-  NumberRequester* Form3 = nullptr;
-  KernelRequester* Form4 = nullptr;
-  SliceRequester* Form5 = nullptr;
-  PsfRequester* Form6 = nullptr;
-  EditLineDialog* EditLineForm = nullptr;
-  DisplayControlDialog* DisplayCtr = nullptr;
-  ViewerAboutBox* AboutBox = nullptr;
-  QScrollArea* ScrollBox1 = nullptr;
-  TImageControl* Blat = nullptr;
-  QTimer* Timer1 = nullptr;
+  // Draws the image into the display bitmap with the current settings
+  // (after a change made outside the menus, such as the template marks).
+  void RenderImage();
 
-  // Menu items, named as the handlers they run.
-  QMenu* File1 = nullptr;
-  QMenu* View1 = nullptr;
-  QMenu* Image1 = nullptr;
-  QMenu* SaveAsFITS1 = nullptr;
-  QMenu* Displayzoom1 = nullptr;
-  QMenu* Contrast1 = nullptr;
-  QMenu* Displayscale1 = nullptr;
-  QMenu* Calibrate1 = nullptr;
-  QMenu* SimpleMath1 = nullptr;
-  QMenu* Slice1 = nullptr;
-  QMenu* Keywordcorrection1 = nullptr;
-  QAction *Open1, *Save2, *ShortBITPIX161, *LongBITPIX321, *FloatBITPIX321, *Export1, *Delete1,
-      *SwabBytes1, *ShortHeader1, *Exit1;
-  QAction *Header1, *DisplayControl1, *Nextfile1, *P1, *Negative1;
-  QAction *N251, *N501, *N1001, *N2001, *N3001, *N5001, *N51;
-  QAction *Increase1, *Decrease1, *Default1, *Logarytmic1, *Linear1;
-  QAction *FlipX2, *FlipY2, *Rotateleft1, *FlipX1, *FlipY1;
-  QAction *N502, *BinAll1, *Savedoingnothing1, *ALFOSCconvert1, *Removesmallandnegativevalues1;
-  QAction *Devide2, *Add2, *Xaxeslice1, *Yaxeslice1, *GetPSF1, *Convolve1, *ConolvewithcustomPSF1;
-  QAction *Markpointsfromfile1, *Addartifitialstars1, *Scaleflatfield1;
-  QAction *SubstractDark1, *DevidebyFlat1, *ImagetoMasterDARK1, *ImagetoMasterFLAT1, *Normalize1;
-  QAction *Auto1, *AplytoAll1, *AddOBJECT1, *TSCTransform1, *AplytoAll2, *log1;
-  QAction *Setcurrentposition1, *Calculateoffset1, *Moveleft1, *Moveright1, *Moveup1, *Movedown1;
-  std::vector<QAction*> keywordRuleItems;  // in the order of KeywordRules()
-  QAction* About1;
+ public slots:
+  void onOpenTriggered();
+  void onSaveTriggered();
+  void onSaveAs16Triggered();
+  void onSaveAs32Triggered();
+  void onSaveAsFloatTriggered();
+  void onExportTriggered();
+  void onDeleteTriggered();
+  void onSwabBytesTriggered();
+  void onShortHeaderTriggered();
+  void onExitTriggered();
+  void onHeaderTriggered();
+  void onDisplayControlTriggered();
+  void onNextFileTriggered();
+  void onPreviousFileTriggered();
+  void onNegativeTriggered();
+  void onZoom25Triggered();
+  void onZoom50Triggered();
+  void onZoom100Triggered();
+  void onZoom200Triggered();
+  void onZoom300Triggered();
+  void onZoom400Triggered();
+  void onZoom500Triggered();
+  void onIncreaseContrastTriggered();
+  void onDecreaseContrastTriggered();
+  void onDefaultContrastTriggered();
+  void onLogScaleTriggered();
+  void onLinearScaleTriggered();
+  void onFlipXTriggered();
+  void onFlipYTriggered();
+  void onRotateLeftTriggered();
+  void onAlwaysFlipXTriggered();
+  void onAlwaysFlipYTriggered();
+  void onAboutTriggered();
+  void onBin2x2Triggered();
+  void onBinAllTriggered();
+  void onKepCamConvertTriggered();
+  void onAlfoscConvertTriggered();
+  void onRemoveSmallValuesTriggered();
+  void onDivideByNumberTriggered();
+  void onAddNumberTriggered();
+  void onXSliceTriggered();
+  void onYSliceTriggered();
+  void onGetPsfTriggered();
+  void onConvolveTriggered();
+  void onConvolveWithPsfTriggered();
+  void onMarkPointsTriggered();
+  void onAddStarsTriggered();
+  void onScaleFlatTriggered();
+  void onSubtractDarkTriggered();
+  void onApplyFlatTriggered();
+  void onMakeMasterDarkTriggered();
+  void onMakeMasterFlatTriggered();
+  void onNormalizeTriggered();
+  void onAutoCalibrateTriggered();
+  void onCalibrateAllTriggered();
+  void onAddObjectTriggered();
+  void onTscTransformTriggered();
+  void onTscTransformAllTriggered();
+  void onLog10Triggered();
+  void onKeywordCorrectionTriggered(KeywordRule rule);
+  void onSetTemplateTriggered();
+  void onCalculateOffsetTriggered();
+  void onMoveLeftTriggered();
+  void onMoveRightTriggered();
+  void onMoveUpTriggered();
+  void onMoveDownTriggered();
+  void onCommandLineTimer();
+  void onPictureMouseMoved(double x, double y);
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;  // the close query: stores the settings
+
+ private:
+  HeaderWindow* headerWindow_ = nullptr;
+  NumberRequester* numberRequester_ = nullptr;
+  KernelRequester* kernelRequester_ = nullptr;
+  SliceRequester* sliceRequester_ = nullptr;
+  PsfRequester* psfRequester_ = nullptr;
+  EditLineDialog* editLineDialog_ = nullptr;
+  DisplayControlDialog* displayControl_ = nullptr;
+  ViewerAboutBox* aboutBox_ = nullptr;
+  QScrollArea* scrollArea_ = nullptr;
+  TImageControl* picture_ = nullptr;
+  QTimer* commandLineTimer_ = nullptr;
+
+  // Menus and their commands; each command runs the slot of its role.
+  QMenu* fileMenu_ = nullptr;
+  QMenu* viewMenu_ = nullptr;
+  QMenu* imageMenu_ = nullptr;
+  QMenu* saveAsMenu_ = nullptr;
+  QMenu* zoomMenu_ = nullptr;
+  QMenu* contrastMenu_ = nullptr;
+  QMenu* scaleMenu_ = nullptr;
+  QMenu* calibrateMenu_ = nullptr;
+  QMenu* simpleMathMenu_ = nullptr;
+  QMenu* sliceMenu_ = nullptr;
+  QMenu* keywordCorrectionMenu_ = nullptr;
+  QAction* openAction_ = nullptr;
+  QAction* saveAction_ = nullptr;
+  QAction* saveAs16Action_ = nullptr;
+  QAction* saveAs32Action_ = nullptr;
+  QAction* saveAsFloatAction_ = nullptr;
+  QAction* exportAction_ = nullptr;
+  QAction* deleteAction_ = nullptr;
+  QAction* swabBytesAction_ = nullptr;
+  QAction* shortHeaderAction_ = nullptr;
+  QAction* exitAction_ = nullptr;
+  QAction* headerAction_ = nullptr;
+  QAction* displayControlAction_ = nullptr;
+  QAction* nextFileAction_ = nullptr;
+  QAction* previousFileAction_ = nullptr;
+  QAction* negativeAction_ = nullptr;
+  QAction* zoom25Action_ = nullptr;
+  QAction* zoom50Action_ = nullptr;
+  QAction* zoom100Action_ = nullptr;
+  QAction* zoom200Action_ = nullptr;
+  QAction* zoom300Action_ = nullptr;
+  QAction* zoom400Action_ = nullptr;
+  QAction* zoom500Action_ = nullptr;
+  QAction* increaseContrastAction_ = nullptr;
+  QAction* decreaseContrastAction_ = nullptr;
+  QAction* defaultContrastAction_ = nullptr;
+  QAction* logScaleAction_ = nullptr;
+  QAction* linearScaleAction_ = nullptr;
+  QAction* flipXAction_ = nullptr;
+  QAction* flipYAction_ = nullptr;
+  QAction* rotateLeftAction_ = nullptr;
+  QAction* alwaysFlipXAction_ = nullptr;
+  QAction* alwaysFlipYAction_ = nullptr;
+  QAction* bin2x2Action_ = nullptr;
+  QAction* binAllAction_ = nullptr;
+  QAction* kepCamConvertAction_ = nullptr;
+  QAction* alfoscConvertAction_ = nullptr;
+  QAction* removeSmallValuesAction_ = nullptr;
+  QAction* divideByNumberAction_ = nullptr;
+  QAction* addNumberAction_ = nullptr;
+  QAction* xSliceAction_ = nullptr;
+  QAction* ySliceAction_ = nullptr;
+  QAction* getPsfAction_ = nullptr;
+  QAction* convolveAction_ = nullptr;
+  QAction* convolveWithPsfAction_ = nullptr;
+  QAction* markPointsAction_ = nullptr;
+  QAction* addStarsAction_ = nullptr;
+  QAction* scaleFlatAction_ = nullptr;
+  QAction* subtractDarkAction_ = nullptr;
+  QAction* applyFlatAction_ = nullptr;
+  QAction* makeMasterDarkAction_ = nullptr;
+  QAction* makeMasterFlatAction_ = nullptr;
+  QAction* normalizeAction_ = nullptr;
+  QAction* autoCalibrateAction_ = nullptr;
+  QAction* calibrateAllAction_ = nullptr;
+  QAction* addObjectAction_ = nullptr;
+  QAction* tscTransformAction_ = nullptr;
+  QAction* tscTransformAllAction_ = nullptr;
+  QAction* log10Action_ = nullptr;
+  QAction* setTemplateAction_ = nullptr;
+  QAction* calculateOffsetAction_ = nullptr;
+  QAction* moveLeftAction_ = nullptr;
+  QAction* moveRightAction_ = nullptr;
+  QAction* moveUpAction_ = nullptr;
+  QAction* moveDownAction_ = nullptr;
+  std::vector<QAction*> keywordRuleActions_;  // in the order of KeywordRules()
+  QAction* aboutAction_ = nullptr;
+
 
   // The steps the commands are made of.
   void LoadCurrentFile();
   void ComputeDisplayRange();
-  void RenderImage();
   void FitWindowToImage();
   void DisableImageMenus();
   void EnableImageMenus();
@@ -123,80 +251,6 @@ class ViewerWindow : public QMainWindow {
   // closing message.
   void RunBatch(const BatchOperation& operation);
 
- public slots:
-  void Open1Click();
-  void Save2Click();
-  void ShortBITPIX161Click();
-  void LongBITPIX321Click();
-  void FloatBITPIX321Click();
-  void Export1Click();
-  void Delete1Click();
-  void SwabBytes1Click();
-  void ShortHeader1Click();
-  void Exit1Click();
-  void Header1Click();
-  void DisplayControl1Click();
-  void Nextfile1Click();
-  void P1Click();
-  void Negative1Click();
-  void N251Click();
-  void N501Click();
-  void N1001Click();
-  void N2001Click();
-  void N3001Click();
-  void N5001Click();
-  void N51Click();
-  void Increase1Click();
-  void Decrease1Click();
-  void Default1Click();
-  void Logarytmic1Click();
-  void Linear1Click();
-  void FlipX2Click();
-  void FlipY2Click();
-  void Rotateleft1Click();
-  void FlipX1Click();
-  void FlipY1Click();
-  void About1Click();
-  void N502Click();
-  void BinAll1Click();
-  void Savedoingnothing1Click();
-  void ALFOSCconvert1Click();
-  void Removesmallandnegativevalues1Click();
-  void Devide2Click();
-  void Add2Click();
-  void Xaxeslice1Click();
-  void Yaxeslice1Click();
-  void GetPSF1Click();
-  void Convolve1Click();
-  void ConolvewithcustomPSF1Click();
-  void Markpointsfromfile1Click();
-  void Addartifitialstars1Click();
-  void Scaleflatfield1Click();
-  void SubstractDark1Click();
-  void DevidebyFlat1Click();
-  void ImagetoMasterDARK1Click();
-  void ImagetoMasterFLAT1Click();
-  void Normalize1Click();
-  void Auto1Click();
-  void AplytoAll1Click();
-  void AddOBJECT1Click();
-  void TSCTransform1Click();
-  void AplytoAll2Click();
-  void log1Click();
-  void KeywordCorrectionClick(KeywordRule rule);
-  void Setcurrentposition1Click();
-  void Calculateoffset1Click();
-  void Moveleft1Click();
-  void Moveright1Click();
-  void Moveup1Click();
-  void Movedown1Click();
-  void Timer1Timer();
-  void BlatMouseMove(double x, double y);
-
- protected:
-  void closeEvent(QCloseEvent* event) override;  // the close query: stores the settings
-
- private:
   void BuildMenus();
   // A menu command with its object name, caption, optional shortcut and handler.
   QAction* AddMenuItem(QMenu* menu, const char* name, const QString& caption,
@@ -215,7 +269,7 @@ class ViewerWindow : public QMainWindow {
   void MoveMark(float dx, float dy);
   void SetObjectRow();
   void BuildStatusBar();
-  void FormCreate(const QStringList& arguments);
+  void Initialise(const QStringList& arguments);
   void SetZoom(int factorIndex);
   void ShowLoadedImage();
   void SetPanel(int panel, const QString& text);

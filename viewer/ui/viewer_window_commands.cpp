@@ -47,79 +47,79 @@ class HourglassCursor {
 }  // namespace
 
 void ViewerWindow::BuildImageCommandMenus() {
-  Image1->addSeparator();
-  N502 = AddMenuItem(Image1, "N502", "Binning 2x2", QKeySequence(Qt::CTRL | Qt::Key_B), &ViewerWindow::N502Click);
-  BinAll1 = AddMenuItem(Image1, "BinAll1", "Bin All", {}, &ViewerWindow::BinAll1Click);
-  Savedoingnothing1 =
-      AddMenuItem(Image1, "Savedoingnothing1", "KepCam convert", {}, &ViewerWindow::Savedoingnothing1Click);
-  ALFOSCconvert1 = AddMenuItem(Image1, "ALFOSCconvert1", "ALFOSC convert", {}, &ViewerWindow::ALFOSCconvert1Click);
-  Removesmallandnegativevalues1 =
-      AddMenuItem(Image1, "Removesmallandnegativevalues1", "Remove small and negative values", {},
-           &ViewerWindow::Removesmallandnegativevalues1Click);
-  Image1->addSeparator();
-  SimpleMath1 = Image1->addMenu("Simple Math");
-  SimpleMath1->setObjectName("SimpleMath1");
-  Devide2 = AddMenuItem(SimpleMath1, "Devide2", "Devide by number", {}, &ViewerWindow::Devide2Click);
-  Add2 = AddMenuItem(SimpleMath1, "Add2", "Add number", {}, &ViewerWindow::Add2Click);
-  Slice1 = Image1->addMenu("Slice...");
-  Slice1->setObjectName("Slice1");
-  Xaxeslice1 = AddMenuItem(Slice1, "Xaxeslice1", "X axis slice", {}, &ViewerWindow::Xaxeslice1Click);
-  Yaxeslice1 = AddMenuItem(Slice1, "Yaxeslice1", "Y axis slice", {}, &ViewerWindow::Yaxeslice1Click);
-  GetPSF1 = AddMenuItem(Image1, "GetPSF1", "Get PSF", {}, &ViewerWindow::GetPSF1Click);
-  Convolve1 = AddMenuItem(Image1, "Convolve1", "Convolve", {}, &ViewerWindow::Convolve1Click);
-  ConolvewithcustomPSF1 = AddMenuItem(Image1, "ConolvewithcustomPSF1", "Conolve with custom PSF", {},
-                               &ViewerWindow::ConolvewithcustomPSF1Click);
-  Image1->addSeparator();
-  Markpointsfromfile1 = AddMenuItem(Image1, "Markpointsfromfile1", "Mark points from file...", {},
-                             &ViewerWindow::Markpointsfromfile1Click);
-  Addartifitialstars1 =
-      AddMenuItem(Image1, "Addartifitialstars1", "Add artifitial stars", {}, &ViewerWindow::Addartifitialstars1Click);
-  Scaleflatfield1 = AddMenuItem(Image1, "Scaleflatfield1", "Scale flat field", {}, &ViewerWindow::Scaleflatfield1Click);
+  imageMenu_->addSeparator();
+  bin2x2Action_ = AddMenuItem(imageMenu_, "N502", "Binning 2x2", QKeySequence(Qt::CTRL | Qt::Key_B), &ViewerWindow::onBin2x2Triggered);
+  binAllAction_ = AddMenuItem(imageMenu_, "BinAll1", "Bin All", {}, &ViewerWindow::onBinAllTriggered);
+  kepCamConvertAction_ =
+      AddMenuItem(imageMenu_, "Savedoingnothing1", "KepCam convert", {}, &ViewerWindow::onKepCamConvertTriggered);
+  alfoscConvertAction_ = AddMenuItem(imageMenu_, "ALFOSCconvert1", "ALFOSC convert", {}, &ViewerWindow::onAlfoscConvertTriggered);
+  removeSmallValuesAction_ =
+      AddMenuItem(imageMenu_, "Removesmallandnegativevalues1", "Remove small and negative values", {},
+           &ViewerWindow::onRemoveSmallValuesTriggered);
+  imageMenu_->addSeparator();
+  simpleMathMenu_ = imageMenu_->addMenu("Simple Math");
+  simpleMathMenu_->setObjectName("SimpleMath1");
+  divideByNumberAction_ = AddMenuItem(simpleMathMenu_, "Devide2", "Devide by number", {}, &ViewerWindow::onDivideByNumberTriggered);
+  addNumberAction_ = AddMenuItem(simpleMathMenu_, "Add2", "Add number", {}, &ViewerWindow::onAddNumberTriggered);
+  sliceMenu_ = imageMenu_->addMenu("Slice...");
+  sliceMenu_->setObjectName("Slice1");
+  xSliceAction_ = AddMenuItem(sliceMenu_, "Xaxeslice1", "X axis slice", {}, &ViewerWindow::onXSliceTriggered);
+  ySliceAction_ = AddMenuItem(sliceMenu_, "Yaxeslice1", "Y axis slice", {}, &ViewerWindow::onYSliceTriggered);
+  getPsfAction_ = AddMenuItem(imageMenu_, "GetPSF1", "Get PSF", {}, &ViewerWindow::onGetPsfTriggered);
+  convolveAction_ = AddMenuItem(imageMenu_, "Convolve1", "Convolve", {}, &ViewerWindow::onConvolveTriggered);
+  convolveWithPsfAction_ = AddMenuItem(imageMenu_, "ConolvewithcustomPSF1", "Conolve with custom PSF", {},
+                               &ViewerWindow::onConvolveWithPsfTriggered);
+  imageMenu_->addSeparator();
+  markPointsAction_ = AddMenuItem(imageMenu_, "Markpointsfromfile1", "Mark points from file...", {},
+                             &ViewerWindow::onMarkPointsTriggered);
+  addStarsAction_ =
+      AddMenuItem(imageMenu_, "Addartifitialstars1", "Add artifitial stars", {}, &ViewerWindow::onAddStarsTriggered);
+  scaleFlatAction_ = AddMenuItem(imageMenu_, "Scaleflatfield1", "Scale flat field", {}, &ViewerWindow::onScaleFlatTriggered);
 }
 
 void ViewerWindow::BuildCalibrateMenu() {
-  Calibrate1 = menuBar()->addMenu("Calibrate");
-  Calibrate1->setObjectName("Calibrate1");
-  QMenu* m = Calibrate1;
-  SubstractDark1 = AddMenuItem(m, "SubstractDark1", "Subtract Dark from Image", {}, &ViewerWindow::SubstractDark1Click);
-  DevidebyFlat1 = AddMenuItem(m, "DevidebyFlat1", "Apply Flat to Image", {}, &ViewerWindow::DevidebyFlat1Click);
-  ImagetoMasterDARK1 =
-      AddMenuItem(m, "ImagetoMasterDARK1", "Image to Master DARK", {}, &ViewerWindow::ImagetoMasterDARK1Click);
-  ImagetoMasterFLAT1 =
-      AddMenuItem(m, "ImagetoMasterFLAT1", "Image to Master FLAT", {}, &ViewerWindow::ImagetoMasterFLAT1Click);
+  calibrateMenu_ = menuBar()->addMenu("Calibrate");
+  calibrateMenu_->setObjectName("Calibrate1");
+  QMenu* m = calibrateMenu_;
+  subtractDarkAction_ = AddMenuItem(m, "SubstractDark1", "Subtract Dark from Image", {}, &ViewerWindow::onSubtractDarkTriggered);
+  applyFlatAction_ = AddMenuItem(m, "DevidebyFlat1", "Apply Flat to Image", {}, &ViewerWindow::onApplyFlatTriggered);
+  makeMasterDarkAction_ =
+      AddMenuItem(m, "ImagetoMasterDARK1", "Image to Master DARK", {}, &ViewerWindow::onMakeMasterDarkTriggered);
+  makeMasterFlatAction_ =
+      AddMenuItem(m, "ImagetoMasterFLAT1", "Image to Master FLAT", {}, &ViewerWindow::onMakeMasterFlatTriggered);
   m->addSeparator();
-  Normalize1 = AddMenuItem(m, "Normalize1", "Normalize", {}, &ViewerWindow::Normalize1Click);
+  normalizeAction_ = AddMenuItem(m, "Normalize1", "Normalize", {}, &ViewerWindow::onNormalizeTriggered);
   m->addSeparator();
-  Auto1 = AddMenuItem(m, "Auto1", "Auto-Calibrate", {}, &ViewerWindow::Auto1Click);
-  AplytoAll1 = AddMenuItem(m, "AplytoAll1", "Apply to All", {}, &ViewerWindow::AplytoAll1Click);
+  autoCalibrateAction_ = AddMenuItem(m, "Auto1", "Auto-Calibrate", {}, &ViewerWindow::onAutoCalibrateTriggered);
+  calibrateAllAction_ = AddMenuItem(m, "AplytoAll1", "Apply to All", {}, &ViewerWindow::onCalibrateAllTriggered);
   m->addSeparator();
-  AddOBJECT1 = AddMenuItem(m, "AddOBJECT1", "Add OBJECT", {}, &ViewerWindow::AddOBJECT1Click);
+  addObjectAction_ = AddMenuItem(m, "AddOBJECT1", "Add OBJECT", {}, &ViewerWindow::onAddObjectTriggered);
   m->addSeparator();
-  TSCTransform1 = AddMenuItem(m, "TSCTransform1", "TSC Transform", {}, &ViewerWindow::TSCTransform1Click);
-  AplytoAll2 = AddMenuItem(m, "AplytoAll2", "Apply to All", {}, &ViewerWindow::AplytoAll2Click);
+  tscTransformAction_ = AddMenuItem(m, "TSCTransform1", "TSC Transform", {}, &ViewerWindow::onTscTransformTriggered);
+  tscTransformAllAction_ = AddMenuItem(m, "AplytoAll2", "Apply to All", {}, &ViewerWindow::onTscTransformAllTriggered);
   m->addSeparator();
-  Keywordcorrection1 = m->addMenu("Keyword correction");
-  Keywordcorrection1->setObjectName("Keywordcorrection1");
+  keywordCorrectionMenu_ = m->addMenu("Keyword correction");
+  keywordCorrectionMenu_->setObjectName("Keywordcorrection1");
   for (const KeywordRuleInfo& info : KeywordRules()) {
-    QAction* action = Keywordcorrection1->addAction(info.caption);
+    QAction* action = keywordCorrectionMenu_->addAction(info.caption);
     action->setObjectName(info.objectName);
     const KeywordRule rule = info.rule;
-    connect(action, &QAction::triggered, this, [this, rule] { KeywordCorrectionClick(rule); });
-    keywordRuleItems.push_back(action);
+    connect(action, &QAction::triggered, this, [this, rule] { onKeywordCorrectionTriggered(rule); });
+    keywordRuleActions_.push_back(action);
   }
-  log1 = AddMenuItem(Keywordcorrection1, "log1", "log10", {}, &ViewerWindow::log1Click);
+  log10Action_ = AddMenuItem(keywordCorrectionMenu_, "log1", "log10", {}, &ViewerWindow::onLog10Triggered);
   m->addSeparator();
-  Setcurrentposition1 = AddMenuItem(m, "Setcurrentposition1", "Set template position",
-                             QKeySequence(Qt::CTRL | Qt::Key_T), &ViewerWindow::Setcurrentposition1Click);
-  Calculateoffset1 = AddMenuItem(m, "Calculateoffset1", "Calculate offset", QKeySequence(Qt::SHIFT | Qt::Key_S),
-                          &ViewerWindow::Calculateoffset1Click);
-  Moveleft1 = AddMenuItem(m, "Moveleft1", "Move left", QKeySequence(Qt::SHIFT | Qt::Key_Left),
-                   &ViewerWindow::Moveleft1Click);
-  Moveright1 = AddMenuItem(m, "Moveright1", "Move right", QKeySequence(Qt::SHIFT | Qt::Key_Right),
-                    &ViewerWindow::Moveright1Click);
-  Moveup1 = AddMenuItem(m, "Moveup1", "Move up", QKeySequence(Qt::SHIFT | Qt::Key_Up), &ViewerWindow::Moveup1Click);
-  Movedown1 =
-      AddMenuItem(m, "Movedown1", "Move down", QKeySequence(Qt::SHIFT | Qt::Key_Down), &ViewerWindow::Movedown1Click);
+  setTemplateAction_ = AddMenuItem(m, "Setcurrentposition1", "Set template position",
+                             QKeySequence(Qt::CTRL | Qt::Key_T), &ViewerWindow::onSetTemplateTriggered);
+  calculateOffsetAction_ = AddMenuItem(m, "Calculateoffset1", "Calculate offset", QKeySequence(Qt::SHIFT | Qt::Key_S),
+                          &ViewerWindow::onCalculateOffsetTriggered);
+  moveLeftAction_ = AddMenuItem(m, "Moveleft1", "Move left", QKeySequence(Qt::SHIFT | Qt::Key_Left),
+                   &ViewerWindow::onMoveLeftTriggered);
+  moveRightAction_ = AddMenuItem(m, "Moveright1", "Move right", QKeySequence(Qt::SHIFT | Qt::Key_Right),
+                    &ViewerWindow::onMoveRightTriggered);
+  moveUpAction_ = AddMenuItem(m, "Moveup1", "Move up", QKeySequence(Qt::SHIFT | Qt::Key_Up), &ViewerWindow::onMoveUpTriggered);
+  moveDownAction_ =
+      AddMenuItem(m, "Movedown1", "Move down", QKeySequence(Qt::SHIFT | Qt::Key_Down), &ViewerWindow::onMoveDownTriggered);
 }
 
 // ---- helpers ---------------------------------------------------------------
@@ -130,9 +130,9 @@ bool ViewerWindow::ShowRequester(QDialog& requester) {
 }
 
 std::optional<double> ViewerWindow::AskNumber() {
-  if (!ShowRequester(*Form3)) return std::nullopt;
-  const auto k = ParseTypedNumber(Form3->Editor->text());
-  if (!k) dialogs_->ShowMessage(this, "Error", NotANumberMessage(Form3->Editor->text()));
+  if (!ShowRequester(*numberRequester_)) return std::nullopt;
+  const auto k = ParseTypedNumber(numberRequester_->Editor->text());
+  if (!k) dialogs_->ShowMessage(this, "Error", NotANumberMessage(numberRequester_->Editor->text()));
   return k;
 }
 
@@ -142,10 +142,10 @@ void ViewerWindow::ShowPixelsChanged() {
 }
 
 void ViewerWindow::SetObjectRow() {
-  std::vector<std::string> rows = Form2->Cards();
+  std::vector<std::string> rows = headerWindow_->Cards();
   if (PutCardInHeader(rows, image_.cardCount, kObjectRow,
-                      ObjectCard(Form2->ObjectName().toStdString()))) {
-    Form2->SetCards(rows, image_.cardCount);
+                      ObjectCard(headerWindow_->ObjectName().toStdString()))) {
+    headerWindow_->SetCards(rows, image_.cardCount);
   }
 }
 
@@ -172,17 +172,17 @@ void ViewerWindow::RunBatch(const BatchOperation& operation) {
       problems << path + ": its pixel data end early; left unchanged.";
       continue;
     }
-    std::vector<std::string> rows = Form2->Cards();
+    std::vector<std::string> rows = headerWindow_->Cards();
     const BatchStepResult step = ApplyBatchStep(operation, image_, rows, shortHeader_);
     if (!step.ok) {
       problems << QString::fromStdString(step.message);
       continue;
     }
-    Form2->SetCards(rows, image_.cardCount);
+    headerWindow_->SetCards(rows, image_.cardCount);
     SetPanel(1, QString::fromStdString(FormatImageSize(image_.width, image_.height)));
-    Save2Click();
+    onSaveTriggered();
   }
-  if (operation.kind == BatchKind::KepCamConvert) ShortHeader1->setChecked(shortHeader_);
+  if (operation.kind == BatchKind::KepCamConvert) shortHeaderAction_->setChecked(shortHeader_);
   QString message = QString::fromStdString(BatchDoneMessage(operation));
   if (!problems.isEmpty()) message += "\n\nNot changed:\n" + problems.join('\n');
   dialogs_->ShowMessage(this, kMessageCaption, message);
@@ -190,20 +190,20 @@ void ViewerWindow::RunBatch(const BatchOperation& operation) {
 
 // ---- calibration -----------------------------------------------------------
 
-void ViewerWindow::ImagetoMasterDARK1Click() {
+void ViewerWindow::onMakeMasterDarkTriggered() {
   if (!image_.loaded) return;
   HourglassCursor cursor;
   MakeMasterDark(image_.pixels, image_.width, image_.height, masters_);
-  if (masters_.flat.ready) Auto1->setEnabled(true);
-  SubstractDark1->setEnabled(true);
+  if (masters_.flat.ready) autoCalibrateAction_->setEnabled(true);
+  subtractDarkAction_->setEnabled(true);
 }
 
-void ViewerWindow::ImagetoMasterFLAT1Click() {
+void ViewerWindow::onMakeMasterFlatTriggered() {
   if (!image_.loaded) return;
   HourglassCursor cursor;
   MakeMasterFlat(image_.pixels, image_.width, image_.height, masters_);
-  if (masters_.dark.ready) Auto1->setEnabled(true);
-  DevidebyFlat1->setEnabled(true);
+  if (masters_.dark.ready) autoCalibrateAction_->setEnabled(true);
+  applyFlatAction_->setEnabled(true);
 }
 
 bool ViewerWindow::CalibrationSucceeded(CalibrationStatus status) {
@@ -212,39 +212,39 @@ bool ViewerWindow::CalibrationSucceeded(CalibrationStatus status) {
   return false;
 }
 
-void ViewerWindow::SubstractDark1Click() {
+void ViewerWindow::onSubtractDarkTriggered() {
   if (!image_.loaded) return;
   if (!CalibrationSucceeded(SubtractDark(image_.pixels, image_.width, image_.height, masters_))) return;
   ShowPixelsChanged();
 }
 
-void ViewerWindow::DevidebyFlat1Click() {
+void ViewerWindow::onApplyFlatTriggered() {
   if (!image_.loaded) return;
   if (!CalibrationSucceeded(ApplyFlat(image_.pixels, image_.width, image_.height, masters_))) return;
   ShowPixelsChanged();
 }
 
-void ViewerWindow::Normalize1Click() {
+void ViewerWindow::onNormalizeTriggered() {
   if (!image_.loaded) return;
   if (!CalibrationSucceeded(NormalizeImage(image_.pixels))) return;
   ShowPixelsChanged();
 }
 
-void ViewerWindow::Auto1Click() {
+void ViewerWindow::onAutoCalibrateTriggered() {
   if (!image_.loaded) return;
   if (!CalibrationSucceeded(AutoCalibrate(image_.pixels, image_.width, image_.height, masters_))) return;
   SetObjectRow();
   ShowPixelsChanged();
 }
 
-void ViewerWindow::AplytoAll1Click() {
+void ViewerWindow::onCalibrateAllTriggered() {
   BatchOperation operation;
   operation.kind = BatchKind::Calibrate;
   operation.masters = &masters_;
   RunBatch(operation);
 }
 
-void ViewerWindow::Scaleflatfield1Click() {
+void ViewerWindow::onScaleFlatTriggered() {
   const auto k = AskNumber();
   if (!k || !image_.loaded) return;
   SetPanel(3, ScaleFlatField(image_.pixels, static_cast<float>(*k)) ? "Done." : "Cannot be 0.");
@@ -252,7 +252,7 @@ void ViewerWindow::Scaleflatfield1Click() {
 
 // ---- pixel arithmetic, binning, convolution --------------------------------
 
-void ViewerWindow::Devide2Click() {
+void ViewerWindow::onDivideByNumberTriggered() {
   const auto k = AskNumber();
   if (!k || !image_.loaded) return;
   if (DividePixels(image_.pixels, static_cast<float>(*k))) {
@@ -260,7 +260,7 @@ void ViewerWindow::Devide2Click() {
   }
 }
 
-void ViewerWindow::Add2Click() {
+void ViewerWindow::onAddNumberTriggered() {
   const auto k = AskNumber();
   if (!k || !image_.loaded) return;
   AddToPixels(image_.pixels, static_cast<float>(*k));
@@ -272,28 +272,28 @@ void ViewerWindow::BinImage2x2() {
   HourglassCursor cursor;
   vantreel::BinImage2x2(image_.pixels, image_.width, image_.height);
   bitmap_ = QImage(image_.width, image_.height, QImage::Format_RGB32);
-  std::vector<std::string> rows = Form2->Cards();
+  std::vector<std::string> rows = headerWindow_->Cards();
   SetAxisRows(rows, image_.cardCount, image_.width, image_.height);
   for (int r = 0; r < image_.cardCount && r < static_cast<int>(rows.size()); ++r) {
-    if (QString::fromLatin1(rows[r].c_str()) != Form2->Card(r)) {
-      Form2->SetCard(r, QString::fromLatin1(rows[r].c_str()));
+    if (QString::fromLatin1(rows[r].c_str()) != headerWindow_->Card(r)) {
+      headerWindow_->SetCard(r, QString::fromLatin1(rows[r].c_str()));
     }
   }
   SetPanel(1, QString::fromStdString(FormatImageSize(image_.width, image_.height)));
 }
 
-void ViewerWindow::N502Click() {
+void ViewerWindow::onBin2x2Triggered() {
   BinImage2x2();
   ShowLoadedImage();
 }
 
-void ViewerWindow::BinAll1Click() {
+void ViewerWindow::onBinAllTriggered() {
   BatchOperation operation;
   operation.kind = BatchKind::BinAll;
   RunBatch(operation);
 }
 
-void ViewerWindow::TSCTransform1Click() {
+void ViewerWindow::onTscTransformTriggered() {
   if (!image_.loaded) return;
   FlipImageX();
   RotateImageLeft();
@@ -301,38 +301,38 @@ void ViewerWindow::TSCTransform1Click() {
   ShowLoadedImage();
 }
 
-void ViewerWindow::AplytoAll2Click() {
+void ViewerWindow::onTscTransformAllTriggered() {
   BatchOperation operation;
   operation.kind = BatchKind::TscTransform;
-  operation.objectText = Form2->ObjectName().toStdString();
+  operation.objectText = headerWindow_->ObjectName().toStdString();
   RunBatch(operation);
 }
 
-void ViewerWindow::Removesmallandnegativevalues1Click() {
+void ViewerWindow::onRemoveSmallValuesTriggered() {
   if (!image_.loaded) return;
   HourglassCursor cursor;
   RemoveSmallAndNegative(image_.pixels);
   ShowPixelsChanged();
 }
 
-void ViewerWindow::log1Click() {
+void ViewerWindow::onLog10Triggered() {
   if (!image_.loaded) return;
   Log10Pixels(image_.pixels);
   ShowPixelsChanged();
 }
 
-void ViewerWindow::Convolve1Click() {
-  if (!ShowRequester(*Form4) || !image_.loaded) return;
+void ViewerWindow::onConvolveTriggered() {
+  if (!ShowRequester(*kernelRequester_) || !image_.loaded) return;
   std::vector<float> kernel(25);
   for (int i = 0; i < 25; ++i) {
-    const auto value = ParseTypedNumber(Form4->Edits[i]->text());
+    const auto value = ParseTypedNumber(kernelRequester_->Edits[i]->text());
     if (!value) {
-      dialogs_->ShowMessage(this, "Error", NotANumberMessage(Form4->Edits[i]->text()));
+      dialogs_->ShowMessage(this, "Error", NotANumberMessage(kernelRequester_->Edits[i]->text()));
       return;
     }
     kernel[i] = static_cast<float>(*value);
   }
-  removeNegatives_ = Form4->CheckBox1->isChecked();
+  removeNegatives_ = kernelRequester_->CheckBox1->isChecked();
   {
     HourglassCursor cursor;
     image_.pixels = ConvolveImage(image_.pixels, kernel, image_.width, image_.height, removeNegatives_, 2);
@@ -341,13 +341,13 @@ void ViewerWindow::Convolve1Click() {
   ShowPixelsChanged();
 }
 
-void ViewerWindow::GetPSF1Click() {
-  if (!ShowRequester(*Form6) || !image_.loaded) return;
-  const auto x = ParseTypedInteger(Form6->Edit1->text());
-  const auto y = ParseTypedInteger(Form6->Edit2->text());
-  const auto r = ParseTypedInteger(Form6->Edit3->text());
+void ViewerWindow::onGetPsfTriggered() {
+  if (!ShowRequester(*psfRequester_) || !image_.loaded) return;
+  const auto x = ParseTypedInteger(psfRequester_->Edit1->text());
+  const auto y = ParseTypedInteger(psfRequester_->Edit2->text());
+  const auto r = ParseTypedInteger(psfRequester_->Edit3->text());
   if (!x || !y || !r) {
-    const QLineEdit* bad = !x ? Form6->Edit1 : !y ? Form6->Edit2 : Form6->Edit3;
+    const QLineEdit* bad = !x ? psfRequester_->Edit1 : !y ? psfRequester_->Edit2 : psfRequester_->Edit3;
     dialogs_->ShowMessage(this, "Error", NotANumberMessage(bad->text()));
     return;
   }
@@ -358,7 +358,7 @@ void ViewerWindow::GetPSF1Click() {
                               .arg(*r).arg(*x).arg(*y).arg(image_.width).arg(image_.height));
     return;
   }
-  const std::string name = FirstWord(Form6->Edit4->text().toStdString());
+  const std::string name = FirstWord(psfRequester_->Edit4->text().toStdString());
   std::string error;
   if (name.empty() ||
       !tellwyn::WriteFileAtomically(name, FormatPsfFile(image_.pixels, image_.width, *x, *y, *r), &error)) {
@@ -370,7 +370,7 @@ void ViewerWindow::GetPSF1Click() {
   SetPanel(3, "PSF printed.");
 }
 
-void ViewerWindow::ConolvewithcustomPSF1Click() {
+void ViewerWindow::onConvolveWithPsfTriggered() {
   if (!image_.loaded) return;
   std::string text;
   if (!tellwyn::ReadWholeFile("psf.dat", text)) {
@@ -393,47 +393,47 @@ void ViewerWindow::ConolvewithcustomPSF1Click() {
 
 // ---- slices, stars, marks ----------------------------------------------------
 
-void ViewerWindow::Xaxeslice1Click() {
-  Form5->Label1->setText("Fixed row:");
-  if (!ShowRequester(*Form5) || !image_.loaded) return;
-  const auto row = ParseTypedInteger(Form5->Edit1->text());
+void ViewerWindow::onXSliceTriggered() {
+  sliceRequester_->Label1->setText("Fixed row:");
+  if (!ShowRequester(*sliceRequester_) || !image_.loaded) return;
+  const auto row = ParseTypedInteger(sliceRequester_->Edit1->text());
   if (!row) {
-    dialogs_->ShowMessage(this, "Error", NotANumberMessage(Form5->Edit1->text()));
+    dialogs_->ShowMessage(this, "Error", NotANumberMessage(sliceRequester_->Edit1->text()));
     return;
   }
-  const std::string name = FirstWord(Form5->Edit2->text().toStdString());
+  const std::string name = FirstWord(sliceRequester_->Edit2->text().toStdString());
   const std::string text = FormatRowSlice(image_.pixels, image_.width, image_.height, *row);
   if (name.empty() || text.empty() || !tellwyn::WriteFileAtomically(name, text)) return;
   SetPanel(3, "X-axis slice done.");
 }
 
-void ViewerWindow::Yaxeslice1Click() {
-  Form5->Label1->setText("Fixed column:");
-  if (!ShowRequester(*Form5) || !image_.loaded) return;
-  const auto column = ParseTypedInteger(Form5->Edit1->text());
+void ViewerWindow::onYSliceTriggered() {
+  sliceRequester_->Label1->setText("Fixed column:");
+  if (!ShowRequester(*sliceRequester_) || !image_.loaded) return;
+  const auto column = ParseTypedInteger(sliceRequester_->Edit1->text());
   if (!column) {
-    dialogs_->ShowMessage(this, "Error", NotANumberMessage(Form5->Edit1->text()));
+    dialogs_->ShowMessage(this, "Error", NotANumberMessage(sliceRequester_->Edit1->text()));
     return;
   }
-  const std::string name = FirstWord(Form5->Edit2->text().toStdString());
+  const std::string name = FirstWord(sliceRequester_->Edit2->text().toStdString());
   const std::string text = FormatColumnSlice(image_.pixels, image_.width, image_.height, *column);
   if (name.empty() || text.empty() || !tellwyn::WriteFileAtomically(name, text)) return;
   SetPanel(3, "Y-axis slice done.");
 }
 
-void ViewerWindow::Addartifitialstars1Click() {
-  if (!ShowRequester(*Form6) || !image_.loaded) return;
+void ViewerWindow::onAddStarsTriggered() {
+  if (!ShowRequester(*psfRequester_) || !image_.loaded) return;
   ArtificialStars stars;
-  const auto count = ParseTypedInteger(Form6->Edit5->text());
-  const auto fwhm = ParseTypedNumber(Form6->Edit6->text());
-  const auto peak = ParseTypedNumber(Form6->Edit7->text());
-  const auto bw = ParseTypedInteger(Form6->Edit8->text());
-  const auto bh = ParseTypedInteger(Form6->Edit9->text());
-  const auto cx = ParseTypedInteger(Form6->Edit10->text());
-  const auto cy = ParseTypedInteger(Form6->Edit11->text());
+  const auto count = ParseTypedInteger(psfRequester_->Edit5->text());
+  const auto fwhm = ParseTypedNumber(psfRequester_->Edit6->text());
+  const auto peak = ParseTypedNumber(psfRequester_->Edit7->text());
+  const auto bw = ParseTypedInteger(psfRequester_->Edit8->text());
+  const auto bh = ParseTypedInteger(psfRequester_->Edit9->text());
+  const auto cx = ParseTypedInteger(psfRequester_->Edit10->text());
+  const auto cy = ParseTypedInteger(psfRequester_->Edit11->text());
   if (!count || !fwhm || !peak || !bw || !bh || !cx || !cy) {
-    for (QLineEdit* e : {Form6->Edit5, Form6->Edit6, Form6->Edit7, Form6->Edit8, Form6->Edit9,
-                         Form6->Edit10, Form6->Edit11}) {
+    for (QLineEdit* e : {psfRequester_->Edit5, psfRequester_->Edit6, psfRequester_->Edit7, psfRequester_->Edit8, psfRequester_->Edit9,
+                         psfRequester_->Edit10, psfRequester_->Edit11}) {
       if (!ParseTypedNumber(e->text())) {
         dialogs_->ShowMessage(this, "Error", NotANumberMessage(e->text()));
         return;
@@ -461,7 +461,7 @@ void ViewerWindow::Addartifitialstars1Click() {
   ShowPixelsChanged();
 }
 
-void ViewerWindow::Markpointsfromfile1Click() {
+void ViewerWindow::onMarkPointsTriggered() {
   if (!image_.loaded) return;
   const QStringList names = dialogs_->GetOpenFileNames(
       this, "Open DAT file", ".", CaseInsensitiveFilter("DAT", {"DAT"}));
@@ -481,9 +481,9 @@ void ViewerWindow::Markpointsfromfile1Click() {
       painter.drawEllipse(QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)));
     }
   }
-  Blat->setFixedSize(static_cast<int>(image_.width * display_.zoom),
+  picture_->setFixedSize(static_cast<int>(image_.width * display_.zoom),
                      static_cast<int>(image_.height * display_.zoom));
-  Blat->update();
+  picture_->update();
 }
 
 void ViewerWindow::DrawMarks() {
@@ -500,7 +500,7 @@ void ViewerWindow::DrawMarks() {
   cross(markX_, markY_, 20, Qt::red);
 }
 
-void ViewerWindow::Setcurrentposition1Click() {
+void ViewerWindow::onSetTemplateTriggered() {
   if (marksOn_) {
     marksOn_ = false;
   } else {
@@ -518,48 +518,48 @@ void ViewerWindow::MoveMark(float dx, float dy) {
   RenderImage();
 }
 
-void ViewerWindow::Moveleft1Click() { MoveMark(-1, 0); }
-void ViewerWindow::Moveright1Click() { MoveMark(1, 0); }
-void ViewerWindow::Moveup1Click() { MoveMark(0, -1); }
-void ViewerWindow::Movedown1Click() { MoveMark(0, 1); }
+void ViewerWindow::onMoveLeftTriggered() { MoveMark(-1, 0); }
+void ViewerWindow::onMoveRightTriggered() { MoveMark(1, 0); }
+void ViewerWindow::onMoveUpTriggered() { MoveMark(0, -1); }
+void ViewerWindow::onMoveDownTriggered() { MoveMark(0, 1); }
 
-void ViewerWindow::Calculateoffset1Click() {
+void ViewerWindow::onCalculateOffsetTriggered() {
   if (!marksOn_ || !image_.loaded) return;
-  std::vector<std::string> rows = Form2->Cards();
+  std::vector<std::string> rows = headerWindow_->Cards();
   if (!PutCardInHeader(rows, image_.cardCount, kDeltaYRow, DeltaYCard(markY_ - templateY_)) ||
       !PutCardInHeader(rows, image_.cardCount, kDeltaXRow, DeltaXCard(markX_ - templateX_))) {
     dialogs_->ShowMessage(this, kMessageCaption,
                           "The header has no rows 17 and 18 for DELTA_X and DELTA_Y.");
     return;
   }
-  Form2->SetCards(rows, image_.cardCount);
-  Save2Click();
+  headerWindow_->SetCards(rows, image_.cardCount);
+  onSaveTriggered();
 }
 
 // ---- header batch commands ----------------------------------------------------
 
-void ViewerWindow::KeywordCorrectionClick(KeywordRule rule) {
+void ViewerWindow::onKeywordCorrectionTriggered(KeywordRule rule) {
   BatchOperation operation;
   operation.kind = BatchKind::KeywordCorrection;
   operation.rule = rule;
-  operation.objectText = Form2->ObjectName().toStdString();
+  operation.objectText = headerWindow_->ObjectName().toStdString();
   RunBatch(operation);
 }
 
-void ViewerWindow::AddOBJECT1Click() {
+void ViewerWindow::onAddObjectTriggered() {
   BatchOperation operation;
   operation.kind = BatchKind::AddObject;
-  operation.objectText = Form2->ObjectName().toStdString();
+  operation.objectText = headerWindow_->ObjectName().toStdString();
   RunBatch(operation);
 }
 
-void ViewerWindow::Savedoingnothing1Click() {
+void ViewerWindow::onKepCamConvertTriggered() {
   BatchOperation operation;
   operation.kind = BatchKind::KepCamConvert;
   RunBatch(operation);
 }
 
-void ViewerWindow::ALFOSCconvert1Click() {
+void ViewerWindow::onAlfoscConvertTriggered() {
   BatchOperation operation;
   operation.kind = BatchKind::AlfoscConvert;
   RunBatch(operation);
