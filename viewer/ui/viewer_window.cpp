@@ -165,39 +165,47 @@ QAction* ViewerWindow::AddMenuItem(QMenu* menu, const char* name, const QString&
 }
 
 void ViewerWindow::BuildMenus() {
-
   fileMenu_ = menuBar()->addMenu("&File");
   fileMenu_->setObjectName("File1");
-  openAction_ = AddMenuItem(fileMenu_, "Open1", "Open", QKeySequence(Qt::CTRL | Qt::Key_O), &ViewerWindow::onOpenTriggered);
-  saveAction_ = AddMenuItem(fileMenu_, "Save2", "Save", QKeySequence(Qt::CTRL | Qt::Key_S), &ViewerWindow::onSaveTriggered);
+  openAction_ = AddMenuItem(fileMenu_, "Open1", "Open", QKeySequence(Qt::CTRL | Qt::Key_O),
+                            &ViewerWindow::onOpenTriggered);
+  saveAction_ = AddMenuItem(fileMenu_, "Save2", "Save", QKeySequence(Qt::CTRL | Qt::Key_S),
+                            &ViewerWindow::onSaveTriggered);
   saveAsMenu_ = fileMenu_->addMenu("Save As FITS...");
   saveAsMenu_->setObjectName("SaveAsFITS1");
-  saveAs16Action_ = AddMenuItem(saveAsMenu_, "ShortBITPIX161", "Short (BITPIX=16)", {},
-                        &ViewerWindow::onSaveAs16Triggered);
+  saveAs16Action_ =
+      AddMenuItem(saveAsMenu_, "ShortBITPIX161", "Short (BITPIX=16)", {}, &ViewerWindow::onSaveAs16Triggered);
   saveAs32Action_ =
       AddMenuItem(saveAsMenu_, "LongBITPIX321", "Long (BITPIX=32)", {}, &ViewerWindow::onSaveAs32Triggered);
   saveAsFloatAction_ = AddMenuItem(saveAsMenu_, "FloatBITPIX321", "Float (BITPIX=-32)", {},
-                        &ViewerWindow::onSaveAsFloatTriggered);
+                                   &ViewerWindow::onSaveAsFloatTriggered);
   exportAction_ = AddMenuItem(fileMenu_, "Export1", "Export BMP...", {}, &ViewerWindow::onExportTriggered);
-  deleteAction_ = AddMenuItem(fileMenu_, "Delete1", "Delete", QKeySequence(Qt::CTRL | Qt::Key_R), &ViewerWindow::onDeleteTriggered);
+  deleteAction_ = AddMenuItem(fileMenu_, "Delete1", "Delete", QKeySequence(Qt::CTRL | Qt::Key_R),
+                              &ViewerWindow::onDeleteTriggered);
   fileMenu_->addSeparator();
-  swabBytesAction_ = AddMenuItem(fileMenu_, "SwabBytes1", "Swab Bytes", {}, &ViewerWindow::onSwabBytesTriggered);
+  swabBytesAction_ =
+      AddMenuItem(fileMenu_, "SwabBytes1", "Swab Bytes", {}, &ViewerWindow::onSwabBytesTriggered);
   swabBytesAction_->setCheckable(true);
   swabBytesAction_->setChecked(true);
-  shortHeaderAction_ = AddMenuItem(fileMenu_, "ShortHeader1", "Short Header", {}, &ViewerWindow::onShortHeaderTriggered);
+  shortHeaderAction_ =
+      AddMenuItem(fileMenu_, "ShortHeader1", "Short Header", {}, &ViewerWindow::onShortHeaderTriggered);
   shortHeaderAction_->setCheckable(true);
   fileMenu_->addSeparator();
   exitAction_ = AddMenuItem(fileMenu_, "Exit1", "Exit", {}, &ViewerWindow::onExitTriggered);
 
   viewMenu_ = menuBar()->addMenu("&View");
   viewMenu_->setObjectName("View1");
-  headerAction_ = AddMenuItem(viewMenu_, "Header1", "Header...", QKeySequence(Qt::CTRL | Qt::Key_H), &ViewerWindow::onHeaderTriggered);
-  displayControlAction_ =
-      AddMenuItem(viewMenu_, "DisplayControl1", "Display Control", {}, &ViewerWindow::onDisplayControlTriggered);
-  nextFileAction_ = AddMenuItem(viewMenu_, "Nextfile1", "Next file", QKeySequence(Qt::Key_Space), &ViewerWindow::onNextFileTriggered);
-  previousFileAction_ = AddMenuItem(viewMenu_, "P1", "Previous file", QKeySequence(Qt::CTRL | Qt::Key_Space), &ViewerWindow::onPreviousFileTriggered);
+  headerAction_ = AddMenuItem(viewMenu_, "Header1", "Header...", QKeySequence(Qt::CTRL | Qt::Key_H),
+                              &ViewerWindow::onHeaderTriggered);
+  displayControlAction_ = AddMenuItem(viewMenu_, "DisplayControl1", "Display Control", {},
+                                      &ViewerWindow::onDisplayControlTriggered);
+  nextFileAction_ = AddMenuItem(viewMenu_, "Nextfile1", "Next file", QKeySequence(Qt::Key_Space),
+                                &ViewerWindow::onNextFileTriggered);
+  previousFileAction_ = AddMenuItem(viewMenu_, "P1", "Previous file", QKeySequence(Qt::CTRL | Qt::Key_Space),
+                                    &ViewerWindow::onPreviousFileTriggered);
   viewMenu_->addSeparator();
-  negativeAction_ = AddMenuItem(viewMenu_, "Negative1", "Negative", QKeySequence(Qt::CTRL | Qt::Key_N), &ViewerWindow::onNegativeTriggered);
+  negativeAction_ = AddMenuItem(viewMenu_, "Negative1", "Negative", QKeySequence(Qt::CTRL | Qt::Key_N),
+                                &ViewerWindow::onNegativeTriggered);
   negativeAction_->setCheckable(true);
 
   zoomMenu_ = viewMenu_->addMenu("Display zoom...");
@@ -208,9 +216,12 @@ void ViewerWindow::BuildMenus() {
     const char* name;
     const char* caption;
     void (ViewerWindow::*handler)();
-  } zooms[7] = {{"N251", "25%", &ViewerWindow::onZoom25Triggered},   {"N501", "50%", &ViewerWindow::onZoom50Triggered},
-                {"N1001", "100%", &ViewerWindow::onZoom100Triggered}, {"N2001", "200%", &ViewerWindow::onZoom200Triggered},
-                {"N3001", "300%", &ViewerWindow::onZoom300Triggered}, {"N5001", "400%", &ViewerWindow::onZoom400Triggered},
+  } zooms[7] = {{"N251", "25%", &ViewerWindow::onZoom25Triggered},
+                {"N501", "50%", &ViewerWindow::onZoom50Triggered},
+                {"N1001", "100%", &ViewerWindow::onZoom100Triggered},
+                {"N2001", "200%", &ViewerWindow::onZoom200Triggered},
+                {"N3001", "300%", &ViewerWindow::onZoom300Triggered},
+                {"N5001", "400%", &ViewerWindow::onZoom400Triggered},
                 {"N51", "500%", &ViewerWindow::onZoom500Triggered}};
   for (int i = 0; i < 7; ++i) {
     zoomItems_[i] = AddMenuItem(zoomMenu_, zooms[i].name, zooms[i].caption, {}, zooms[i].handler);
@@ -227,18 +238,23 @@ void ViewerWindow::BuildMenus() {
 
   contrastMenu_ = viewMenu_->addMenu("Contrast...");
   contrastMenu_->setObjectName("Contrast1");
-  increaseContrastAction_ = AddMenuItem(contrastMenu_, "Increase1", "Increase", QKeySequence(Qt::CTRL | Qt::Key_Equal),
-                   &ViewerWindow::onIncreaseContrastTriggered);
-  decreaseContrastAction_ = AddMenuItem(contrastMenu_, "Decrease1", "Decrease", QKeySequence(Qt::CTRL | Qt::Key_Minus),
-                   &ViewerWindow::onDecreaseContrastTriggered);
-  defaultContrastAction_ = AddMenuItem(contrastMenu_, "Default1", "Default", QKeySequence(Qt::CTRL | Qt::Key_0),
+  increaseContrastAction_ =
+      AddMenuItem(contrastMenu_, "Increase1", "Increase", QKeySequence(Qt::CTRL | Qt::Key_Equal),
+                  &ViewerWindow::onIncreaseContrastTriggered);
+  decreaseContrastAction_ =
+      AddMenuItem(contrastMenu_, "Decrease1", "Decrease", QKeySequence(Qt::CTRL | Qt::Key_Minus),
+                  &ViewerWindow::onDecreaseContrastTriggered);
+  defaultContrastAction_ =
+      AddMenuItem(contrastMenu_, "Default1", "Default", QKeySequence(Qt::CTRL | Qt::Key_0),
                   &ViewerWindow::onDefaultContrastTriggered);
 
   scaleMenu_ = viewMenu_->addMenu("Display scale...");
   scaleMenu_->setObjectName("Displayscale1");
   scaleGroup_ = new QActionGroup(this);
-  logScaleAction_ = AddMenuItem(scaleMenu_, "Logarytmic1", "Logarithmic", {}, &ViewerWindow::onLogScaleTriggered);
-  linearScaleAction_ = AddMenuItem(scaleMenu_, "Linear1", "Linear", {}, &ViewerWindow::onLinearScaleTriggered);
+  logScaleAction_ =
+      AddMenuItem(scaleMenu_, "Logarytmic1", "Logarithmic", {}, &ViewerWindow::onLogScaleTriggered);
+  linearScaleAction_ =
+      AddMenuItem(scaleMenu_, "Linear1", "Linear", {}, &ViewerWindow::onLinearScaleTriggered);
   for (QAction* a : {logScaleAction_, linearScaleAction_}) {
     a->setCheckable(true);
     scaleGroup_->addAction(a);
@@ -246,13 +262,18 @@ void ViewerWindow::BuildMenus() {
 
   imageMenu_ = menuBar()->addMenu("I&mage");
   imageMenu_->setObjectName("Image1");
-  flipXAction_ = AddMenuItem(imageMenu_, "FlipX2", "Flip X", QKeySequence(Qt::CTRL | Qt::Key_X), &ViewerWindow::onFlipXTriggered);
-  flipYAction_ = AddMenuItem(imageMenu_, "FlipY2", "Flip Y", QKeySequence(Qt::CTRL | Qt::Key_Y), &ViewerWindow::onFlipYTriggered);
-  rotateLeftAction_ = AddMenuItem(imageMenu_, "Rotateleft1", "Rotate left", {}, &ViewerWindow::onRotateLeftTriggered);
-  alwaysFlipXAction_ = AddMenuItem(imageMenu_, "FlipX1", "Always flip X", QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_X),
-                &ViewerWindow::onAlwaysFlipXTriggered);
-  alwaysFlipYAction_ = AddMenuItem(imageMenu_, "FlipY1", "Always flip Y", QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_Y),
-                &ViewerWindow::onAlwaysFlipYTriggered);
+  flipXAction_ = AddMenuItem(imageMenu_, "FlipX2", "Flip X", QKeySequence(Qt::CTRL | Qt::Key_X),
+                             &ViewerWindow::onFlipXTriggered);
+  flipYAction_ = AddMenuItem(imageMenu_, "FlipY2", "Flip Y", QKeySequence(Qt::CTRL | Qt::Key_Y),
+                             &ViewerWindow::onFlipYTriggered);
+  rotateLeftAction_ =
+      AddMenuItem(imageMenu_, "Rotateleft1", "Rotate left", {}, &ViewerWindow::onRotateLeftTriggered);
+  alwaysFlipXAction_ =
+      AddMenuItem(imageMenu_, "FlipX1", "Always flip X", QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_X),
+                  &ViewerWindow::onAlwaysFlipXTriggered);
+  alwaysFlipYAction_ =
+      AddMenuItem(imageMenu_, "FlipY1", "Always flip Y", QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_Y),
+                  &ViewerWindow::onAlwaysFlipYTriggered);
   alwaysFlipXAction_->setCheckable(true);
   alwaysFlipYAction_->setCheckable(true);
   BuildImageCommandMenus();
@@ -332,20 +353,37 @@ QString ViewerWindow::PanelText(int panel) const {
 void ViewerWindow::SetPanel(int panel, const QString& text) { panels_[panel]->setText(text); }
 
 void ViewerWindow::DisableImageMenus() {
-  for (QAction* a : {viewMenu_->menuAction(), saveAsMenu_->menuAction(), exportAction_, contrastMenu_->menuAction(),
-                     deleteAction_, rotateLeftAction_, saveAction_, convolveAction_, getPsfAction_, sliceMenu_->menuAction(), divideByNumberAction_,
-                     addNumberAction_, makeMasterDarkAction_, makeMasterFlatAction_, autoCalibrateAction_, tscTransformAction_,
-                     subtractDarkAction_, applyFlatAction_, bin2x2Action_, markPointsAction_}) {
+  for (QAction* a : {viewMenu_->menuAction(),
+                     saveAsMenu_->menuAction(),
+                     exportAction_,
+                     contrastMenu_->menuAction(),
+                     deleteAction_,
+                     rotateLeftAction_,
+                     saveAction_,
+                     convolveAction_,
+                     getPsfAction_,
+                     sliceMenu_->menuAction(),
+                     divideByNumberAction_,
+                     addNumberAction_,
+                     makeMasterDarkAction_,
+                     makeMasterFlatAction_,
+                     autoCalibrateAction_,
+                     tscTransformAction_,
+                     subtractDarkAction_,
+                     applyFlatAction_,
+                     bin2x2Action_,
+                     markPointsAction_}) {
     a->setEnabled(false);
   }
 }
 
 void ViewerWindow::EnableImageMenus() {
   // The three calibration commands follow the masters, not the image.
-  for (QAction* a : {viewMenu_->menuAction(), saveAsMenu_->menuAction(), exportAction_, contrastMenu_->menuAction(),
-                     deleteAction_, rotateLeftAction_, saveAction_, convolveAction_, getPsfAction_, sliceMenu_->menuAction(), divideByNumberAction_,
-                     addNumberAction_, makeMasterDarkAction_, makeMasterFlatAction_, tscTransformAction_, bin2x2Action_,
-                     markPointsAction_}) {
+  for (QAction* a :
+       {viewMenu_->menuAction(), saveAsMenu_->menuAction(), exportAction_, contrastMenu_->menuAction(),
+        deleteAction_, rotateLeftAction_, saveAction_, convolveAction_, getPsfAction_,
+        sliceMenu_->menuAction(), divideByNumberAction_, addNumberAction_, makeMasterDarkAction_,
+        makeMasterFlatAction_, tscTransformAction_, bin2x2Action_, markPointsAction_}) {
     a->setEnabled(true);
   }
 }
@@ -506,7 +544,7 @@ void ViewerWindow::RenderImage() {
   if (marksOn_) DrawMarks();
   picture_->SetPicture(&bitmap_);
   picture_->setFixedSize(static_cast<int>(image_.width * display_.zoom),
-                     static_cast<int>(image_.height * display_.zoom));
+                         static_cast<int>(image_.height * display_.zoom));
   picture_->update();
 }
 
@@ -533,7 +571,7 @@ void ViewerWindow::SetZoom(int factorIndex) {
   FitWindowToImage();
   if (image_.loaded) {
     picture_->setFixedSize(static_cast<int>(image_.width * display_.zoom),
-                       static_cast<int>(image_.height * display_.zoom));
+                           static_cast<int>(image_.height * display_.zoom));
   }
 }
 
@@ -720,7 +758,8 @@ void ViewerWindow::SaveImageAs() {
     headerWindow_->SetCards(rows, cardCount);  // an extension's header became the primary one
   } else {
     for (std::size_t r = 0; r < rows.size(); ++r) {
-      if (rows[r] != before[r]) headerWindow_->SetCard(static_cast<int>(r), QString::fromLatin1(rows[r].c_str()));
+      if (rows[r] != before[r])
+        headerWindow_->SetCard(static_cast<int>(r), QString::fromLatin1(rows[r].c_str()));
     }
   }
 }

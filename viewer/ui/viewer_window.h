@@ -233,7 +233,6 @@ class ViewerWindow : public QMainWindow {
   std::vector<QAction*> keywordRuleActions_;  // in the order of KeywordRules()
   QAction* aboutAction_ = nullptr;
 
-
   // The steps the commands are made of.
   void LoadCurrentFile();
   void ComputeDisplayRange();

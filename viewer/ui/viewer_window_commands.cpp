@@ -48,19 +48,23 @@ class HourglassCursor {
 
 void ViewerWindow::BuildImageCommandMenus() {
   imageMenu_->addSeparator();
-  bin2x2Action_ = AddMenuItem(imageMenu_, "N502", "Binning 2x2", QKeySequence(Qt::CTRL | Qt::Key_B), &ViewerWindow::onBin2x2Triggered);
+  bin2x2Action_ = AddMenuItem(imageMenu_, "N502", "Binning 2x2", QKeySequence(Qt::CTRL | Qt::Key_B),
+                              &ViewerWindow::onBin2x2Triggered);
   binAllAction_ = AddMenuItem(imageMenu_, "BinAll1", "Bin All", {}, &ViewerWindow::onBinAllTriggered);
-  kepCamConvertAction_ =
-      AddMenuItem(imageMenu_, "Savedoingnothing1", "KepCam convert", {}, &ViewerWindow::onKepCamConvertTriggered);
-  alfoscConvertAction_ = AddMenuItem(imageMenu_, "ALFOSCconvert1", "ALFOSC convert", {}, &ViewerWindow::onAlfoscConvertTriggered);
+  kepCamConvertAction_ = AddMenuItem(imageMenu_, "Savedoingnothing1", "KepCam convert", {},
+                                     &ViewerWindow::onKepCamConvertTriggered);
+  alfoscConvertAction_ = AddMenuItem(imageMenu_, "ALFOSCconvert1", "ALFOSC convert", {},
+                                     &ViewerWindow::onAlfoscConvertTriggered);
   removeSmallValuesAction_ =
       AddMenuItem(imageMenu_, "Removesmallandnegativevalues1", "Remove small and negative values", {},
-           &ViewerWindow::onRemoveSmallValuesTriggered);
+                  &ViewerWindow::onRemoveSmallValuesTriggered);
   imageMenu_->addSeparator();
   simpleMathMenu_ = imageMenu_->addMenu("Simple Math");
   simpleMathMenu_->setObjectName("SimpleMath1");
-  divideByNumberAction_ = AddMenuItem(simpleMathMenu_, "Devide2", "Devide by number", {}, &ViewerWindow::onDivideByNumberTriggered);
-  addNumberAction_ = AddMenuItem(simpleMathMenu_, "Add2", "Add number", {}, &ViewerWindow::onAddNumberTriggered);
+  divideByNumberAction_ = AddMenuItem(simpleMathMenu_, "Devide2", "Devide by number", {},
+                                      &ViewerWindow::onDivideByNumberTriggered);
+  addNumberAction_ =
+      AddMenuItem(simpleMathMenu_, "Add2", "Add number", {}, &ViewerWindow::onAddNumberTriggered);
   sliceMenu_ = imageMenu_->addMenu("Slice...");
   sliceMenu_->setObjectName("Slice1");
   xSliceAction_ = AddMenuItem(sliceMenu_, "Xaxeslice1", "X axis slice", {}, &ViewerWindow::onXSliceTriggered);
@@ -68,35 +72,42 @@ void ViewerWindow::BuildImageCommandMenus() {
   getPsfAction_ = AddMenuItem(imageMenu_, "GetPSF1", "Get PSF", {}, &ViewerWindow::onGetPsfTriggered);
   convolveAction_ = AddMenuItem(imageMenu_, "Convolve1", "Convolve", {}, &ViewerWindow::onConvolveTriggered);
   convolveWithPsfAction_ = AddMenuItem(imageMenu_, "ConolvewithcustomPSF1", "Conolve with custom PSF", {},
-                               &ViewerWindow::onConvolveWithPsfTriggered);
+                                       &ViewerWindow::onConvolveWithPsfTriggered);
   imageMenu_->addSeparator();
   markPointsAction_ = AddMenuItem(imageMenu_, "Markpointsfromfile1", "Mark points from file...", {},
-                             &ViewerWindow::onMarkPointsTriggered);
-  addStarsAction_ =
-      AddMenuItem(imageMenu_, "Addartifitialstars1", "Add artifitial stars", {}, &ViewerWindow::onAddStarsTriggered);
-  scaleFlatAction_ = AddMenuItem(imageMenu_, "Scaleflatfield1", "Scale flat field", {}, &ViewerWindow::onScaleFlatTriggered);
+                                  &ViewerWindow::onMarkPointsTriggered);
+  addStarsAction_ = AddMenuItem(imageMenu_, "Addartifitialstars1", "Add artifitial stars", {},
+                                &ViewerWindow::onAddStarsTriggered);
+  scaleFlatAction_ =
+      AddMenuItem(imageMenu_, "Scaleflatfield1", "Scale flat field", {}, &ViewerWindow::onScaleFlatTriggered);
 }
 
 void ViewerWindow::BuildCalibrateMenu() {
   calibrateMenu_ = menuBar()->addMenu("Calibrate");
   calibrateMenu_->setObjectName("Calibrate1");
   QMenu* m = calibrateMenu_;
-  subtractDarkAction_ = AddMenuItem(m, "SubstractDark1", "Subtract Dark from Image", {}, &ViewerWindow::onSubtractDarkTriggered);
-  applyFlatAction_ = AddMenuItem(m, "DevidebyFlat1", "Apply Flat to Image", {}, &ViewerWindow::onApplyFlatTriggered);
-  makeMasterDarkAction_ =
-      AddMenuItem(m, "ImagetoMasterDARK1", "Image to Master DARK", {}, &ViewerWindow::onMakeMasterDarkTriggered);
-  makeMasterFlatAction_ =
-      AddMenuItem(m, "ImagetoMasterFLAT1", "Image to Master FLAT", {}, &ViewerWindow::onMakeMasterFlatTriggered);
+  subtractDarkAction_ = AddMenuItem(m, "SubstractDark1", "Subtract Dark from Image", {},
+                                    &ViewerWindow::onSubtractDarkTriggered);
+  applyFlatAction_ =
+      AddMenuItem(m, "DevidebyFlat1", "Apply Flat to Image", {}, &ViewerWindow::onApplyFlatTriggered);
+  makeMasterDarkAction_ = AddMenuItem(m, "ImagetoMasterDARK1", "Image to Master DARK", {},
+                                      &ViewerWindow::onMakeMasterDarkTriggered);
+  makeMasterFlatAction_ = AddMenuItem(m, "ImagetoMasterFLAT1", "Image to Master FLAT", {},
+                                      &ViewerWindow::onMakeMasterFlatTriggered);
   m->addSeparator();
   normalizeAction_ = AddMenuItem(m, "Normalize1", "Normalize", {}, &ViewerWindow::onNormalizeTriggered);
   m->addSeparator();
-  autoCalibrateAction_ = AddMenuItem(m, "Auto1", "Auto-Calibrate", {}, &ViewerWindow::onAutoCalibrateTriggered);
-  calibrateAllAction_ = AddMenuItem(m, "AplytoAll1", "Apply to All", {}, &ViewerWindow::onCalibrateAllTriggered);
+  autoCalibrateAction_ =
+      AddMenuItem(m, "Auto1", "Auto-Calibrate", {}, &ViewerWindow::onAutoCalibrateTriggered);
+  calibrateAllAction_ =
+      AddMenuItem(m, "AplytoAll1", "Apply to All", {}, &ViewerWindow::onCalibrateAllTriggered);
   m->addSeparator();
   addObjectAction_ = AddMenuItem(m, "AddOBJECT1", "Add OBJECT", {}, &ViewerWindow::onAddObjectTriggered);
   m->addSeparator();
-  tscTransformAction_ = AddMenuItem(m, "TSCTransform1", "TSC Transform", {}, &ViewerWindow::onTscTransformTriggered);
-  tscTransformAllAction_ = AddMenuItem(m, "AplytoAll2", "Apply to All", {}, &ViewerWindow::onTscTransformAllTriggered);
+  tscTransformAction_ =
+      AddMenuItem(m, "TSCTransform1", "TSC Transform", {}, &ViewerWindow::onTscTransformTriggered);
+  tscTransformAllAction_ =
+      AddMenuItem(m, "AplytoAll2", "Apply to All", {}, &ViewerWindow::onTscTransformAllTriggered);
   m->addSeparator();
   keywordCorrectionMenu_ = m->addMenu("Keyword correction");
   keywordCorrectionMenu_->setObjectName("Keywordcorrection1");
@@ -110,16 +121,18 @@ void ViewerWindow::BuildCalibrateMenu() {
   log10Action_ = AddMenuItem(keywordCorrectionMenu_, "log1", "log10", {}, &ViewerWindow::onLog10Triggered);
   m->addSeparator();
   setTemplateAction_ = AddMenuItem(m, "Setcurrentposition1", "Set template position",
-                             QKeySequence(Qt::CTRL | Qt::Key_T), &ViewerWindow::onSetTemplateTriggered);
-  calculateOffsetAction_ = AddMenuItem(m, "Calculateoffset1", "Calculate offset", QKeySequence(Qt::SHIFT | Qt::Key_S),
-                          &ViewerWindow::onCalculateOffsetTriggered);
+                                   QKeySequence(Qt::CTRL | Qt::Key_T), &ViewerWindow::onSetTemplateTriggered);
+  calculateOffsetAction_ =
+      AddMenuItem(m, "Calculateoffset1", "Calculate offset", QKeySequence(Qt::SHIFT | Qt::Key_S),
+                  &ViewerWindow::onCalculateOffsetTriggered);
   moveLeftAction_ = AddMenuItem(m, "Moveleft1", "Move left", QKeySequence(Qt::SHIFT | Qt::Key_Left),
-                   &ViewerWindow::onMoveLeftTriggered);
+                                &ViewerWindow::onMoveLeftTriggered);
   moveRightAction_ = AddMenuItem(m, "Moveright1", "Move right", QKeySequence(Qt::SHIFT | Qt::Key_Right),
-                    &ViewerWindow::onMoveRightTriggered);
-  moveUpAction_ = AddMenuItem(m, "Moveup1", "Move up", QKeySequence(Qt::SHIFT | Qt::Key_Up), &ViewerWindow::onMoveUpTriggered);
-  moveDownAction_ =
-      AddMenuItem(m, "Movedown1", "Move down", QKeySequence(Qt::SHIFT | Qt::Key_Down), &ViewerWindow::onMoveDownTriggered);
+                                 &ViewerWindow::onMoveRightTriggered);
+  moveUpAction_ = AddMenuItem(m, "Moveup1", "Move up", QKeySequence(Qt::SHIFT | Qt::Key_Up),
+                              &ViewerWindow::onMoveUpTriggered);
+  moveDownAction_ = AddMenuItem(m, "Movedown1", "Move down", QKeySequence(Qt::SHIFT | Qt::Key_Down),
+                                &ViewerWindow::onMoveDownTriggered);
 }
 
 // ---- helpers ---------------------------------------------------------------
@@ -432,8 +445,9 @@ void ViewerWindow::onAddStarsTriggered() {
   const auto cx = ParseTypedInteger(psfRequester_->Edit10->text());
   const auto cy = ParseTypedInteger(psfRequester_->Edit11->text());
   if (!count || !fwhm || !peak || !bw || !bh || !cx || !cy) {
-    for (QLineEdit* e : {psfRequester_->Edit5, psfRequester_->Edit6, psfRequester_->Edit7, psfRequester_->Edit8, psfRequester_->Edit9,
-                         psfRequester_->Edit10, psfRequester_->Edit11}) {
+    for (QLineEdit* e :
+         {psfRequester_->Edit5, psfRequester_->Edit6, psfRequester_->Edit7, psfRequester_->Edit8,
+          psfRequester_->Edit9, psfRequester_->Edit10, psfRequester_->Edit11}) {
       if (!ParseTypedNumber(e->text())) {
         dialogs_->ShowMessage(this, "Error", NotANumberMessage(e->text()));
         return;
@@ -482,7 +496,7 @@ void ViewerWindow::onMarkPointsTriggered() {
     }
   }
   picture_->setFixedSize(static_cast<int>(image_.width * display_.zoom),
-                     static_cast<int>(image_.height * display_.zoom));
+                         static_cast<int>(image_.height * display_.zoom));
   picture_->update();
 }
 
