@@ -231,7 +231,7 @@ TEST_F(ViewerWindowTest, KernelRequesterAndConvolution) {
     const bool inside = q >= 2 * 7 + 2 && q <= 5 * 7 - 3;
     EXPECT_EQ(f.Image().pixels[q], inside ? static_cast<float>(values[q]) : 0.0f) << q;
   }
-  Child<vantreel::KernelRequester>(f, "Form4")->ComboBox1Change(1);
+  Child<vantreel::KernelRequester>(f, "Form4")->onKernelChosen(1);
   EXPECT_EQ(Child<QLineEdit>(Child<vantreel::KernelRequester>(f, "Form4"), "Edit13")->text(), "0.6");
   EXPECT_EQ(Child<QLineEdit>(Child<vantreel::KernelRequester>(f, "Form4"), "Edit2")->text(), "-0.11582");
   dialogs.modalAnswers.push_back(

@@ -52,20 +52,20 @@ TEST_F(ViewerWindowTest, LineEditorReplacesOrKeepsTheCard) {
   vantreel::HeaderWindow& header = *HeaderOf(f);
   const QString original = header.Card(10);  // a blank card after END
   ASSERT_EQ(header.Card(7).left(3), "END");
-  header.StringGrid1SelectCell(10, 1);
+  header.onCellSelected(10, 1);
 
   QString seen;
   dialogs.modalAnswers.push_back(TypeLine(original, true, &seen));  // Apply without change
-  header.StringGrid1DblClick();
+  header.onCellDoubleClicked();
   EXPECT_EQ(seen, original);
   EXPECT_EQ(header.Card(10), original);
 
   dialogs.modalAnswers.push_back(TypeLine("HISTORY x", false));  // Cancel
-  header.StringGrid1DblClick();
+  header.onCellDoubleClicked();
   EXPECT_EQ(header.Card(10), original);
 
   dialogs.modalAnswers.push_back(TypeLine("COMMENT", true));  // 7 characters
-  header.StringGrid1DblClick();
+  header.onCellDoubleClicked();
   EXPECT_EQ(header.Card(10), "COMMENT");
   EXPECT_EQ(header.SelectedRow(), 10);
   EXPECT_EQ(Child<QLineEdit>(Child<vantreel::EditLineDialog>(f, "EditLineForm"), "Edit1")->maxLength(), 80);

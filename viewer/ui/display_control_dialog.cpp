@@ -19,31 +19,31 @@ DisplayControlDialog::DisplayControlDialog(ViewerDialogs* dialogs, QWidget* pare
   setObjectName("DisplayCtr");
   setWindowTitle("Display Control");
 
-  LabeledEdit1 = new QLineEdit;
-  LabeledEdit1->setObjectName("LabeledEdit1");
-  LabeledEdit2 = new QLineEdit;
-  LabeledEdit2->setObjectName("LabeledEdit2");
-  BitBtn1 = new QPushButton("Apply");
-  BitBtn1->setObjectName("BitBtn1");
-  BitBtn2 = new QPushButton("Restore");
-  BitBtn2->setObjectName("BitBtn2");
+  minEdit_ = new QLineEdit;
+  minEdit_->setObjectName("LabeledEdit1");
+  maxEdit_ = new QLineEdit;
+  maxEdit_->setObjectName("LabeledEdit2");
+  applyButton_ = new QPushButton("Apply");
+  applyButton_->setObjectName("BitBtn1");
+  restoreButton_ = new QPushButton("Restore");
+  restoreButton_->setObjectName("BitBtn2");
 
   auto* form = new QFormLayout;
-  form->addRow("Min Pixel Value: ", LabeledEdit1);
-  form->addRow("Max Pixel Value: ", LabeledEdit2);
+  form->addRow("Min Pixel Value: ", minEdit_);
+  form->addRow("Max Pixel Value: ", maxEdit_);
   auto* buttons = new QHBoxLayout;
-  buttons->addWidget(BitBtn1);
-  buttons->addWidget(BitBtn2);
+  buttons->addWidget(applyButton_);
+  buttons->addWidget(restoreButton_);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(form);
   layout->addLayout(buttons);
 
-  connect(BitBtn1, &QPushButton::clicked, this, &DisplayControlDialog::BitBtn1Click);
-  connect(BitBtn2, &QPushButton::clicked, this, &DisplayControlDialog::BitBtn2Click);
-  FormCreate();
+  connect(applyButton_, &QPushButton::clicked, this, &DisplayControlDialog::onApplyClicked);
+  connect(restoreButton_, &QPushButton::clicked, this, &DisplayControlDialog::onRestoreClicked);
+  RestorePosition();
 }
 
-void DisplayControlDialog::FormCreate() {
+void DisplayControlDialog::RestorePosition() {
   ViewerSettings defaults;
   move(defaults.displayLeft, defaults.displayTop);
   if (const auto stored = ReadStoredSettings()) move(stored->displayLeft, stored->displayTop);
@@ -55,22 +55,22 @@ void DisplayControlDialog::FormCreate() {
 void DisplayControlDialog::ShowRange(float displayMin, float displayMax) {
   QLocale locale;
   locale.setNumberOptions(QLocale::OmitGroupSeparator);
-  LabeledEdit1->setText(locale.toString(static_cast<double>(displayMin), 'f', 2));
-  LabeledEdit2->setText(locale.toString(static_cast<double>(displayMax), 'f', 2));
+  minEdit_->setText(locale.toString(static_cast<double>(displayMin), 'f', 2));
+  maxEdit_->setText(locale.toString(static_cast<double>(displayMax), 'f', 2));
 }
 
-void DisplayControlDialog::BitBtn1Click() {
-  const auto displayMin = ParseTypedNumber(LabeledEdit1->text());
-  const auto displayMax = ParseTypedNumber(LabeledEdit2->text());
+void DisplayControlDialog::onApplyClicked() {
+  const auto displayMin = ParseTypedNumber(minEdit_->text());
+  const auto displayMax = ParseTypedNumber(maxEdit_->text());
   if (!displayMin || !displayMax) {
-    const QString bad = displayMin ? LabeledEdit2->text() : LabeledEdit1->text();
+    const QString bad = displayMin ? maxEdit_->text() : minEdit_->text();
     dialogs_->ShowMessage(this, "Error", "'" + bad + "' is not a valid floating point value");
     return;
   }
   if (onApply) onApply(static_cast<float>(*displayMin), static_cast<float>(*displayMax));
 }
 
-void DisplayControlDialog::BitBtn2Click() {
+void DisplayControlDialog::onRestoreClicked() {
   if (onRestore) onRestore();
 }
 

@@ -13,29 +13,33 @@ EditLineDialog::EditLineDialog(QWidget* parent) : QDialog(parent) {
   setWindowTitle("Edit current line (max 80 characters):");
   resize(607, 83);
 
-  Edit1 = new QLineEdit;
-  Edit1->setObjectName("Edit1");
+  lineEdit_ = new QLineEdit;
+  lineEdit_->setObjectName("Edit1");
   QFont font("Courier New");
   font.setStyleHint(QFont::TypeWriter);
   font.setPixelSize(12);
-  Edit1->setFont(font);
-  Edit1->setMaxLength(80);
+  lineEdit_->setFont(font);
+  lineEdit_->setMaxLength(80);
 
-  Button1 = new QPushButton("Apply");
-  Button1->setObjectName("Button1");
-  Button1->setDefault(true);
-  Button2 = new QPushButton("Cancel");
-  Button2->setObjectName("Button2");
-  connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
-  connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+  applyButton_ = new QPushButton("Apply");
+  applyButton_->setObjectName("Button1");
+  applyButton_->setDefault(true);
+  cancelButton_ = new QPushButton("Cancel");
+  cancelButton_->setObjectName("Button2");
+  connect(applyButton_, &QPushButton::clicked, this, &QDialog::accept);
+  connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);
 
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
-  buttons->addWidget(Button1);
-  buttons->addWidget(Button2);
+  buttons->addWidget(applyButton_);
+  buttons->addWidget(cancelButton_);
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(Edit1);
+  layout->addWidget(lineEdit_);
   layout->addLayout(buttons);
 }
+
+QString EditLineDialog::Line() const { return lineEdit_->text(); }
+
+void EditLineDialog::SetLine(const QString& text) { lineEdit_->setText(text); }
 
 }  // namespace vantreel

@@ -14,9 +14,14 @@ class EditLineDialog : public QDialog {
  public:
   explicit EditLineDialog(QWidget* parent = nullptr);
 
-  QLineEdit* Edit1 = nullptr;
-  QPushButton* Button1 = nullptr;  // "Apply"
-  QPushButton* Button2 = nullptr;  // "Cancel"
+  // The card being edited.
+  QString Line() const;
+  void SetLine(const QString& text);
+
+ private:
+  QLineEdit* lineEdit_ = nullptr;
+  QPushButton* applyButton_ = nullptr;
+  QPushButton* cancelButton_ = nullptr;
 };
 
 }  // namespace vantreel

@@ -34,92 +34,92 @@ HeaderWindow::HeaderWindow(ViewerDialogs* dialogs, EditLineDialog* lineEditor, Q
   setWindowTitle("Header");
   setFixedSize(634, 364);
 
-  StringGrid1 = new QTableWidget(0, 2);
-  StringGrid1->setObjectName("StringGrid1");
-  StringGrid1->horizontalHeader()->hide();
-  StringGrid1->verticalHeader()->hide();
-  StringGrid1->verticalHeader()->setDefaultSectionSize(16);
-  StringGrid1->verticalHeader()->setMinimumSectionSize(8);
-  StringGrid1->verticalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-  StringGrid1->setColumnWidth(0, 30);
-  StringGrid1->setColumnWidth(1, 582);
-  StringGrid1->setFont(CardFont());
-  StringGrid1->setShowGrid(true);
-  StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  StringGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
-  StringGrid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  StringGrid1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  StringGrid1->setFixedWidth(30 + 582 + 4);
-  StringGrid1->setFixedHeight(5);
+  grid_ = new QTableWidget(0, 2);
+  grid_->setObjectName("StringGrid1");
+  grid_->horizontalHeader()->hide();
+  grid_->verticalHeader()->hide();
+  grid_->verticalHeader()->setDefaultSectionSize(16);
+  grid_->verticalHeader()->setMinimumSectionSize(8);
+  grid_->verticalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+  grid_->setColumnWidth(0, 30);
+  grid_->setColumnWidth(1, 582);
+  grid_->setFont(CardFont());
+  grid_->setShowGrid(true);
+  grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  grid_->setSelectionMode(QAbstractItemView::SingleSelection);
+  grid_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  grid_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  grid_->setFixedWidth(30 + 582 + 4);
+  grid_->setFixedHeight(5);
 
-  ScrollBox1 = new QScrollArea(this);
-  ScrollBox1->setObjectName("ScrollBox1");
-  ScrollBox1->setFrameShape(QFrame::NoFrame);
-  ScrollBox1->setWidget(StringGrid1);
-  ScrollBox1->setWidgetResizable(false);
-  ScrollBox1->setFixedSize(627, 320);
-  ScrollBox1->verticalScrollBar()->setSingleStep(17);
-  ScrollBox1->horizontalScrollBar()->setSingleStep(20);
+  scrollArea_ = new QScrollArea(this);
+  scrollArea_->setObjectName("ScrollBox1");
+  scrollArea_->setFrameShape(QFrame::NoFrame);
+  scrollArea_->setWidget(grid_);
+  scrollArea_->setWidgetResizable(false);
+  scrollArea_->setFixedSize(627, 320);
+  scrollArea_->verticalScrollBar()->setSingleStep(17);
+  scrollArea_->horizontalScrollBar()->setSingleStep(20);
 
-  Button1 = new QPushButton("Close");
-  Button1->setObjectName("Button1");
+  closeButton_ = new QPushButton("Close");
+  closeButton_->setObjectName("Button1");
   auto* hint = new QLabel("Double click a line to edit");
   hint->setObjectName("Label1");
   hint->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  LabeledEdit1 = new QLineEdit("Unknown");
-  LabeledEdit1->setObjectName("LabeledEdit1");
+  objectEdit_ = new QLineEdit("Unknown");
+  objectEdit_->setObjectName("LabeledEdit1");
   auto* objectLabel = new QLabel("Object: ");
-  objectLabel->setBuddy(LabeledEdit1);
+  objectLabel->setBuddy(objectEdit_);
 
   auto* bottom = new QHBoxLayout;
   bottom->addWidget(objectLabel);
-  bottom->addWidget(LabeledEdit1);
+  bottom->addWidget(objectEdit_);
   bottom->addStretch();
   bottom->addWidget(hint);
-  bottom->addWidget(Button1);
+  bottom->addWidget(closeButton_);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(3, 3, 3, 3);
-  layout->addWidget(ScrollBox1);
+  layout->addWidget(scrollArea_);
   layout->addLayout(bottom);
 
-  connect(Button1, &QPushButton::clicked, this, &HeaderWindow::Button1Click);
-  connect(StringGrid1, &QTableWidget::currentCellChanged, this,
-          [this](int row, int column, int, int) { StringGrid1SelectCell(row, column); });
-  connect(StringGrid1, &QTableWidget::cellDoubleClicked, this, [this](int row, int column) {
-    StringGrid1SelectCell(row, column);
-    StringGrid1DblClick();
+  connect(closeButton_, &QPushButton::clicked, this, &HeaderWindow::onCloseClicked);
+  connect(grid_, &QTableWidget::currentCellChanged, this,
+          [this](int row, int column, int, int) { onCellSelected(row, column); });
+  connect(grid_, &QTableWidget::cellDoubleClicked, this, [this](int row, int column) {
+    onCellSelected(row, column);
+    onCellDoubleClicked();
   });
 }
 
 void HeaderWindow::SetCards(const std::vector<std::string>& cards, int cardCount) {
-  StringGrid1->setRowCount(cardCount);
+  grid_->setRowCount(cardCount);
   for (int r = 0; r < cardCount; ++r) {
     auto* number = new QTableWidgetItem(QString::number(r + 1));
     number->setFlags(Qt::ItemIsEnabled);
     number->setBackground(palette().button());
-    StringGrid1->setItem(r, 0, number);
+    grid_->setItem(r, 0, number);
     const QString text = r < static_cast<int>(cards.size())
                              ? QString::fromLatin1(cards[r].data(), static_cast<qsizetype>(cards[r].size()))
                              : QString();
-    StringGrid1->setItem(r, 1, new QTableWidgetItem(text));
+    grid_->setItem(r, 1, new QTableWidgetItem(text));
   }
-  StringGrid1->setFixedHeight(17 * cardCount + 5);
+  grid_->setFixedHeight(17 * cardCount + 5);
 }
 
-int HeaderWindow::RowCount() const { return StringGrid1->rowCount(); }
+int HeaderWindow::RowCount() const { return grid_->rowCount(); }
 
 QString HeaderWindow::Card(int row) const {
-  const QTableWidgetItem* item = row >= 0 && row < RowCount() ? StringGrid1->item(row, 1) : nullptr;
+  const QTableWidgetItem* item = row >= 0 && row < RowCount() ? grid_->item(row, 1) : nullptr;
   return item ? item->text() : QString();
 }
 
 void HeaderWindow::SetCard(int row, const QString& text) {
   if (row < 0 || row >= RowCount()) return;
-  QTableWidgetItem* item = StringGrid1->item(row, 1);
+  QTableWidgetItem* item = grid_->item(row, 1);
   if (item) {
     item->setText(text);
   } else {
-    StringGrid1->setItem(row, 1, new QTableWidgetItem(text));
+    grid_->setItem(row, 1, new QTableWidgetItem(text));
   }
 }
 
@@ -129,19 +129,19 @@ std::vector<std::string> HeaderWindow::Cards() const {
   return cards;
 }
 
-QString HeaderWindow::ObjectName() const { return LabeledEdit1->text(); }
+QString HeaderWindow::ObjectName() const { return objectEdit_->text(); }
 
-void HeaderWindow::Button1Click() { hide(); }
+void HeaderWindow::onCloseClicked() { hide(); }
 
-void HeaderWindow::StringGrid1SelectCell(int row, int /*column*/) {
+void HeaderWindow::onCellSelected(int row, int /*column*/) {
   if (row >= 0) selectedRow_ = row;
 }
 
-void HeaderWindow::StringGrid1DblClick() {
+void HeaderWindow::onCellDoubleClicked() {
   if (selectedRow_ < 0 || selectedRow_ >= RowCount()) return;
-  lineEditor_->Edit1->setText(Card(selectedRow_));
+  lineEditor_->SetLine(Card(selectedRow_));
   if (dialogs_->ExecModal(*lineEditor_) == QDialog::Accepted) {
-    SetCard(selectedRow_, lineEditor_->Edit1->text());
+    SetCard(selectedRow_, lineEditor_->Line());
   }
 }
 

@@ -33,17 +33,18 @@ class HeaderWindow : public QWidget {
   QString ObjectName() const;      // text of the "Object: " edit
   int SelectedRow() const { return selectedRow_; }
 
-  QTableWidget* StringGrid1 = nullptr;
-  QScrollArea* ScrollBox1 = nullptr;
-  QPushButton* Button1 = nullptr;
-  QLineEdit* LabeledEdit1 = nullptr;
-
  public slots:
-  void Button1Click();
-  void StringGrid1SelectCell(int row, int column);
-  void StringGrid1DblClick();
+  void onCellSelected(int row, int column);
+  void onCellDoubleClicked();  // edits the selected card in the line editor
+
+ private slots:
+  void onCloseClicked();
 
  private:
+  QTableWidget* grid_ = nullptr;
+  QScrollArea* scrollArea_ = nullptr;
+  QPushButton* closeButton_ = nullptr;
+  QLineEdit* objectEdit_ = nullptr;  // "Object: "
   ViewerDialogs* dialogs_;
   EditLineDialog* lineEditor_;
   int selectedRow_ = 0;

@@ -12,7 +12,9 @@ class ViewerAboutBox : public QDialog {
 
  public:
   explicit ViewerAboutBox(QWidget* parent = nullptr);
-  QPushButton* OKButton = nullptr;
+
+ private:
+  QPushButton* okButton_ = nullptr;
 };
 
 }  // namespace vantreel

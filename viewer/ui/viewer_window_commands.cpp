@@ -32,6 +32,7 @@ const char* const kMessageCaption = "Message";
 constexpr int kObjectRow = 18;
 constexpr int kDeltaXRow = 16;
 constexpr int kDeltaYRow = 17;
+using PsfField = PsfRequester::Field;
 
 QString FromPath(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
 std::string ToPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
@@ -144,8 +145,8 @@ bool ViewerWindow::ShowRequester(QDialog& requester) {
 
 std::optional<double> ViewerWindow::AskNumber() {
   if (!ShowRequester(*numberRequester_)) return std::nullopt;
-  const auto k = ParseTypedNumber(numberRequester_->Editor->text());
-  if (!k) dialogs_->ShowMessage(this, "Error", NotANumberMessage(numberRequester_->Editor->text()));
+  const auto k = ParseTypedNumber(numberRequester_->NumberText());
+  if (!k) dialogs_->ShowMessage(this, "Error", NotANumberMessage(numberRequester_->NumberText()));
   return k;
 }
 
@@ -337,15 +338,15 @@ void ViewerWindow::onLog10Triggered() {
 void ViewerWindow::onConvolveTriggered() {
   if (!ShowRequester(*kernelRequester_) || !image_.loaded) return;
   std::vector<float> kernel(25);
-  for (int i = 0; i < 25; ++i) {
-    const auto value = ParseTypedNumber(kernelRequester_->Edits[i]->text());
+  for (int i = 0; i < KernelRequester::kCells; ++i) {
+    const auto value = ParseTypedNumber(kernelRequester_->CellText(i));
     if (!value) {
-      dialogs_->ShowMessage(this, "Error", NotANumberMessage(kernelRequester_->Edits[i]->text()));
+      dialogs_->ShowMessage(this, "Error", NotANumberMessage(kernelRequester_->CellText(i)));
       return;
     }
     kernel[i] = static_cast<float>(*value);
   }
-  removeNegatives_ = kernelRequester_->CheckBox1->isChecked();
+  removeNegatives_ = kernelRequester_->RemoveNegatives();
   {
     HourglassCursor cursor;
     image_.pixels = ConvolveImage(image_.pixels, kernel, image_.width, image_.height, removeNegatives_, 2);
@@ -356,12 +357,12 @@ void ViewerWindow::onConvolveTriggered() {
 
 void ViewerWindow::onGetPsfTriggered() {
   if (!ShowRequester(*psfRequester_) || !image_.loaded) return;
-  const auto x = ParseTypedInteger(psfRequester_->Edit1->text());
-  const auto y = ParseTypedInteger(psfRequester_->Edit2->text());
-  const auto r = ParseTypedInteger(psfRequester_->Edit3->text());
+  const auto x = ParseTypedInteger(psfRequester_->Text(PsfField::X));
+  const auto y = ParseTypedInteger(psfRequester_->Text(PsfField::Y));
+  const auto r = ParseTypedInteger(psfRequester_->Text(PsfField::Radius));
   if (!x || !y || !r) {
-    const QLineEdit* bad = !x ? psfRequester_->Edit1 : !y ? psfRequester_->Edit2 : psfRequester_->Edit3;
-    dialogs_->ShowMessage(this, "Error", NotANumberMessage(bad->text()));
+    const PsfField bad = !x ? PsfField::X : !y ? PsfField::Y : PsfField::Radius;
+    dialogs_->ShowMessage(this, "Error", NotANumberMessage(psfRequester_->Text(bad)));
     return;
   }
   if (!PsfBoxInside(image_.width, image_.height, *x, *y, *r)) {
@@ -371,7 +372,7 @@ void ViewerWindow::onGetPsfTriggered() {
                               .arg(*r).arg(*x).arg(*y).arg(image_.width).arg(image_.height));
     return;
   }
-  const std::string name = FirstWord(psfRequester_->Edit4->text().toStdString());
+  const std::string name = FirstWord(psfRequester_->Text(PsfField::File).toStdString());
   std::string error;
   if (name.empty() ||
       !tellwyn::WriteFileAtomically(name, FormatPsfFile(image_.pixels, image_.width, *x, *y, *r), &error)) {
@@ -407,28 +408,28 @@ void ViewerWindow::onConvolveWithPsfTriggered() {
 // ---- slices, stars, marks ----------------------------------------------------
 
 void ViewerWindow::onXSliceTriggered() {
-  sliceRequester_->Label1->setText("Fixed row:");
+  sliceRequester_->SetAxisCaption("Fixed row:");
   if (!ShowRequester(*sliceRequester_) || !image_.loaded) return;
-  const auto row = ParseTypedInteger(sliceRequester_->Edit1->text());
+  const auto row = ParseTypedInteger(sliceRequester_->PositionText());
   if (!row) {
-    dialogs_->ShowMessage(this, "Error", NotANumberMessage(sliceRequester_->Edit1->text()));
+    dialogs_->ShowMessage(this, "Error", NotANumberMessage(sliceRequester_->PositionText()));
     return;
   }
-  const std::string name = FirstWord(sliceRequester_->Edit2->text().toStdString());
+  const std::string name = FirstWord(sliceRequester_->FileText().toStdString());
   const std::string text = FormatRowSlice(image_.pixels, image_.width, image_.height, *row);
   if (name.empty() || text.empty() || !tellwyn::WriteFileAtomically(name, text)) return;
   SetPanel(3, "X-axis slice done.");
 }
 
 void ViewerWindow::onYSliceTriggered() {
-  sliceRequester_->Label1->setText("Fixed column:");
+  sliceRequester_->SetAxisCaption("Fixed column:");
   if (!ShowRequester(*sliceRequester_) || !image_.loaded) return;
-  const auto column = ParseTypedInteger(sliceRequester_->Edit1->text());
+  const auto column = ParseTypedInteger(sliceRequester_->PositionText());
   if (!column) {
-    dialogs_->ShowMessage(this, "Error", NotANumberMessage(sliceRequester_->Edit1->text()));
+    dialogs_->ShowMessage(this, "Error", NotANumberMessage(sliceRequester_->PositionText()));
     return;
   }
-  const std::string name = FirstWord(sliceRequester_->Edit2->text().toStdString());
+  const std::string name = FirstWord(sliceRequester_->FileText().toStdString());
   const std::string text = FormatColumnSlice(image_.pixels, image_.width, image_.height, *column);
   if (name.empty() || text.empty() || !tellwyn::WriteFileAtomically(name, text)) return;
   SetPanel(3, "Y-axis slice done.");
@@ -437,19 +438,19 @@ void ViewerWindow::onYSliceTriggered() {
 void ViewerWindow::onAddStarsTriggered() {
   if (!ShowRequester(*psfRequester_) || !image_.loaded) return;
   ArtificialStars stars;
-  const auto count = ParseTypedInteger(psfRequester_->Edit5->text());
-  const auto fwhm = ParseTypedNumber(psfRequester_->Edit6->text());
-  const auto peak = ParseTypedNumber(psfRequester_->Edit7->text());
-  const auto bw = ParseTypedInteger(psfRequester_->Edit8->text());
-  const auto bh = ParseTypedInteger(psfRequester_->Edit9->text());
-  const auto cx = ParseTypedInteger(psfRequester_->Edit10->text());
-  const auto cy = ParseTypedInteger(psfRequester_->Edit11->text());
+  const auto count = ParseTypedInteger(psfRequester_->Text(PsfField::Stars));
+  const auto fwhm = ParseTypedNumber(psfRequester_->Text(PsfField::Fwhm));
+  const auto peak = ParseTypedNumber(psfRequester_->Text(PsfField::Peak));
+  const auto bw = ParseTypedInteger(psfRequester_->Text(PsfField::BoxWidth));
+  const auto bh = ParseTypedInteger(psfRequester_->Text(PsfField::BoxHeight));
+  const auto cx = ParseTypedInteger(psfRequester_->Text(PsfField::CentreX));
+  const auto cy = ParseTypedInteger(psfRequester_->Text(PsfField::CentreY));
   if (!count || !fwhm || !peak || !bw || !bh || !cx || !cy) {
-    for (QLineEdit* e :
-         {psfRequester_->Edit5, psfRequester_->Edit6, psfRequester_->Edit7, psfRequester_->Edit8,
-          psfRequester_->Edit9, psfRequester_->Edit10, psfRequester_->Edit11}) {
-      if (!ParseTypedNumber(e->text())) {
-        dialogs_->ShowMessage(this, "Error", NotANumberMessage(e->text()));
+    for (PsfField field : {PsfField::Stars, PsfField::Fwhm, PsfField::Peak, PsfField::BoxWidth,
+                           PsfField::BoxHeight, PsfField::CentreX, PsfField::CentreY}) {
+      const QString text = psfRequester_->Text(field);
+      if (!ParseTypedNumber(text)) {
+        dialogs_->ShowMessage(this, "Error", NotANumberMessage(text));
         return;
       }
     }
