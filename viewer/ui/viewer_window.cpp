@@ -165,6 +165,18 @@ QAction* ViewerWindow::AddMenuItem(QMenu* menu, const char* name, const QString&
 }
 
 void ViewerWindow::BuildMenus() {
+  BuildFileMenu();
+  BuildViewMenu();
+  BuildImageMenu();
+  BuildImageCommandMenus();
+  BuildCalibrateMenu();
+
+  aboutAction_ = menuBar()->addAction("About...");
+  aboutAction_->setObjectName("About1");
+  connect(aboutAction_, &QAction::triggered, this, &ViewerWindow::onAboutTriggered);
+}
+
+void ViewerWindow::BuildFileMenu() {
   fileMenu_ = menuBar()->addMenu("&File");
   fileMenu_->setObjectName("File1");
   openAction_ = AddMenuItem(fileMenu_, "Open1", "Open", QKeySequence(Qt::CTRL | Qt::Key_O),
@@ -192,7 +204,9 @@ void ViewerWindow::BuildMenus() {
   shortHeaderAction_->setCheckable(true);
   fileMenu_->addSeparator();
   exitAction_ = AddMenuItem(fileMenu_, "Exit1", "Exit", {}, &ViewerWindow::onExitTriggered);
+}
 
+void ViewerWindow::BuildViewMenu() {
   viewMenu_ = menuBar()->addMenu("&View");
   viewMenu_->setObjectName("View1");
   headerAction_ = AddMenuItem(viewMenu_, "Header1", "Header...", QKeySequence(Qt::CTRL | Qt::Key_H),
@@ -207,7 +221,34 @@ void ViewerWindow::BuildMenus() {
   negativeAction_ = AddMenuItem(viewMenu_, "Negative1", "Negative", QKeySequence(Qt::CTRL | Qt::Key_N),
                                 &ViewerWindow::onNegativeTriggered);
   negativeAction_->setCheckable(true);
+  BuildZoomMenu();
 
+  contrastMenu_ = viewMenu_->addMenu("Contrast...");
+  contrastMenu_->setObjectName("Contrast1");
+  increaseContrastAction_ =
+      AddMenuItem(contrastMenu_, "Increase1", "Increase", QKeySequence(Qt::CTRL | Qt::Key_Equal),
+                  &ViewerWindow::onIncreaseContrastTriggered);
+  decreaseContrastAction_ =
+      AddMenuItem(contrastMenu_, "Decrease1", "Decrease", QKeySequence(Qt::CTRL | Qt::Key_Minus),
+                  &ViewerWindow::onDecreaseContrastTriggered);
+  defaultContrastAction_ =
+      AddMenuItem(contrastMenu_, "Default1", "Default", QKeySequence(Qt::CTRL | Qt::Key_0),
+                  &ViewerWindow::onDefaultContrastTriggered);
+
+  scaleMenu_ = viewMenu_->addMenu("Display scale...");
+  scaleMenu_->setObjectName("Displayscale1");
+  scaleGroup_ = new QActionGroup(this);
+  logScaleAction_ =
+      AddMenuItem(scaleMenu_, "Logarytmic1", "Logarithmic", {}, &ViewerWindow::onLogScaleTriggered);
+  linearScaleAction_ =
+      AddMenuItem(scaleMenu_, "Linear1", "Linear", {}, &ViewerWindow::onLinearScaleTriggered);
+  for (QAction* a : {logScaleAction_, linearScaleAction_}) {
+    a->setCheckable(true);
+    scaleGroup_->addAction(a);
+  }
+}
+
+void ViewerWindow::BuildZoomMenu() {
   zoomMenu_ = viewMenu_->addMenu("Display zoom...");
   zoomMenu_->setObjectName("Displayzoom1");
   zoomGroup_ = new QActionGroup(this);
@@ -235,31 +276,9 @@ void ViewerWindow::BuildMenus() {
   zoom300Action_ = zoomItems_[4];
   zoom400Action_ = zoomItems_[5];
   zoom500Action_ = zoomItems_[6];
+}
 
-  contrastMenu_ = viewMenu_->addMenu("Contrast...");
-  contrastMenu_->setObjectName("Contrast1");
-  increaseContrastAction_ =
-      AddMenuItem(contrastMenu_, "Increase1", "Increase", QKeySequence(Qt::CTRL | Qt::Key_Equal),
-                  &ViewerWindow::onIncreaseContrastTriggered);
-  decreaseContrastAction_ =
-      AddMenuItem(contrastMenu_, "Decrease1", "Decrease", QKeySequence(Qt::CTRL | Qt::Key_Minus),
-                  &ViewerWindow::onDecreaseContrastTriggered);
-  defaultContrastAction_ =
-      AddMenuItem(contrastMenu_, "Default1", "Default", QKeySequence(Qt::CTRL | Qt::Key_0),
-                  &ViewerWindow::onDefaultContrastTriggered);
-
-  scaleMenu_ = viewMenu_->addMenu("Display scale...");
-  scaleMenu_->setObjectName("Displayscale1");
-  scaleGroup_ = new QActionGroup(this);
-  logScaleAction_ =
-      AddMenuItem(scaleMenu_, "Logarytmic1", "Logarithmic", {}, &ViewerWindow::onLogScaleTriggered);
-  linearScaleAction_ =
-      AddMenuItem(scaleMenu_, "Linear1", "Linear", {}, &ViewerWindow::onLinearScaleTriggered);
-  for (QAction* a : {logScaleAction_, linearScaleAction_}) {
-    a->setCheckable(true);
-    scaleGroup_->addAction(a);
-  }
-
+void ViewerWindow::BuildImageMenu() {
   imageMenu_ = menuBar()->addMenu("I&mage");
   imageMenu_->setObjectName("Image1");
   flipXAction_ = AddMenuItem(imageMenu_, "FlipX2", "Flip X", QKeySequence(Qt::CTRL | Qt::Key_X),
@@ -276,12 +295,6 @@ void ViewerWindow::BuildMenus() {
                   &ViewerWindow::onAlwaysFlipYTriggered);
   alwaysFlipXAction_->setCheckable(true);
   alwaysFlipYAction_->setCheckable(true);
-  BuildImageCommandMenus();
-  BuildCalibrateMenu();
-
-  aboutAction_ = menuBar()->addAction("About...");
-  aboutAction_->setObjectName("About1");
-  connect(aboutAction_, &QAction::triggered, this, &ViewerWindow::onAboutTriggered);
 }
 
 void ViewerWindow::BuildStatusBar() {

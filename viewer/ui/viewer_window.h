@@ -251,6 +251,10 @@ class ViewerWindow : public QMainWindow {
   void RunBatch(const BatchOperation& operation);
 
   void BuildMenus();
+  void BuildFileMenu();
+  void BuildViewMenu();
+  void BuildZoomMenu();  // the zoom factors, one checked at a time
+  void BuildImageMenu();
   // A menu command with its object name, caption, optional shortcut and handler.
   QAction* AddMenuItem(QMenu* menu, const char* name, const QString& caption,
                        const QKeySequence& shortcut, void (ViewerWindow::*handler)());
