@@ -260,6 +260,8 @@ class ViewerWindow : public QMainWindow {
                        const QKeySequence& shortcut, void (ViewerWindow::*handler)());
   void BuildImageCommandMenus();
   void BuildCalibrateMenu();
+  void BuildKeywordCorrectionMenu();  // one command per rule, then log10
+  void BuildTemplateItems();          // the template position and offset commands
   // Shows a requester centred on the window; true on OK.
   bool ShowRequester(QDialog& requester);
   // The number typed into the number requester, or none (after a message)

@@ -110,7 +110,13 @@ void ViewerWindow::BuildCalibrateMenu() {
   tscTransformAllAction_ =
       AddMenuItem(m, "AplytoAll2", "Apply to All", {}, &ViewerWindow::onTscTransformAllTriggered);
   m->addSeparator();
-  keywordCorrectionMenu_ = m->addMenu("Keyword correction");
+  BuildKeywordCorrectionMenu();
+  m->addSeparator();
+  BuildTemplateItems();
+}
+
+void ViewerWindow::BuildKeywordCorrectionMenu() {
+  keywordCorrectionMenu_ = calibrateMenu_->addMenu("Keyword correction");
   keywordCorrectionMenu_->setObjectName("Keywordcorrection1");
   for (const KeywordRuleInfo& info : KeywordRules()) {
     QAction* action = keywordCorrectionMenu_->addAction(info.caption);
@@ -120,7 +126,10 @@ void ViewerWindow::BuildCalibrateMenu() {
     keywordRuleActions_.push_back(action);
   }
   log10Action_ = AddMenuItem(keywordCorrectionMenu_, "log1", "log10", {}, &ViewerWindow::onLog10Triggered);
-  m->addSeparator();
+}
+
+void ViewerWindow::BuildTemplateItems() {
+  QMenu* m = calibrateMenu_;
   setTemplateAction_ = AddMenuItem(m, "Setcurrentposition1", "Set template position",
                                    QKeySequence(Qt::CTRL | Qt::Key_T), &ViewerWindow::onSetTemplateTriggered);
   calculateOffsetAction_ =
