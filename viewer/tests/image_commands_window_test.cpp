@@ -50,18 +50,18 @@ class CurrentFolder {
 };
 
 // An answer for a requester: lets `fill` set its fields, then OK.
-template <typename Form>
-std::function<int(QDialog&)> Fill(std::function<void(Form&)> fill, QPoint* position = nullptr) {
+template <typename Requester>
+std::function<int(QDialog&)> Fill(std::function<void(Requester&)> fill, QPoint* position = nullptr) {
   return [=](QDialog& dialog) {
-    auto& form = dynamic_cast<Form&>(dialog);
-    if (position) *position = form.pos();
-    fill(form);
+    auto& window = dynamic_cast<Requester&>(dialog);
+    if (position) *position = window.pos();
+    fill(window);
     return int(QDialog::Accepted);
   };
 }
 
 TEST_F(ViewerWindowTest, EveryMenuItemOfTheTableExists) {
-  ViewerWindow& f = MakeForm();
+  ViewerWindow& f = MakeWindow();
   struct Item {
     const char* name;
     const char* caption;
@@ -120,7 +120,7 @@ TEST_F(ViewerWindowTest, EveryMenuItemOfTheTableExists) {
 
 TEST_F(ViewerWindowTest, EnablingFollowsImageAndMasters) {
   const auto folder = ScratchFolder("ui-enabling");
-  ViewerWindow& f = MakeForm();
+  ViewerWindow& f = MakeWindow();
   const std::vector<QAction*> imageItems = {Action(f, "Convolve1"), Action(f, "GetPSF1"), Menu(f, "Slice1")->menuAction(), Action(f, "Devide2"),
                                             Action(f, "Add2"), Action(f, "ImagetoMasterDARK1"), Action(f, "ImagetoMasterFLAT1"),
                                             Action(f, "TSCTransform1"), Action(f, "N502"), Action(f, "Markpointsfromfile1")};
@@ -148,7 +148,7 @@ TEST_F(ViewerWindowTest, CalibrationCommandsAndTheirRefusals) {
   const auto flat = MakeFrame(folder, "flat.fts", 2, 2, {1, 0, 2, 1});
   const auto light = MakeFrame(folder, "light.fts", 2, 2, {7, 70010, 30, 110});
   const auto wide = MakeFrame(folder, "wide.fts", 3, 1, {1, 2, 3});
-  ViewerWindow& f = MakeForm();
+  ViewerWindow& f = MakeWindow();
   f.onCalibrateAllTriggered();  // no masters: refused with a message
   EXPECT_TRUE(LastMessage().contains("master DARK and a master FLAT")) << LastMessage().toStdString();
   OpenFiles({dark, flat, light, wide});
@@ -183,7 +183,7 @@ TEST_F(ViewerWindowTest, CalibrationCommandsAndTheirRefusals) {
 
 TEST_F(ViewerWindowTest, NumberRequesterIsCentredAndKeepsItsText) {
   const auto folder = ScratchFolder("ui-number");
-  ViewerWindow& f = MakeForm();
+  ViewerWindow& f = MakeWindow();
   OpenFiles({MakeFrame(folder, "a.fts", 2, 1, {10, 20})});
   f.move(100, 50);
   QPoint shown;
@@ -218,7 +218,7 @@ TEST_F(ViewerWindowTest, NumberRequesterIsCentredAndKeepsItsText) {
 
 TEST_F(ViewerWindowTest, KernelRequesterAndConvolution) {
   const auto folder = ScratchFolder("ui-convolve");
-  ViewerWindow& f = MakeForm();
+  ViewerWindow& f = MakeWindow();
   const std::vector<double> values = Ramp(49);
   OpenFiles({MakeFrame(folder, "a.fts", 7, 7, values)});
   EXPECT_EQ(Child<QLineEdit>(Child<vantreel::KernelRequester>(f, "Form4"), "Edit13")->text(), "1.0");
@@ -244,7 +244,7 @@ TEST_F(ViewerWindowTest, KernelRequesterAndConvolution) {
 TEST_F(ViewerWindowTest, PsfAndCustomPsfConvolution) {
   const auto folder = ScratchFolder("ui-psf");
   CurrentFolder here(folder);
-  ViewerWindow& f = MakeForm();
+  ViewerWindow& f = MakeWindow();
   OpenFiles({MakeFrame(folder, "a.fts", 9, 9, Ramp(81))});
   const auto before = f.Image().pixels;
   f.onConvolveWithPsfTriggered();  // no psf.dat yet
@@ -282,7 +282,7 @@ TEST_F(ViewerWindowTest, PsfAndCustomPsfConvolution) {
 TEST_F(ViewerWindowTest, SlicesStarsAndBinning) {
   const auto folder = ScratchFolder("ui-slices");
   CurrentFolder here(folder);
-  ViewerWindow& f = MakeForm();
+  ViewerWindow& f = MakeWindow();
   OpenFiles({MakeFrame(folder, "a.fts", 5, 3, Ramp(15, 0))});
   dialogs.modalAnswers.push_back(Fill<vantreel::SliceRequester>([](vantreel::SliceRequester& d) {
     Child<QLineEdit>(d, "Edit1")->setText("1");
@@ -349,7 +349,7 @@ TEST_F(ViewerWindowTest, KeywordCorrectionWalksTheListAndNamesRefusedFiles) {
     // row 5 and DATE-OBS nowhere still has rows 11 and 12 (blank)
     WriteFits(small, MakeHeader(-32, 2, 1, {}, 36), -32, {1, 2});
   }
-  ViewerWindow& f = MakeForm();
+  ViewerWindow& f = MakeWindow();
   OpenFiles({good, small});
   f.onKeywordCorrectionTriggered(vantreel::KeywordRule::DateToDateObs);
   EXPECT_TRUE(LastMessage().startsWith("Done for all files.")) << LastMessage().toStdString();
@@ -380,7 +380,7 @@ TEST_F(ViewerWindowTest, KeywordCorrectionWalksTheListAndNamesRefusedFiles) {
 
 TEST_F(ViewerWindowTest, TemplateMarksAndCalculateOffset) {
   const auto folder = ScratchFolder("ui-marks");
-  ViewerWindow& f = MakeForm();
+  ViewerWindow& f = MakeWindow();
   const auto file = MakeFrame(folder, "a.fts", 40, 40, std::vector<double>(1600, 100.0));
   OpenFiles({file});
   f.onCalculateOffsetTriggered();  // no marks: nothing
@@ -412,7 +412,7 @@ TEST_F(ViewerWindowTest, TemplateMarksAndCalculateOffset) {
 
 TEST_F(ViewerWindowTest, MarkPointsDrawsCirclesAtTheFilePositions) {
   const auto folder = ScratchFolder("ui-mark-points");
-  ViewerWindow& f = MakeForm();
+  ViewerWindow& f = MakeWindow();
   OpenFiles({MakeFrame(folder, "a.fts", 30, 30, std::vector<double>(900, 100.0))});
   const auto dat = folder / "stars.DAT";
   std::ofstream(dat) << "  11   12\n";
@@ -439,7 +439,7 @@ TEST_F(ViewerWindowTest, DisplayControlWorksUnderADecimalCommaLocale) {
   const auto folder = ScratchFolder("ui-locale");
   const QLocale saved;
   QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-  ViewerWindow& f = MakeForm();
+  ViewerWindow& f = MakeWindow();
   OpenFiles({MakeFrame(folder, "a.fts", 4, 4, Ramp(16, 0.25))});
   const QString shown = Child<QLineEdit>(DisplayControlOf(f), "LabeledEdit2")->text();
   EXPECT_TRUE(shown.contains(',')) << shown.toStdString();
@@ -455,7 +455,7 @@ TEST_F(ViewerWindowTest, DisplayControlWorksUnderADecimalCommaLocale) {
 
 TEST_F(ViewerWindowTest, BlankPixelsAreLeftOutOfTheRangeAndDrawnBlack) {
   const auto folder = ScratchFolder("ui-nan");
-  ViewerWindow& f = MakeForm();
+  ViewerWindow& f = MakeWindow();
   std::vector<double> values = Ramp(16, 100);
   values[5] = std::nan("");
   values[6] = INFINITY;
@@ -470,7 +470,7 @@ TEST_F(ViewerWindowTest, BlankPixelsAreLeftOutOfTheRangeAndDrawnBlack) {
 
 TEST_F(ViewerWindowTest, SavingToSixteenBitsClipsAndSaysHowMany) {
   const auto folder = ScratchFolder("ui-clip");
-  ViewerWindow& f = MakeForm();
+  ViewerWindow& f = MakeWindow();
   OpenFiles({MakeFrame(folder, "a.fts", 3, 1, {34440.6, 5, -40000})});
   const auto out = folder / "short.fts";
   dialogs.saveAnswers.push_back(QString::fromStdString(out.string()));
@@ -486,7 +486,7 @@ TEST_F(ViewerWindowTest, DeleteMovesToTheTrashAndSaysSo) {
   const QByteArray savedDataHome = qgetenv("XDG_DATA_HOME");
   qputenv("XDG_DATA_HOME", QByteArray::fromStdString((folder / "data").string()));
   const auto file = MakeFrame(folder, "a.fts", 2, 1, {1, 2});
-  ViewerWindow& f = MakeForm();
+  ViewerWindow& f = MakeWindow();
   OpenFiles({file});
   f.onDeleteTriggered();
   EXPECT_EQ(LastMessage(), "     File deleted.     ");
@@ -515,7 +515,7 @@ TEST_F(ViewerWindowTest, DeleteMovesToTheTrashAndSaysSo) {
 
 TEST_F(ViewerWindowTest, SmallImageKeepsMenuAndStatusReadable) {
   const auto folder = ScratchFolder("ui-small");
-  ViewerWindow& f = MakeForm();
+  ViewerWindow& f = MakeWindow();
   OpenFiles({MakeFrame(folder, "a.fts", 20, 21, Ramp(420))});
   f.show();
   EXPECT_GE(f.width(), f.menuBar()->sizeHint().width());

@@ -47,7 +47,7 @@ std::function<int(QDialog&)> TypeLine(const QString& text, bool apply, QString* 
 
 TEST_F(ViewerWindowTest, LineEditorReplacesOrKeepsTheCard) {
   const auto folder = ScratchFolder("ui-edit");
-  ViewerWindow& f = MakeForm();
+  ViewerWindow& f = MakeWindow();
   OpenFiles({MakeScaledImage(folder)});
   vantreel::HeaderWindow& header = *HeaderOf(f);
   const QString original = header.Card(10);  // a blank card after END
@@ -84,7 +84,7 @@ TEST_F(ViewerWindowTest, LineEditorReplacesOrKeepsTheCard) {
 TEST_F(ViewerWindowTest, SaveAsWritesEachPixelTypeAndTheBitpixRow) {
   const auto folder = ScratchFolder("ui-save-as");
   const auto source = MakeScaledImage(folder);
-  ViewerWindow& f = MakeForm();
+  ViewerWindow& f = MakeWindow();
   OpenFiles({source});
   const std::vector<float> values = f.Image().pixels;
   struct Case {
@@ -129,7 +129,7 @@ TEST_F(ViewerWindowTest, SaveAsWritesEachPixelTypeAndTheBitpixRow) {
 
 TEST_F(ViewerWindowTest, ShortHeaderCutsSeventyTwoCardsToOneBlock) {
   const auto folder = ScratchFolder("ui-short");
-  ViewerWindow& f = MakeForm();
+  ViewerWindow& f = MakeWindow();
   OpenFiles({MakeScaledImage(folder, 72)});
   ASSERT_EQ(f.Image().cardCount, 72);
   f.onShortHeaderTriggered();
@@ -162,7 +162,7 @@ TEST_F(ViewerWindowTest, SaveRefusesUnknownBitrateAndReportsUnwritableFiles) {
     out << std::string(2880, '\1');
   }
   const auto before = ReadBytes(file);
-  ViewerWindow& f = MakeForm();
+  ViewerWindow& f = MakeWindow();
   OpenFiles({file});
   ASSERT_TRUE(f.Image().loaded);
   f.onSaveTriggered();
@@ -180,7 +180,7 @@ TEST_F(ViewerWindowTest, SaveRefusesUnknownBitrateAndReportsUnwritableFiles) {
 
 TEST_F(ViewerWindowTest, HeaderWindowShowsAndCloses) {
   const auto folder = ScratchFolder("ui-header");
-  ViewerWindow& f = MakeForm();
+  ViewerWindow& f = MakeWindow();
   OpenFiles({MakeScaledImage(folder)});
   f.onHeaderTriggered();
   EXPECT_TRUE(HeaderOf(f)->isVisible());

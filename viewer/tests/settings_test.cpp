@@ -12,7 +12,7 @@ using vantreel::ViewerWindow;
 
 TEST_F(ViewerWindowTest, FirstStartUsesDefaults) {
   EXPECT_FALSE(vantreel::ReadStoredSettings().has_value());
-  ViewerWindow& f = MakeForm();
+  ViewerWindow& f = MakeWindow();
   EXPECT_EQ(f.pos(), QPoint(0, 0));
   EXPECT_TRUE(Action(f, "Logarytmic1")->isChecked());
   EXPECT_FALSE(Action(f, "Linear1")->isChecked());
@@ -46,7 +46,7 @@ TEST_F(ViewerWindowTest, StoredValuesSetTheStartState) {
   const auto folder = ScratchFolder("ui-stored");
   const auto file = folder / "a.fts";
   WriteFits(file, MakeHeader(16, 3, 2), 16, {0, 10, 20, 30, 40, 50});
-  ViewerWindow& f = MakeForm();
+  ViewerWindow& f = MakeWindow();
   EXPECT_EQ(f.pos(), QPoint(40, 30));
   EXPECT_TRUE(Action(f, "Linear1")->isChecked());
   EXPECT_TRUE(Action(f, "Negative1")->isChecked());
@@ -66,7 +66,7 @@ TEST_F(ViewerWindowTest, ZoomOtherThanTheFactorsChecksNoItem) {
   vantreel::ViewerSettings s;
   s.zoom = 1.5;
   ASSERT_TRUE(vantreel::WriteStoredSettings(s));
-  ViewerWindow& f = MakeForm();
+  ViewerWindow& f = MakeWindow();
   for (QAction* a : {Action(f, "N251"), Action(f, "N501"), Action(f, "N1001"), Action(f, "N2001"), Action(f, "N3001"), Action(f, "N5001"), Action(f, "N51")}) {
     EXPECT_FALSE(a->isChecked()) << a->text().toStdString();
   }
@@ -74,7 +74,7 @@ TEST_F(ViewerWindowTest, ZoomOtherThanTheFactorsChecksNoItem) {
 
 TEST_F(ViewerWindowTest, CloseStoresAndExitDoesNot) {
   {
-    ViewerWindow& f = MakeForm();
+    ViewerWindow& f = MakeWindow();
     f.move(15, 25);
     f.onZoom300Triggered();
     f.onLinearScaleTriggered();
@@ -97,14 +97,14 @@ TEST_F(ViewerWindowTest, CloseStoresAndExitDoesNot) {
   EXPECT_EQ(stored->displayLeft, 111);
   EXPECT_EQ(stored->displayTop, 222);
 
-  ViewerWindow& g = MakeForm();
+  ViewerWindow& g = MakeWindow();
   EXPECT_TRUE(Action(g, "N3001")->isChecked());
   g.onZoom50Triggered();
   g.onNegativeTriggered();
   g.onExitTriggered();
   EXPECT_EQ(quitCalls, 1);
   g.close();  // windows closing after Exit do not store either
-  form.reset();
+  window.reset();
   stored = vantreel::ReadStoredSettings();
   ASSERT_TRUE(stored.has_value());
   EXPECT_EQ(stored->zoom, 3.0);

@@ -82,14 +82,14 @@ class ViewerWindowTest : public ::testing::Test {
     ClearStoredSettings();
   }
   void TearDown() override {
-    form.reset();
+    window.reset();
     ClearStoredSettings();
   }
 
-  vantreel::ViewerWindow& MakeForm(const QStringList& arguments = {}) {
-    form = std::make_unique<vantreel::ViewerWindow>(&dialogs, arguments);
-    form->quitApplication = [this] { ++quitCalls; };
-    return *form;
+  vantreel::ViewerWindow& MakeWindow(const QStringList& arguments = {}) {
+    window = std::make_unique<vantreel::ViewerWindow>(&dialogs, arguments);
+    window->quitApplication = [this] { ++quitCalls; };
+    return *window;
   }
 
   // Opens `files` through "Open" with the dialog answered.
@@ -97,7 +97,7 @@ class ViewerWindowTest : public ::testing::Test {
     QStringList names;
     for (const auto& f : files) names << QString::fromStdString(f.string());
     dialogs.openAnswers.push_back(names);
-    form->onOpenTriggered();
+    window->onOpenTriggered();
   }
 
   QString LastMessage() const {
@@ -105,7 +105,7 @@ class ViewerWindowTest : public ::testing::Test {
   }
 
   ScriptedDialogs dialogs;
-  std::unique_ptr<vantreel::ViewerWindow> form;
+  std::unique_ptr<vantreel::ViewerWindow> window;
   int quitCalls = 0;
 };
 

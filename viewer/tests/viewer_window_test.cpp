@@ -34,7 +34,7 @@ std::filesystem::path MakeImage(const std::filesystem::path& folder, const std::
 }
 
 TEST_F(ViewerWindowTest, StartsEmptyWithImageCommandsDisabled) {
-  ViewerWindow& f = MakeForm();
+  ViewerWindow& f = MakeWindow();
   EXPECT_EQ(f.windowTitle(), "Vantreel");
   EXPECT_FALSE(Menu(f, "View1")->menuAction()->isEnabled());
   EXPECT_FALSE(Menu(f, "SaveAsFITS1")->menuAction()->isEnabled());
@@ -67,7 +67,7 @@ TEST_F(ViewerWindowTest, OpenShowsStatusTextsCaptionAndHeaderGrid) {
   const auto a = MakeImage(folder, "a.fts", 4, 3, 0, 72);
   const auto b = MakeImage(folder, "b.fts", 4, 3, 5);
   const auto c = MakeImage(folder, "c.fts", 2, 2, 7);
-  ViewerWindow& f = MakeForm();
+  ViewerWindow& f = MakeWindow();
   OpenFiles({a, b, c});
   EXPECT_EQ(dialogs.lastOpenTitle, "Open FITS file(s)");
   EXPECT_TRUE(dialogs.lastOpenFilter.startsWith("FITS, zipped FITS ("));
@@ -111,7 +111,7 @@ bool FilterMatches(const QString& filter, const QString& fileName) {
 }
 
 TEST_F(ViewerWindowTest, FileFiltersIgnoreCase) {
-  ViewerWindow& f = MakeForm();
+  ViewerWindow& f = MakeWindow();
   f.onOpenTriggered();  // cancelled: nothing changes
   EXPECT_FALSE(f.Image().loaded);
   EXPECT_EQ(f.Files().count, 0);
@@ -130,7 +130,7 @@ TEST_F(ViewerWindowTest, NextAndPreviousWrapAround) {
   const auto a = MakeImage(folder, "a.fts", 3, 2, 1);
   const auto b = MakeImage(folder, "b.fts", 3, 2, 2);
   const auto c = MakeImage(folder, "c.fts", 3, 2, 3);
-  ViewerWindow& f = MakeForm();
+  ViewerWindow& f = MakeWindow();
   OpenFiles({a, b, c});
   struct Step {
     bool next;
@@ -153,7 +153,7 @@ TEST_F(ViewerWindowTest, NextAndPreviousWrapAround) {
 
 TEST_F(ViewerWindowTest, OneFileDisablesNextAndPrevious) {
   const auto folder = ScratchFolder("ui-one");
-  ViewerWindow& f = MakeForm();
+  ViewerWindow& f = MakeWindow();
   OpenFiles({MakeImage(folder, "a.fts", 2, 2)});
   EXPECT_FALSE(Action(f, "Nextfile1")->isEnabled());
   EXPECT_FALSE(Action(f, "P1")->isEnabled());
@@ -164,7 +164,7 @@ TEST_F(ViewerWindowTest, DeletedFileStaysInListAndStepsBackToMessage) {
   const auto folder = ScratchFolder("ui-delete");
   const auto a = MakeImage(folder, "a.fts", 3, 2, 1);
   const auto b = MakeImage(folder, "b.fts", 2, 2, 2);
-  ViewerWindow& f = MakeForm();
+  ViewerWindow& f = MakeWindow();
   OpenFiles({a, b});
   f.onDeleteTriggered();
   ASSERT_EQ(dialogs.messages.size(), 1u);
@@ -203,7 +203,7 @@ TEST_F(ViewerWindowTest, UnreadableFilesKeepThePreviousImage) {
   std::ofstream(text) << "this is text\n";
   const auto cut = folder / "cut.fts";
   WriteFits(cut, MakeHeader(16, 50, 50), 16, std::vector<double>(2500, 1.0), 100);
-  ViewerWindow& f = MakeForm();
+  ViewerWindow& f = MakeWindow();
   OpenFiles({good, text, cut});
   const QImage before = f.Bitmap().copy();
   f.onNextFileTriggered();
@@ -230,7 +230,7 @@ TEST_F(ViewerWindowTest, OpeningAnUnreadableFirstFileLeavesCommandsDisabled) {
   const auto folder = ScratchFolder("ui-first-bad");
   const auto text = folder / "notes.fts";
   std::ofstream(text) << "x";
-  ViewerWindow& f = MakeForm();
+  ViewerWindow& f = MakeWindow();
   OpenFiles({text});
   EXPECT_TRUE(LastMessage().startsWith("I/O Error! Unable to open file."));
   EXPECT_FALSE(f.Image().loaded);
@@ -239,7 +239,7 @@ TEST_F(ViewerWindowTest, OpeningAnUnreadableFirstFileLeavesCommandsDisabled) {
 
 TEST_F(ViewerWindowTest, ZoomAndReadOut) {
   const auto folder = ScratchFolder("ui-zoom");
-  ViewerWindow& f = MakeForm();
+  ViewerWindow& f = MakeWindow();
   OpenFiles({MakeImage(folder, "a.fts", 8, 6)});  // pixel (x, y) = 10 * (8y + x)
   f.onZoom200Triggered();
   EXPECT_TRUE(Action(f, "N2001")->isChecked());
@@ -266,7 +266,7 @@ TEST_F(ViewerWindowTest, ZoomAndReadOut) {
 // each screen pixel shows the bitmap pixel under it.
 TEST_F(ViewerWindowTest, PaintShowsBitmapPixelsAtZoom) {
   const auto folder = ScratchFolder("ui-paint");
-  ViewerWindow& f = MakeForm();
+  ViewerWindow& f = MakeWindow();
   OpenFiles({MakeImage(folder, "a.fts", 20, 10)});
   f.onLinearScaleTriggered();
   f.onZoom300Triggered();
@@ -287,7 +287,7 @@ TEST_F(ViewerWindowTest, PaintShowsBitmapPixelsAtZoom) {
 
 TEST_F(ViewerWindowTest, ContrastStepsAndLimits) {
   const auto folder = ScratchFolder("ui-contrast");
-  ViewerWindow& f = MakeForm();
+  ViewerWindow& f = MakeWindow();
   OpenFiles({MakeImage(folder, "a.fts", 4, 4)});
   for (int i = 0; i < 9; ++i) f.onIncreaseContrastTriggered();
   EXPECT_TRUE(dialogs.messages.empty());
@@ -307,7 +307,7 @@ TEST_F(ViewerWindowTest, ContrastStepsAndLimits) {
 
 TEST_F(ViewerWindowTest, ScaleAndPolarityChangeThePicture) {
   const auto folder = ScratchFolder("ui-scale");
-  ViewerWindow& f = MakeForm();
+  ViewerWindow& f = MakeWindow();
   OpenFiles({MakeImage(folder, "a.fts", 4, 4)});
   f.onLinearScaleTriggered();
   EXPECT_TRUE(Action(f, "Linear1")->isChecked());
@@ -326,7 +326,7 @@ TEST_F(ViewerWindowTest, ScaleAndPolarityChangeThePicture) {
 
 TEST_F(ViewerWindowTest, RotateLeftRewritesAxisCardsAndTwoTurnsEqualBothFlips) {
   const auto folder = ScratchFolder("ui-rotate");
-  ViewerWindow& f = MakeForm();
+  ViewerWindow& f = MakeWindow();
   OpenFiles({MakeImage(folder, "a.fts", 5, 3)});
   const std::vector<float> original = f.Image().pixels;
   f.onRotateLeftTriggered();
@@ -350,7 +350,7 @@ TEST_F(ViewerWindowTest, AlwaysFlipMirrorsNowAndEveryLaterLoad) {
   const auto folder = ScratchFolder("ui-always");
   const auto a = MakeImage(folder, "a.fts", 3, 1, 1);  // 1 11 21
   const auto b = MakeImage(folder, "b.fts", 3, 1, 2);  // 2 12 22
-  ViewerWindow& f = MakeForm();
+  ViewerWindow& f = MakeWindow();
   OpenFiles({a, b});
   f.onAlwaysFlipXTriggered();
   EXPECT_TRUE(Action(f, "FlipX1")->isChecked());
@@ -369,7 +369,7 @@ TEST_F(ViewerWindowTest, SwabBytesTakesEffectAtTheNextLoad) {
   const auto folder = ScratchFolder("ui-swab");
   const auto a = folder / "a.fts";
   WriteFits(a, MakeHeader(16, 2, 1), 16, {1, 2});
-  ViewerWindow& f = MakeForm();
+  ViewerWindow& f = MakeWindow();
   OpenFiles({a});
   f.onSwabBytesTriggered();
   EXPECT_FALSE(Action(f, "SwabBytes1")->isChecked());
@@ -380,7 +380,7 @@ TEST_F(ViewerWindowTest, SwabBytesTakesEffectAtTheNextLoad) {
 
 TEST_F(ViewerWindowTest, DisplayControlApplyAndRestore) {
   const auto folder = ScratchFolder("ui-display");
-  ViewerWindow& f = MakeForm();
+  ViewerWindow& f = MakeWindow();
   OpenFiles({MakeImage(folder, "a.fts", 4, 4)});  // values 0..150
   const float autoMin = f.Display().displayMin;
   const float autoMax = f.Display().displayMax;
@@ -411,7 +411,7 @@ TEST_F(ViewerWindowTest, DisplayControlApplyAndRestore) {
 
 TEST_F(ViewerWindowTest, ExportWritesBitmapOrPngByName) {
   const auto folder = ScratchFolder("ui-export");
-  ViewerWindow& f = MakeForm();
+  ViewerWindow& f = MakeWindow();
   OpenFiles({MakeImage(folder, "a.fts", 7, 5)});
   const QString bmp = QString::fromStdString((folder / "pic.bmp").string());
   const QString png = QString::fromStdString((folder / "pic.png").string());
@@ -431,7 +431,7 @@ TEST_F(ViewerWindowTest, ExportWritesBitmapOrPngByName) {
 }
 
 TEST_F(ViewerWindowTest, AboutBoxIsModalThroughTheDialogs) {
-  ViewerWindow& f = MakeForm();
+  ViewerWindow& f = MakeWindow();
   QStringList texts;
   dialogs.modalAnswers.push_back([&texts](QDialog& d) {
     for (QLabel* l : d.findChildren<QLabel*>()) texts << l->text();
@@ -447,7 +447,7 @@ TEST_F(ViewerWindowTest, AboutBoxIsModalThroughTheDialogs) {
 TEST_F(ViewerWindowTest, CommandLineStartLoadsOnTheTimer) {
   const auto folder = ScratchFolder("ui-cmdline");
   const auto a = MakeImage(folder, "a.fts", 4, 2, 3);
-  ViewerWindow& f = MakeForm({QString::fromStdString(a.string())});
+  ViewerWindow& f = MakeWindow({QString::fromStdString(a.string())});
   EXPECT_TRUE(Child<QTimer>(f, "Timer1")->isActive());
   EXPECT_EQ(Child<QTimer>(f, "Timer1")->interval(), 400);
   EXPECT_TRUE(f.CommandLine());
@@ -466,7 +466,7 @@ TEST_F(ViewerWindowTest, SeveralCommandLineArgumentsFillTheFileList) {
   const auto folder = ScratchFolder("ui-several-arguments");
   const auto a = MakeImage(folder, "a.fts", 3, 2, 4);
   const auto b = MakeImage(folder, "b.fts", 5, 4, 9);
-  ViewerWindow& f = MakeForm({QString::fromStdString(a.string()), QString::fromStdString(b.string())});
+  ViewerWindow& f = MakeWindow({QString::fromStdString(a.string()), QString::fromStdString(b.string())});
   EXPECT_TRUE(Child<QTimer>(f, "Timer1")->isActive());
   EXPECT_EQ(f.Files().count, 2);
   f.onCommandLineTimer();
