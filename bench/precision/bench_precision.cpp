@@ -306,7 +306,7 @@ void BM_ExactApertureFactor(benchmark::State& state) {
 BENCHMARK(BM_ExactApertureFactor)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
-    ->Arg(60)->Arg(70)->Arg(80)->Arg(90)->Arg(100)->Arg(110)->Arg(120)->Arg(140);
+    ->Arg(60)->Arg(65)->Arg(70)->Arg(75)->Arg(80)->Arg(90)->Arg(100)->Arg(120);
 
 }  // namespace
 

@@ -40,6 +40,17 @@ double CircleRectangleOverlap(double x0, double x1, double y0, double y1, double
   }
   for (int i = 1; i < n; ++i)  // insertion sort of at most six values
     for (int k = i; k > 0 && cuts[k - 1] > cuts[k]; --k) std::swap(cuts[k - 1], cuts[k]);
+  // The antiderivative at each cut, computed only where a piece needs it
+  // (it costs an atan2).
+  double antiderivative[6];
+  bool known[6] = {};
+  auto integralAt = [&](int k) {
+    if (!known[k]) {
+      antiderivative[k] = HalfChordIntegral(cuts[k], r);
+      known[k] = true;
+    }
+    return antiderivative[k];
+  };
   double area = 0.0;
   for (int i = 0; i + 1 < n; ++i) {
     const double u = cuts[i];
@@ -52,7 +63,7 @@ double CircleRectangleOverlap(double x0, double x1, double y0, double y1, double
     const double top = topIsCircle ? h : y1;
     const double bottom = bottomIsCircle ? -h : y0;
     if (!(top > bottom)) continue;
-    const double circle = HalfChordIntegral(v, r) - HalfChordIntegral(u, r);
+    const double circle = (topIsCircle || bottomIsCircle) ? integralAt(i + 1) - integralAt(i) : 0.0;
     const double topIntegral = topIsCircle ? circle : y1 * (v - u);
     const double bottomIntegral = bottomIsCircle ? -circle : y0 * (v - u);
     area += topIntegral - bottomIntegral;
@@ -76,28 +87,48 @@ double PixelOverlap(int column, int row, double xc, double yc, double radius) {
   return std::min(1.0, CircleRectangleOverlap(x0, x1, y0, y1, radius));
 }
 
+ApertureWeights CircleWeights(double xc, double yc, double radius) {
+  ApertureWeights box;
+  if (!(radius > 0.0) || !std::isfinite(xc) || !std::isfinite(yc) || !std::isfinite(radius)) return box;
+  box.firstColumn = static_cast<int>(std::floor(xc - radius + 0.5));
+  box.firstRow = static_cast<int>(std::floor(yc - radius + 0.5));
+  box.columns = static_cast<int>(std::ceil(xc + radius - 0.5)) - box.firstColumn + 1;
+  box.rows = static_cast<int>(std::ceil(yc + radius - 0.5)) - box.firstRow + 1;
+  box.weights.resize(static_cast<size_t>(box.columns) * box.rows);
+  for (int r = 0; r < box.rows; ++r)
+    for (int c = 0; c < box.columns; ++c)
+      box.weights[static_cast<size_t>(r) * box.columns + c] =
+          PixelOverlap(box.firstColumn + c, box.firstRow + r, xc, yc, radius);
+  return box;
+}
+
 ExactApertureResult ExactApertureFlux(const float* image, int width, int height, double sky,
-                                      double xc, double yc, double radius) {
+                                      const ApertureWeights& box) {
   ExactApertureResult result;
-  if (!(radius > 0.0) || !std::isfinite(xc) || !std::isfinite(yc)) return result;
-  // A circle wholly off the image (also keeps the index casts in range).
-  if (xc + radius < -0.5 || xc - radius > width - 0.5 || yc + radius < -0.5 ||
-      yc - radius > height - 0.5)
-    return result;
-  const int firstRow = std::max(0, static_cast<int>(std::floor(yc - radius + 0.5)));
-  const int lastRow = std::min(height - 1, static_cast<int>(std::ceil(yc + radius - 0.5)));
-  const int firstColumn = std::max(0, static_cast<int>(std::floor(xc - radius + 0.5)));
-  const int lastColumn = std::min(width - 1, static_cast<int>(std::ceil(xc + radius - 0.5)));
+  const int firstRow = std::max(0, box.firstRow);
+  const int lastRow = std::min(height - 1, box.firstRow + box.rows - 1);
+  const int firstColumn = std::max(0, box.firstColumn);
+  const int lastColumn = std::min(width - 1, box.firstColumn + box.columns - 1);
   for (int j = firstRow; j <= lastRow; ++j) {
     const float* rowPixels = image + static_cast<long long>(j) * width;
+    const double* rowWeights = box.weights.data() + static_cast<size_t>(j - box.firstRow) * box.columns;
     for (int i = firstColumn; i <= lastColumn; ++i) {
-      const double w = PixelOverlap(i, j, xc, yc, radius);
+      const double w = rowWeights[i - box.firstColumn];
       if (w <= 0.0) continue;
       result.flux += w * (static_cast<double>(rowPixels[i]) - sky);
       result.area += w;
     }
   }
   return result;
+}
+
+ExactApertureResult ExactApertureFlux(const float* image, int width, int height, double sky,
+                                      double xc, double yc, double radius) {
+  // A circle wholly off the image (also keeps the index casts in range).
+  if (!(radius > 0.0) || !std::isfinite(xc) || !std::isfinite(yc) || xc + radius < -0.5 ||
+      xc - radius > width - 0.5 || yc + radius < -0.5 || yc - radius > height - 0.5)
+    return {};
+  return ExactApertureFlux(image, width, height, sky, CircleWeights(xc, yc, radius));
 }
 
 }  // namespace kestrune

@@ -3,6 +3,8 @@
 // smoothly instead of jumping as whole pixels enter or leave.
 #pragma once
 
+#include <vector>
+
 namespace kestrune {
 
 // Area of the intersection of the circle of radius `radius` centred on the
@@ -15,6 +17,18 @@ double CircleRectangleOverlap(double x0, double x1, double y0, double y1, double
 // [column - 0.5, column + 0.5] x [row - 0.5, row + 0.5], between 0 and 1.
 double PixelOverlap(int column, int row, double xc, double yc, double radius);
 
+// The weights of every pixel the circle touches, image edges ignored:
+// weight(i, j) = weights[(j - firstRow) * columns + (i - firstColumn)].
+struct ApertureWeights {
+  int firstColumn = 0, firstRow = 0;
+  int columns = 0, rows = 0;
+  std::vector<double> weights;
+};
+
+// PixelOverlap for the bounding box of the circle (empty for a radius of 0
+// or less, or a centre that is not finite).
+ApertureWeights CircleWeights(double xc, double yc, double radius);
+
 struct ExactApertureResult {
   double flux = 0.0;  // sum of weight * (pixel - sky)
   double area = 0.0;  // sum of the weights: the aperture's area in pixels
@@ -26,5 +40,9 @@ struct ExactApertureResult {
 // both the flux and the area. Summed in double precision.
 ExactApertureResult ExactApertureFlux(const float* image, int width, int height, double sky,
                                       double xc, double yc, double radius);
+
+// The same with weights computed beforehand.
+ExactApertureResult ExactApertureFlux(const float* image, int width, int height, double sky,
+                                      const ApertureWeights& weights);
 
 }  // namespace kestrune

@@ -37,25 +37,39 @@ void ApertureCentre(const StarCandidate& candidate, double& xc, double& yc) {
   yc = candidate.row + usable(candidate.dy);
 }
 
-bool MeasureExactAperture(const float* image, int width, int height, const StarCandidate& c,
-                          double radius, float frameFwhm, const PhotometrySettings& settings,
-                          StarListRecord& record) {
+namespace {
+
+// Whether the sky annulus of a star at (column, row), with the extra rows
+// and columns the gathering takes, lies wholly inside the image.
+bool AnnulusInside(int width, int height, int column, int row, float outerRadius) {
+  const int reach = static_cast<int>(std::ceil(std::max(0.0f, outerRadius))) + 2;
+  return column - reach >= 0 && row - reach >= 0 && column + reach < width && row + reach < height;
+}
+
+int SkyPixelCount(const float* image, int width, int height, int column, int row,
+                  const PhotometrySettings& settings) {
+  return static_cast<int>(GatherSkyPixels(image, width, height, static_cast<float>(column),
+                                          static_cast<float>(row), settings.innerSkyRadius,
+                                          settings.outerSkyRadius)
+                              .size());
+}
+
+bool Measure(const float* image, int width, int height, const StarCandidate& c, double radius,
+             float frameFwhm, const PhotometrySettings& settings, int skyPixels, StarListRecord& record) {
   double xc = 0.0, yc = 0.0;
   ApertureCentre(c, xc, yc);
-  const ExactApertureResult aperture = ExactApertureFlux(image, width, height, c.sky, xc, yc, radius);
+  const ApertureWeights weights = CircleWeights(xc, yc, radius);
+  const ExactApertureResult aperture = ExactApertureFlux(image, width, height, c.sky, weights);
   if (!(aperture.flux > 0.0)) return false;
   CcdNoiseInputs noise;
   noise.flux = aperture.flux;
   noise.area = aperture.area;
   noise.sky = c.sky;
-  noise.skyPixels = static_cast<int>(GatherSkyPixels(image, width, height, static_cast<float>(c.column),
-                                                     static_cast<float>(c.row), settings.innerSkyRadius,
-                                                     settings.outerSkyRadius)
-                                         .size());
+  noise.skyPixels = skyPixels;
   noise.gain = settings.gain;
   noise.readNoise = settings.readNoise;
   // The error is relative, so the phase correction leaves it unchanged.
-  const double flux = aperture.flux * PixelPhaseCorrection(xc, yc, radius, frameFwhm);
+  const double flux = aperture.flux * PixelPhaseCorrection(xc, yc, radius, frameFwhm, weights);
   record.x = static_cast<float>(c.column) + 2.0f + c.dx;
   record.y = static_cast<float>(c.row) + 1.0f + c.dy;
   record.mag = static_cast<float>(-2.5 * std::log10(flux));
@@ -65,6 +79,15 @@ bool MeasureExactAperture(const float* image, int width, int height, const StarC
   return true;
 }
 
+}  // namespace
+
+bool MeasureExactAperture(const float* image, int width, int height, const StarCandidate& c,
+                          double radius, float frameFwhm, const PhotometrySettings& settings,
+                          StarListRecord& record) {
+  return Measure(image, width, height, c, radius, frameFwhm, settings,
+                 SkyPixelCount(image, width, height, c.column, c.row, settings), record);
+}
+
 std::vector<StarListRecord> MeasureExactApertures(const float* image, int width, int height,
                                                   const std::vector<StarCandidate>& candidates,
                                                   const PhotometrySettings& settings,
@@ -72,9 +95,19 @@ std::vector<StarListRecord> MeasureExactApertures(const float* image, int width,
   std::vector<StarListRecord> records;
   const float medianFwhm = MedianFwhm(candidates);
   const double radius = FrameApertureRadius(settings, options, medianFwhm);
+  // The annulus holds the same number of pixels wherever it lies wholly
+  // inside the image: count it once.
+  int insideCount = -1;
   for (const StarCandidate& c : candidates) {
+    int skyPixels;
+    if (AnnulusInside(width, height, c.column, c.row, settings.outerSkyRadius)) {
+      if (insideCount < 0) insideCount = SkyPixelCount(image, width, height, c.column, c.row, settings);
+      skyPixels = insideCount;
+    } else {
+      skyPixels = SkyPixelCount(image, width, height, c.column, c.row, settings);
+    }
     StarListRecord record;
-    if (MeasureExactAperture(image, width, height, c, radius, medianFwhm, settings, record))
+    if (Measure(image, width, height, c, radius, medianFwhm, settings, skyPixels, record))
       records.push_back(record);
   }
   return records;

@@ -13,11 +13,15 @@
 
 namespace kestrune {
 
-// Radius of the exact aperture in units of the frame's median FWHM. Chosen on
-// rendered fields (FWHM 2.2-2.7 px, sky 600-1100 e-/px, read noise 10 e-) as
-// the radius with the smallest scatter for the faint half of the stars; the
-// signal-to-noise curve is flat around it (within 1 % from 0.9 to 1.2 FWHM).
-inline constexpr float kExactApertureFwhmFactor = 1.0f;
+// Radius of the exact aperture in units of the frame's median FWHM, chosen
+// for the signal-to-noise of faint stars: on a rendered 40-frame field (FWHM
+// 2.3-2.7 px, sky 1000 e-/px, read noise 10 e-, stars over five magnitudes)
+// the scatter of the fainter half of the isolated stars, in units of their
+// CCD-equation limit, was 0.971, 0.958, 0.953, 0.955, 0.965 and 1.000 at
+// 0.60, 0.65, 0.70, 0.75, 0.80 and 0.90. The optimum is flat between 0.70
+// and 0.75; 0.75 also keeps the brightest stars, which would like a wider
+// circle, at their limit (1.00 against 1.02 at 0.70).
+inline constexpr float kExactApertureFwhmFactor = 0.75f;
 
 // Median of the candidates' mean FWHM (the mean of the two middle values for
 // an even count); 0 for no candidates.

@@ -12,6 +12,8 @@
 // position dependence; the result is the flux a continuous circle would hold.
 #pragma once
 
+#include "exact_aperture.h"
+
 namespace kestrune {
 
 // Factor for a star centred at (xc, yc) (pixel coordinates, pixel i covering
@@ -21,5 +23,10 @@ namespace kestrune {
 // (fwhm / 2.35482)^2 - 1/12). Returns 1 when the width or radius leaves no
 // usable model (sigma^2 below 0.01 px^2, radius not positive).
 double PixelPhaseCorrection(double xc, double yc, double radius, double fwhm);
+
+// The same with the circle's weights computed beforehand (CircleWeights of
+// the same centre and radius).
+double PixelPhaseCorrection(double xc, double yc, double radius, double fwhm,
+                            const ApertureWeights& weights);
 
 }  // namespace kestrune

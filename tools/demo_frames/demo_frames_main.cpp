@@ -6,11 +6,14 @@
 //   demo_frames mark-comparisons --apc FILE --catalogs DIR [--size PIXELS]
 //                      [--rotation DEG] [--seed N] [--count N]
 //   demo_frames flagged --truth FILE --folder DIR
+//   demo_frames precision --catalogs DIR --phts DIR --apc FILE [--frames N]
+//                      [--nights N] [--size PIXELS] [--rotation DEG] [--seed N]
 //
 // "render" writes rtand_NNN.fits and truth.txt into the output folder;
 // "mark-comparisons" flags comparison stars c in the APC file; "flagged"
 // lists the light curves the AoV search wrote and which planted variable
-// each one is.
+// each one is; "precision" compares the scatter of the bright constant
+// stars in the PHT files with their CCD-equation limit.
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -27,6 +30,7 @@
 #include "demo_field.h"
 #include "frame_scene.h"
 #include "observing_plan.h"
+#include "precision_report.h"
 #include "synth_frame.h"
 #include "truth_file.h"
 
@@ -37,7 +41,9 @@ const char* kUsage =
     "                          [--size PIXELS] [--rotation DEG] [--seed N] [--jobs N]\n"
     "       demo_frames mark-comparisons --apc FILE --catalogs DIR [--size PIXELS]\n"
     "                          [--rotation DEG] [--seed N] [--count N]\n"
-    "       demo_frames flagged --truth FILE --folder DIR\n";
+    "       demo_frames flagged --truth FILE --folder DIR\n"
+    "       demo_frames precision --catalogs DIR --phts DIR --apc FILE [--frames N] [--nights N]\n"
+    "                          [--size PIXELS] [--rotation DEG] [--seed N]\n";
 
 struct Arguments {
   std::map<std::string, std::string> values;
@@ -169,8 +175,8 @@ int Render(const Arguments& args) {
       options.width = size;
       options.height = size;
       options.sky = conditions.sky;
-      options.readNoise = 8.0;
-      options.gain = 1.0;
+      options.readNoise = demo::kCameraReadNoise / demo::kCameraGain;  // ADU
+      options.gain = demo::kCameraGain;
       options.seed = static_cast<uint64_t>(seed) * 100003ULL + static_cast<uint64_t>(i) + 1;
       const std::vector<float> pixels = synth::RenderFrame(stars, options);
       synth::FrameHeader header;
@@ -288,6 +294,37 @@ int ListFlagged(const Arguments& args) {
   return 0;
 }
 
+// The frames must be planned as "render" planned them: same --frames,
+// --nights and --seed.
+int ReportPrecision(const Arguments& args) {
+  FieldOptions fieldOptions;
+  if (!ReadFieldOptions(args, fieldOptions)) return 2;
+  if (!args.values.count("phts") || !args.values.count("apc")) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+  int frames = 60, nights = 30;
+  if (!ReadInt(args, "frames", frames, 1) || !ReadInt(args, "nights", nights, 1)) return 2;
+  demo::DemoField field;
+  if (!BuildField(fieldOptions, field)) return 1;
+  demo::ObservingPlanRequest planRequest;
+  planRequest.frames = frames;
+  planRequest.nights = std::min(nights, frames);
+  planRequest.seed = static_cast<uint64_t>(fieldOptions.seed) + 7;
+  demo::PrecisionRequest request;
+  request.phtFolder = args.values.at("phts");
+  request.apcPath = args.values.at("apc");
+  request.seed = fieldOptions.seed;
+  demo::PrecisionSummary summary;
+  std::string error;
+  if (!demo::MeasurePrecision(field, demo::PlanObservations(planRequest), request, summary, error)) {
+    std::fprintf(stderr, "demo_frames: %s\n", error.c_str());
+    return 1;
+  }
+  for (const std::string& line : demo::PrecisionReportLines(summary, request, 6)) std::printf("%s\n", line.c_str());
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -305,6 +342,7 @@ int main(int argc, char** argv) {
   if (command == "render") return Render(args);
   if (command == "mark-comparisons") return MarkComparisons(args);
   if (command == "flagged") return ListFlagged(args);
+  if (command == "precision") return ReportPrecision(args);
   std::fputs(kUsage, stderr);
   return 2;
 }

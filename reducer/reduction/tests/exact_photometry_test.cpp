@@ -177,24 +177,48 @@ TEST(ApertureCentre, FittedOffsetsWithinOnePixelOnly) {
   }
 }
 
-TEST(ExactPhotometry, RecordsKeepTheDefaultPositionsAndSkipNonPositiveFlux) {
+TEST(ExactPhotometry, FrameMeasurementMatchesSingleStarsAndSkipsNonPositiveFlux) {
+  // Two stars, one in the middle and one whose sky annulus is cut by the
+  // image edge (so its sky level rests on fewer pixels and its error is
+  // larger), measured as a frame and one by one.
   PhotometrySettings settings;
+  settings.readNoise = 10.0f;
   RunOptions exact;
   exact.exactAperture = 1;
-  MeasuredStar star = RenderAndMeasure(30.4, 33.2, 40000.0, NoiselessOptions(), settings);
-  StarCandidate empty = star.candidate;  // the same place on an image of plain sky
-  std::vector<float> sky(kSize * kSize, 100.0f);
-  const auto records = MeasureExactApertures(star.image.data(), kSize, kSize, {star.candidate}, settings, exact);
-  ASSERT_EQ(records.size(), 1u);
-  const StarCandidate& c = star.candidate;
-  EXPECT_FLOAT_EQ(records[0].x, c.column + 2.0f + c.dx);
-  EXPECT_FLOAT_EQ(records[0].y, c.row + 1.0f + c.dy);
-  EXPECT_FLOAT_EQ(records[0].fwhm, c.meanFwhm);
-  EXPECT_FLOAT_EQ(records[0].shift, c.shift);
-  EXPECT_NEAR(std::pow(10.0, -0.4 * records[0].mag), 40000.0 * (1 - std::pow(2.0, -4.0 * kExactApertureFwhmFactor *
-                                                                                 kExactApertureFwhmFactor * c.meanFwhm * c.meanFwhm / 6.25)),
-              40000.0 * 0.01);
-  EXPECT_TRUE(MeasureExactApertures(sky.data(), kSize, kSize, {empty}, settings, exact).empty());
+  synth::SynthFrameOptions options = NoiselessOptions();
+  options.sky = 3000.0;  // the sky's noise matters as much as the star's
+  // The same sub-pixel phase, so both measure the same flux.
+  const std::vector<synth::SynthStar> stars = {{30.4, 33.2, 40000.0, 2.5}, {7.4, 40.2, 40000.0, 2.5}};
+  const std::vector<float> image = synth::RenderFrame(stars, options);
+  std::vector<StarCandidate> candidates(2);
+  for (int k = 0; k < 2; ++k)
+    MeasureCandidate(image.data(), kSize, kSize, static_cast<int>(std::lround(stars[k].x)),
+                     static_cast<int>(std::lround(stars[k].y)), settings, candidates[k], nullptr);
+  const auto records = MeasureExactApertures(image.data(), kSize, kSize, candidates, settings, exact);
+  ASSERT_EQ(records.size(), 2u);
+  const float frameFwhm = MedianFwhm(candidates);
+  for (int k = 0; k < 2; ++k) {
+    StarListRecord single;
+    ASSERT_TRUE(MeasureExactAperture(image.data(), kSize, kSize, candidates[k],
+                                     kExactApertureFwhmFactor * frameFwhm, frameFwhm, settings, single));
+    EXPECT_EQ(records[k].mag, single.mag) << k;
+    EXPECT_EQ(records[k].err, single.err) << k;
+    const StarCandidate& c = candidates[k];
+    EXPECT_FLOAT_EQ(records[k].x, c.column + 2.0f + c.dx);
+    EXPECT_FLOAT_EQ(records[k].y, c.row + 1.0f + c.dy);
+    EXPECT_FLOAT_EQ(records[k].fwhm, c.meanFwhm);
+    EXPECT_FLOAT_EQ(records[k].shift, c.shift);
+    // The corrected flux is the light of the star inside a continuous circle.
+    const double radius = kExactApertureFwhmFactor * frameFwhm;
+    const double sigma2 = 2.5 * 2.5 / (8 * std::log(2.0));
+    EXPECT_NEAR(std::pow(10.0, -0.4 * records[k].mag), 40000.0 * (1 - std::exp(-radius * radius / (2 * sigma2))),
+                40000.0 * 0.005)
+        << k;
+  }
+  EXPECT_GT(records[1].err, records[0].err);
+  // Plain sky at the same places: no flux, no record.
+  const std::vector<float> sky(kSize * kSize, 3000.0f);
+  EXPECT_TRUE(MeasureExactApertures(sky.data(), kSize, kSize, candidates, settings, exact).empty());
 }
 
 }  // namespace
