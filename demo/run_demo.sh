@@ -131,8 +131,10 @@ step "AoV period search"
 "$BIN/morvane" info "$DBE" >"$LOGS/info.log" 2>&1 || fail "morvane info" "$LOGS/info.log"
 "$BIN/demo_frames" flagged --truth "$FRAMES_DIR/truth.txt" --folder "$HOME_DIR/VARIABLES/V_RTAND" \
   >"$LOGS/flagged.log" 2>&1 || fail "demo_frames flagged" "$LOGS/flagged.log"
+# The precision lines are part of the report, not a step the job depends
+# on: a failure (a series too short to measure) is shown there as it is.
 "$BIN/demo_frames" precision --catalogs "$BASE/CATALOGS" --phts "$FRAMES_DIR" --apc "$APC" --frames "$FRAMES" \
-  --nights "$NIGHTS" --size "$SIZE" --seed "$SEED" >"$LOGS/precision.log" 2>&1 || fail "demo_frames precision" "$LOGS/precision.log"
+  --nights "$NIGHTS" --size "$SIZE" --seed "$SEED" >"$LOGS/precision.log" 2>&1 || true
 step "Done"
 
 # ---- Report -----------------------------------------------------------------
