@@ -230,17 +230,24 @@ AovRunResult RunAoVSearch(PhotometryDatabase& db, const DatabaseSettings& settin
   std::mutex mutex;
   std::condition_variable finished;
   int done = 0;
+  unsigned running = threads;
+  std::vector<char> searched(total, 0);
+  auto cancelled = [&options] { return options.cancel && options.cancel->load(); };
   auto worker = [&]() {
     for (;;) {
-      int i = next.fetch_add(1);
-      if (i >= total) return;
+      int i = cancelled() ? total : next.fetch_add(1);
+      if (i >= total) break;
       const AovSeries& s = series[i];
       result.powers[i] = AovPeriodogram(fmax, fmin, s.t.data(), s.m.data(), s.w.data(),
                                         static_cast<int>(s.t.size()), npar, options.accuracy);
+      searched[i] = 1;
       std::lock_guard<std::mutex> lock(mutex);
       ++done;
       finished.notify_one();
     }
+    std::lock_guard<std::mutex> lock(mutex);
+    --running;
+    finished.notify_one();
   };
   std::vector<std::thread> pool;
   for (unsigned i = 0; i < threads; ++i) pool.emplace_back(worker);
@@ -251,8 +258,9 @@ AovRunResult RunAoVSearch(PhotometryDatabase& db, const DatabaseSettings& settin
     int now;
     {
       std::unique_lock<std::mutex> lock(mutex);
-      finished.wait(lock, [&] { return done > reported; });
+      finished.wait(lock, [&] { return done > reported || running == 0; });
       now = done;
+      if (now == reported) break;  // every worker stopped early
     }
     reported = now;
     sink.SetProgress(reported * 100 / total);
@@ -269,6 +277,8 @@ AovRunResult RunAoVSearch(PhotometryDatabase& db, const DatabaseSettings& settin
   for (std::thread& t : pool) t.join();
 
   for (int i = 0; i < total; ++i) {
+    if (!searched[i]) continue;  // cancelled before this star: its flag stays
+    ++result.searched;
     DatabaseStar& star = db.stars[shown[i]];
     if (result.powers[i] > options.threshold) {
       star.variable = 1;
@@ -278,7 +288,7 @@ AovRunResult RunAoVSearch(PhotometryDatabase& db, const DatabaseSettings& settin
       star.variable = 0;
     }
   }
-  result.searched = total;
+  result.cancelled = result.searched < total;
   result.ran = true;
   sink.ShowProgressBox(false);
   sink.SetApplicationTitle("Morvane");

@@ -7,6 +7,7 @@
 // its light curve is written into the field's folder.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -25,6 +26,9 @@ struct AovOptions {
   double threshold = 0.5;    // power above which a star is VARIABLE
   double accuracy = 0.1;     // frequency step as a fraction of 1 / time span
   unsigned threads = 0;      // worker threads; 0 = all cores. Results do not depend on it.
+  // When set and it turns true, stars not yet started are not searched:
+  // they keep their flags; the stars already searched get theirs.
+  const std::atomic<bool>* cancel = nullptr;
 };
 
 // One star's light curve for the search, in time order: t = full JD
@@ -70,9 +74,10 @@ bool WriteAoVLightCurve(const std::filesystem::path& fieldFolder, const std::str
 
 struct AovRunResult {
   bool ran = false;                 // false when the field folder was refused or not created
+  bool cancelled = false;           // stopped part-way through options.cancel
   int searched = 0;                 // shown stars searched
   std::vector<int32_t> variables;   // indexes of the stars flagged, ascending
-  std::vector<double> powers;       // power of each searched star, in index order
+  std::vector<double> powers;       // power of each shown star, in index order (0 when not searched)
 };
 
 // Searches every shown star in parallel, sets each shown star's variable
