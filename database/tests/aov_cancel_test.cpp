@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
+#include <filesystem>
 
 #include "aov_search.h"
 #include "test_support.h"
@@ -28,65 +28,44 @@ PhotometryDatabase FlaggedField(int stars) {
   return MakeDatabase("V_CAN", times, fixtures);
 }
 
-// Requests the stop when the first star is reported done.
-class CancellingSink : public RecordingSink {
+// Asks to stop once the first star is reported done.
+class StopAfterFirstStar : public RecordingSink {
  public:
-  explicit CancellingSink(std::atomic<bool>& flag) : flag_(flag) {}
   void SetProgress(int percent) override {
     RecordingSink::SetProgress(percent);
-    if (percent > 0) flag_ = true;
+    if (percent > 0) stop = true;
   }
-
- private:
-  std::atomic<bool>& flag_;
+  bool CancelRequested() override { return stop; }
+  bool stop = false;
 };
 
-TEST(MorvaneAovCancel, StopRequestedBeforeTheStartSearchesNothing) {
-  TempFolder dir;
-  PhotometryDatabase db = FlaggedField(4);
-  DatabaseSettings settings;
-  settings.minDataPoints = 1;
-  std::atomic<bool> cancel{true};
-  AovOptions options;
-  options.threshold = 5.0;  // nothing could be flagged
-  options.cancel = &cancel;
-  RecordingSink sink;
-  AovRunResult result = RunAoVSearch(db, settings, options, dir.path(), sink);
-  EXPECT_TRUE(result.ran);
-  EXPECT_TRUE(result.cancelled);
-  EXPECT_EQ(result.searched, 0);
-  for (const DatabaseStar& s : db.stars) EXPECT_EQ(s.variable, 1);
-  EXPECT_EQ(sink.titles.back(), "Morvane");
-}
-
-TEST(MorvaneAovCancel, StopPartWayKeepsTheFlagsOfStarsNotSearched) {
+TEST(MorvaneAovCancel, StopPartWayReportsTheStarsSearchedAndChangesNothing) {
   TempFolder dir;
   const int stars = 30;
   PhotometryDatabase db = FlaggedField(stars);
   DatabaseSettings settings;
   settings.minDataPoints = 1;
-  std::atomic<bool> cancel{false};
   AovOptions options;
   options.minPeriod = 1.0;
   options.maxPeriod = 20.0;
   options.accuracy = 0.01;
-  options.threshold = 5.0;  // every searched star loses its flag
+  options.threshold = 5.0;  // no star could be flagged
   options.threads = 1;
-  options.cancel = &cancel;
-  CancellingSink sink(cancel);
-  AovRunResult result = RunAoVSearch(db, settings, options, dir.path(), sink);
-  EXPECT_TRUE(result.cancelled);
-  EXPECT_GE(result.searched, 1);
-  EXPECT_LT(result.searched, stars);
-  // One thread takes the stars in index order: the first ones were searched.
-  for (int k = 0; k < stars; ++k) EXPECT_EQ(db.stars[k].variable, k < result.searched ? 0 : 1) << k;
-  // Without a stop the same search covers every star.
-  cancel = false;
-  options.cancel = nullptr;
-  result = RunAoVSearch(db, settings, options, dir.path(), sink);
-  EXPECT_FALSE(result.cancelled);
-  EXPECT_EQ(result.searched, stars);
-  for (const DatabaseStar& s : db.stars) EXPECT_EQ(s.variable, 0);
+  StopAfterFirstStar sink;
+  AovRunResult run = RunAoVSearch(db, settings, options, dir.path(), sink);
+  EXPECT_TRUE(run.cancelled);
+  EXPECT_TRUE(run.results.empty());
+  ASSERT_GE(run.finishedBeforeStop.size(), 1u);
+  EXPECT_LT(run.finishedBeforeStop.size(), static_cast<size_t>(stars));
+  // One thread takes the stars in index order.
+  for (size_t i = 0; i < run.finishedBeforeStop.size(); ++i) {
+    EXPECT_EQ(run.finishedBeforeStop[i].star, static_cast<int32_t>(i));
+    EXPECT_FALSE(run.finishedBeforeStop[i].variable);
+    EXPECT_GT(run.finishedBeforeStop[i].bestPeriod, 0.0);
+  }
+  for (const DatabaseStar& s : db.stars) EXPECT_EQ(s.variable, 1);
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path() / "V_CAN"));
+  EXPECT_EQ(sink.titles.back(), "Morvane");
 }
 
 }  // namespace

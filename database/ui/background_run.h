@@ -9,7 +9,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QMetaObject>
-#include <QPointer>
+#include <atomic>
 #include <functional>
 #include <optional>
 #include <thread>
@@ -20,7 +20,12 @@ namespace morvane {
 
 class ForwardingSink : public DatabaseSink {
  public:
-  ForwardingSink(QObject* context, DatabaseSink& target) : context_(context), target_(target) {}
+  // `cancel` (may be null) is what CancelRequested reports: the window's
+  // Cancel button sets it.
+  ForwardingSink(QObject* context, DatabaseSink& target, const std::atomic<bool>* cancel)
+      : context_(context), target_(target), cancel_(cancel) {}
+
+  bool CancelRequested() override { return cancel_ && cancel_->load(); }
 
   void ShowMessage(const std::string& caption, const std::string& text) override {
     QMetaObject::invokeMethod(context_, [this, caption, text] { target_.ShowMessage(caption, text); },
@@ -43,14 +48,17 @@ class ForwardingSink : public DatabaseSink {
   }
   QObject* context_;
   DatabaseSink& target_;
+  const std::atomic<bool>* cancel_;
 };
 
 // Runs `work` on a worker thread and turns the window thread's event loop
 // until it has finished and everything it posted has been shown. `context`
-// is an object of the window thread.
+// is an object of the window thread; `cancel` (may be null) is polled by
+// the work through its sink's CancelRequested.
 template <class Result>
-Result RunInBackground(QObject* context, DatabaseSink& windowSink, std::function<Result(DatabaseSink&)> work) {
-  ForwardingSink forward(context, windowSink);
+Result RunInBackground(QObject* context, DatabaseSink& windowSink, const std::atomic<bool>* cancel,
+                       std::function<Result(DatabaseSink&)> work) {
+  ForwardingSink forward(context, windowSink, cancel);
   std::optional<Result> result;
   QEventLoop loop;
   std::thread worker([&] {

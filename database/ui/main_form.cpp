@@ -78,6 +78,7 @@ class TMainForm::WindowSink : public DatabaseSink {
     form_.applicationTitle_ = ToQt(title);
     form_.setWindowIconText(form_.applicationTitle_);
   }
+  bool CancelRequested() override { return form_.cancelRequested_; }
 
  private:
   TMainForm& form_;
@@ -432,7 +433,7 @@ void TMainForm::Add1Click() {
     DatabaseSettings settings;
   };
   AddOutcome outcome = RunInBackground<AddOutcome>(
-      this, *sink_,
+      this, *sink_, nullptr,
       [paths, folders = folders_, registry = registry_, settings = settings_](DatabaseSink& sink) mutable {
         AddObservations(paths, folders, registry, settings, sink);
         return AddOutcome{std::move(registry), settings};
@@ -475,7 +476,6 @@ void TMainForm::AoF1Click() {
     return;
   }
   cancelRequested_ = false;
-  options->cancel = &cancelRequested_;
   Kom->SetCancellable(true);
   busy_ = true;
   struct AovOutcome {
@@ -486,7 +486,7 @@ void TMainForm::AoF1Click() {
   {
     WaitCursor wait;
     outcome = RunInBackground<AovOutcome>(
-        this, *sink_,
+        this, *sink_, &cancelRequested_,
         [db = db_, settings = settings_, options = *options, folder = folders_.variablesFolder](
             DatabaseSink& sink) mutable {
           AovOutcome out;
@@ -498,9 +498,15 @@ void TMainForm::AoF1Click() {
   busy_ = false;
   Kom->hide();
   Kom->SetCancellable(false);
-  // The search worked on a copy: its flags (of the stars it searched; the
-  // others unchanged) come back into the shown database.
-  for (size_t k = 0; k < outcome.flags.size() && k < db_.stars.size(); ++k) db_.stars[k].variable = outcome.flags[k];
+  // The search worked on a copy. A complete run's flags come back into the
+  // shown database; after Cancel, the flags of the stars searched before
+  // it, the others unchanged. Nothing is saved.
+  if (outcome.result.cancelled) {
+    for (const AovStarResult& r : outcome.result.finishedBeforeStop)
+      if (r.star >= 0 && r.star < db_.StarCount()) db_.stars[r.star].variable = r.variable ? 1 : 0;
+  } else if (outcome.result.ran) {
+    for (size_t k = 0; k < outcome.flags.size() && k < db_.stars.size(); ++k) db_.stars[k].variable = outcome.flags[k];
+  }
   RedrawAll();
 }
 
