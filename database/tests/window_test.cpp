@@ -24,6 +24,8 @@
 #include "light_curve_image.h"
 #include "main_form.h"
 #include "morvane_forms.h"
+#include "number_edit.h"
+#include "period_page.h"
 #include "scripted_morvane_dialogs.h"
 #include "test_support.h"
 
@@ -367,6 +369,14 @@ TEST_F(MorvaneWindow, DecimalCommaLocaleInTheAovDialog) {
   EXPECT_DOUBLE_EQ(options->maxPeriod, 500.0);
   EXPECT_DOUBLE_EQ(options->threshold, 0.25);
   EXPECT_DOUBLE_EQ(options->accuracy, 0.1);
+  // The false-alarm limit: 1 is off, below 1 a second condition.
+  EXPECT_EQ(aov.LabeledEdit8->text(), "1,0");
+  EXPECT_FALSE(options->maxFap);
+  aov.LabeledEdit8->clear();
+  QTest::keyClicks(aov.LabeledEdit8, "0,01");
+  options = aov.ReadOptions(&error);
+  ASSERT_TRUE(options && options->maxFap);
+  EXPECT_DOUBLE_EQ(*options->maxFap, 0.01);
   // A C-locale text is not a number here.
   aov.LabeledEdit1->setText("0.1");
   EXPECT_FALSE(aov.ReadOptions(&error));
@@ -576,6 +586,85 @@ TEST_F(MorvaneWindow, AovCancelledPartWayKeepsTheRest) {
   AnswerWith<TAoVForm>([](TAoVForm& a) { a.LabeledEdit1->setText("0.5"); });
   f.AoF1Click();
   for (const DatabaseStar& s : f.Database().stars) EXPECT_EQ(s.variable, 0);
+}
+
+// Mean magnitude step between neighbours in phase: small for a light curve
+// folded on its period, large for a wrong one.
+double Roughness(const std::vector<FoldedPoint>& folded) {
+  double sum = 0.0;
+  for (size_t i = 1; i < folded.size(); ++i) sum += std::fabs(folded[i].mag - folded[i - 1].mag);
+  return folded.size() > 1 ? sum / (folded.size() - 1) : 0.0;
+}
+
+TEST_F(MorvaneWindow, PeriodColumnsAndThePeriodPageFoldThePlantedPeriod) {
+  const double planted = 2.7;
+  fs::path path = WriteDatabase(SearchField(6, 40, 0), "V_AOV.dbe");
+  TMainForm& f = MakeForm();
+  Load(path);
+  EXPECT_EQ(GridColumns(), 44);  // no results yet: no Period and FAP columns
+  AnswerWith<TAoVForm>([](TAoVForm& a) {
+    a.LabeledEdit4->setText("1.0");
+    a.LabeledEdit5->setText("10.0");
+    a.LabeledEdit7->setText("0.6");
+  });
+  f.AoF1Click();
+  ASSERT_TRUE(f.GridModel()->HasPeriodColumns());
+  EXPECT_EQ(GridColumns(), 46);
+  EXPECT_EQ(GridText(0, 3), "Variability");
+  EXPECT_EQ(GridText(0, 4), "Period [d]");
+  EXPECT_EQ(GridText(0, 5), "FAP");
+  EXPECT_EQ(GridText(0, 6), "1) 3000.000");
+  EXPECT_NEAR(GridText(1, 4).toDouble(), planted, planted * 0.01);
+  EXPECT_LT(GridText(1, 5).toDouble(), 1e-3);
+  EXPECT_GT(GridText(2, 5).toDouble(), 1e-3);
+  EXPECT_EQ(GridText(1, 6), form->GridModel()->Grid()->Text(1, 4).c_str());
+
+  // The period page of row 1 (the variable).
+  f.GridSelectCell(1, 1);
+  f.PageControl->setCurrentIndex(3);
+  PeriodPage& page = *f.TabSheet4;
+  ASSERT_EQ(page.Star(), 0);
+  EXPECT_NEAR(page.FoldPeriod(), planted, planted * 0.01);
+  EXPECT_NEAR(ParseLocaleDouble(page.PeriodEdit->text()).value_or(0), page.FoldPeriod(), 1e-6);
+  ASSERT_EQ(page.Folded().size(), 80u);
+  for (size_t i = 0; i < 80; ++i) {
+    EXPECT_GE(page.Folded()[i].phase, 0.0);
+    EXPECT_LT(page.Folded()[i].phase, 2.0);
+    if (i > 0) {
+      EXPECT_LE(page.Folded()[i - 1].phase, page.Folded()[i].phase);
+    }
+  }
+  EXPECT_DOUBLE_EQ(page.Folded()[40].phase, page.Folded()[0].phase + 1.0);
+  const double smooth = Roughness(page.Folded());
+  EXPECT_LT(smooth, 0.06);
+  // The periodogram's best peak lies at the planted frequency or its half.
+  const int peak = BestPeakIndex(page.Periodogram());
+  ASSERT_GE(peak, 0);
+  const double f0 = page.Periodogram().frequency[peak] * planted;
+  EXPECT_TRUE(std::fabs(f0 - 1.0) < 0.02 || std::fabs(f0 - 0.5) < 0.01) << f0;
+
+  // A period typed by hand folds into scatter.
+  page.PeriodEdit->setText("1.234");
+  QTest::mouseClick(page.FoldButton, Qt::LeftButton);
+  EXPECT_DOUBLE_EQ(page.FoldPeriod(), 1.234);
+  EXPECT_GT(Roughness(page.Folded()), 3 * smooth);
+  page.PeriodEdit->setText("");
+  page.FoldOnTypedPeriod();
+  EXPECT_TRUE(dialogs.HasMessage("Morvane", "The period must be above 0."));
+
+  // Either chart to PNG or PDF from its context menu.
+  const fs::path png = dir.path() / "periodogram";
+  dialogs.saveAnswers.push_back(QString::fromStdString(png.string()));
+  page.SaveChart1->trigger();
+  EXPECT_EQ(ReadText(dir.path() / "periodogram.png").substr(1, 3), "PNG");
+  const fs::path pdf = dir.path() / "folded.pdf";
+  dialogs.saveAnswers.push_back(QString::fromStdString(pdf.string()));
+  page.SaveChart2->trigger();
+  EXPECT_EQ(ReadText(pdf).substr(0, 4), "%PDF");
+
+  // Selecting another row while the page is shown follows the selection.
+  f.GridSelectCell(1, 2);
+  EXPECT_EQ(page.Star(), 1);
 }
 
 }  // namespace

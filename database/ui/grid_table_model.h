@@ -7,8 +7,10 @@
 
 #include <QAbstractTableModel>
 #include <memory>
+#include <vector>
 
 #include "grid_model.h"
+#include "period_view.h"
 
 namespace morvane {
 
@@ -22,13 +24,20 @@ class GridTableModel : public QAbstractTableModel {
   const DatabaseGridModel* Grid() const { return grid_.get(); }
   DatabaseGridModel* Grid() { return grid_.get(); }
 
+  // The period results per star index (empty or none known: no columns).
+  void SetPeriods(std::vector<StarPeriod> periods);
+  bool HasPeriodColumns() const { return hasPeriods_; }
+
+  // The grid model's column of a shown column, or -1 for Period and FAP.
+  int GridColumnOf(int column) const;
+
   // Repaints grid row `row` (1-based) from the data.
   void RefreshRow(int row);
 
-  // The grid's own size, title row included (20 x 20 before the first grid).
+  // The shown table's size, title row included (20 x 20 before the first grid).
   int GridRowCount() const;
   int GridColumnCount() const;
-  // The text of grid cell (row, column), row 0 being the titles.
+  // The text of shown cell (row, column), row 0 being the titles.
   QString GridText(int row, int column) const;
 
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -38,6 +47,8 @@ class GridTableModel : public QAbstractTableModel {
 
  private:
   std::unique_ptr<DatabaseGridModel> grid_;
+  std::vector<StarPeriod> periods_;
+  bool hasPeriods_ = false;
 };
 
 }  // namespace morvane

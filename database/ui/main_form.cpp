@@ -28,6 +28,7 @@
 #include "morvane_dialogs.h"
 #include "morvane_forms.h"
 #include "number_edit.h"
+#include "period_page.h"
 
 namespace morvane {
 
@@ -251,6 +252,12 @@ void TMainForm::BuildPages() {
   RChart2->ShowPicture(EmptyVariabilityDiagram());
   PageControl->addTab(TabSheet2, "Field Map");
   PageControl->addTab(TabSheet3, "Variability Diagram");
+  TabSheet4 = new PeriodPage(dialogs_);
+  TabSheet4->setObjectName("TabSheet4");
+  PageControl->addTab(TabSheet4, "Period");
+  connect(PageControl, &QTabWidget::currentChanged, this, [this](int index) {
+    if (PageControl->widget(index) == TabSheet4) UpdatePeriodPage();
+  });
   setCentralWidget(PageControl);
 }
 
@@ -311,6 +318,8 @@ void TMainForm::DrawGrid() {
   WaitCursor wait;
   Grid->setVisible(true);
   gridModel_->SetGrid(std::make_unique<DatabaseGridModel>(db_, settings_, *sink_));
+  starPeriods_ = MatchPeriodResults(db_, settings_.minDataPoints, periodRows_);
+  gridModel_->SetPeriods(starPeriods_);
   Grid->horizontalHeader()->resizeSection(0, 128);
 }
 
@@ -331,6 +340,31 @@ void TMainForm::RedrawAll() {
   DrawGrid();
   DrawFieldMap();
   DrawVariabilityDiagram();
+  // The period page shows the database as it is now, or nothing.
+  if (PageControl->currentWidget() == TabSheet4) UpdatePeriodPage();
+  else TabSheet4->Clear();
+}
+
+void TMainForm::ReloadPeriodResults() {
+  periodRows_.clear();
+  if (!IsSafeFieldName(db_.fieldName)) return;
+  const auto path = AovResultsPath(AovFieldFolder(folders_.variablesFolder, db_.fieldName));
+  std::vector<AovResultRow> rows;
+  if (ReadAovResults(path, rows) == AovResultsStatus::kOk) periodRows_ = std::move(rows);
+}
+
+void TMainForm::UpdatePeriodPage() {
+  const int32_t star = lightCurve_ ? lightCurve_->star : -1;
+  if (!databaseShown_ || star < 0 || star >= db_.StarCount()) {
+    TabSheet4->Clear();
+    return;
+  }
+  WaitCursor wait;
+  const StarPeriod result = static_cast<size_t>(star) < starPeriods_.size() ? starPeriods_[star] : StarPeriod();
+  AovOptions options = AoVForm->ReadOptions(nullptr).value_or(AovOptions());
+  if (!(options.minPeriod > 0) || !(options.maxPeriod > 0) || !(options.accuracy > 0) || options.harmonics < 1)
+    options = AovOptions();
+  TabSheet4->ShowStar(db_, settings_, star, result, options);
 }
 
 void TMainForm::RefreshRegistry() { registry_ = morvane::RefreshRegistry(folders_.dbeFolder); }
@@ -344,6 +378,7 @@ void TMainForm::GridSelectCell(int column, int row) {
   GroupBox1->setTitle(ToQt(curve->caption));
   Image1->DrawPoints(*curve);
   lightCurve_ = std::move(curve);
+  if (PageControl->currentWidget() == TabSheet4) UpdatePeriodPage();
 }
 
 void TMainForm::Image1MouseMove(int x, int y) {
@@ -363,6 +398,7 @@ bool TMainForm::LoadAndShowDatabase(const QString& path) {
   databasePath_ = path;
   lightCurve_.reset();
   OptionsForm->ShowLoadedValues(settings_.minDataPoints, settings_.magnitudeOffset);
+  ReloadPeriodResults();
   RedrawAll();
   setWindowTitle("Morvane - " + ToQt(db_.fieldName) + " - " + path);
   EnableDatabaseViews();
@@ -418,6 +454,9 @@ void TMainForm::Add1Click() {
   db_ = PhotometryDatabase();
   databasePath_.clear();
   lightCurve_.reset();
+  periodRows_.clear();
+  starPeriods_.clear();
+  TabSheet4->Clear();
   GroupBox1->setTitle({});
   RChart1->ShowPicture(EmptyFieldMap());
   RChart2->ShowPicture(EmptyVariabilityDiagram());
@@ -506,6 +545,7 @@ void TMainForm::AoF1Click() {
       if (r.star >= 0 && r.star < db_.StarCount()) db_.stars[r.star].variable = r.variable ? 1 : 0;
   } else if (outcome.result.ran) {
     for (size_t k = 0; k < outcome.flags.size() && k < db_.stars.size(); ++k) db_.stars[k].variable = outcome.flags[k];
+    ReloadPeriodResults();  // the search wrote the field's results file
   }
   RedrawAll();
 }

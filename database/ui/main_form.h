@@ -10,10 +10,12 @@
 #include <memory>
 #include <optional>
 
+#include "aov_results_file.h"
 #include "database_model.h"
 #include "database_sink.h"
 #include "folders.h"
 #include "light_curve.h"
+#include "period_view.h"
 #include "star_statistics.h"
 
 class QAction;
@@ -30,6 +32,7 @@ class FieldChart;
 class GridTableModel;
 class LightCurveImage;
 class MorvaneDialogs;
+class PeriodPage;
 class TAboutBox;
 class TAoVForm;
 class TKom;
@@ -73,6 +76,7 @@ class TMainForm : public QMainWindow {
   // Controls, named as the form has always named them.
   QTabWidget* PageControl = nullptr;
   QWidget *TabSheet1 = nullptr, *TabSheet2 = nullptr, *TabSheet3 = nullptr;
+  PeriodPage* TabSheet4 = nullptr;  // "Period"
   QTableView* Grid = nullptr;
   QGroupBox* GroupBox1 = nullptr;
   LightCurveImage* Image1 = nullptr;
@@ -94,6 +98,11 @@ class TMainForm : public QMainWindow {
   void DrawFieldMap();
   void DrawVariabilityDiagram();
   void RefreshRegistry();
+  // Reads the field's last AoV results (its aov-results.csv), if any.
+  void ReloadPeriodResults();
+  // Shows the selected star on the "Period" page.
+  void UpdatePeriodPage();
+  const std::vector<StarPeriod>& StarPeriods() const { return starPeriods_; }
   // Loads `path` and shows it (what "Load database" does after its dialog).
   bool LoadAndShowDatabase(const QString& path);
 
@@ -151,6 +160,8 @@ class TMainForm : public QMainWindow {
   int selectedColumn_ = 0;
   int selectedRow_ = 0;
   int lastMouseY_ = 0;
+  std::vector<AovResultRow> periodRows_;   // the field's last AoV results
+  std::vector<StarPeriod> starPeriods_;    // the same per star index
 };
 
 }  // namespace morvane

@@ -231,6 +231,7 @@ TAoVForm::TAoVForm(QWidget* parent) : QDialog(parent) {
   LabeledEdit6 = AddLabeledEdit(fields, "LabeledEdit6", "Number of harmonics: ", NumberKeys::Digits, {});
   LabeledEdit7 = AddLabeledEdit(fields, "LabeledEdit7", "Power threshold: ", NumberKeys::Decimal, {});
   LabeledEdit1 = AddLabeledEdit(fields, "LabeledEdit1", "Accuracy: ", NumberKeys::Decimal, {});
+  LabeledEdit8 = AddLabeledEdit(fields, "LabeledEdit8", "Max false-alarm prob.:", NumberKeys::Decimal, {});
 
   GoButton = new QPushButton("&GO!");
   GoButton->setObjectName("GoButton");
@@ -252,6 +253,7 @@ void TAoVForm::FormCreate() {
   LabeledEdit6->setText("2");
   LabeledEdit7->setText(FormatLocaleFixed(0.5, 1));
   LabeledEdit1->setText(FormatLocaleFixed(0.1, 1));
+  LabeledEdit8->setText(FormatLocaleFixed(1.0, 1));
 }
 
 std::optional<AovOptions> TAoVForm::ReadOptions(QString* error) const {
@@ -265,12 +267,16 @@ std::optional<AovOptions> TAoVForm::ReadOptions(QString* error) const {
   if (!accuracy) return std::nullopt;
   auto threshold = ReadDouble(LabeledEdit7, error);
   if (!threshold) return std::nullopt;
+  auto maxFap = ReadDouble(LabeledEdit8, error);
+  if (!maxFap) return std::nullopt;
   AovOptions options;
   options.harmonics = *harmonics;
   options.minPeriod = *minPeriod;
   options.maxPeriod = *maxPeriod;
   options.accuracy = *accuracy;
   options.threshold = *threshold;
+  // A limit of 1 or more lets every false-alarm probability through: off.
+  if (*maxFap < 1.0) options.maxFap = *maxFap;
   return options;
 }
 

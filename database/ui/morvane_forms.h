@@ -99,6 +99,7 @@ class TAoVForm : public QDialog {
   QLineEdit* LabeledEdit6;  // "Number of harmonics: "
   QLineEdit* LabeledEdit7;  // "Power threshold: "
   QLineEdit* LabeledEdit1;  // "Accuracy: "
+  QLineEdit* LabeledEdit8;  // "Max false-alarm prob.:" (1: no limit)
   QPushButton* GoButton;
   QPushButton* CancelButton;
 
