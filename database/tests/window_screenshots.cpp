@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
@@ -88,6 +89,30 @@ int main(int argc, char** argv) {
   Save(form.ImagePopMenu, out, "13-picture-popup");
   form.ImagePopMenu->hide();
 
+  // The AoV search from the window, with the progress box caught half-way.
+  dialogs.modalAnswers.push_back([](QDialog&) { return QDialog::Accepted; });
+  bool caught = false;
+  QObject::connect(form.Kom->CGauge1, &QProgressBar::valueChanged, [&](int value) {
+    if (!caught && value >= 50) {
+      caught = true;
+      Save(form.Kom, out, "24-progress-box-aov");
+    }
+  });
+  form.AoF1Click();
+  int variableRow = 1;
+  for (int row = 1; row < form.GridModel()->GridRowCount(); ++row) {
+    if (form.GridModel()->GridText(row, 3) == "VARIABLE") {
+      variableRow = row;
+      break;
+    }
+  }
+  form.Grid->setCurrentIndex(form.GridModel()->index(variableRow - 1, 4));
+  form.Grid->scrollTo(form.GridModel()->index(variableRow - 1, 4));
+  Save(&form, out, "04-data-grid-after-aov");
+  form.PageControl->setCurrentIndex(3);
+  Save(&form, out, "05-period-page");
+  form.PageControl->setCurrentIndex(0);
+
   SaveDialog(form.OptionsForm, out, "20-options");
   SaveDialog(form.AboutBox, out, "21-about");
   SaveDialog(form.RemSporForm, out, "22-remove-sporadic");
@@ -95,6 +120,6 @@ int main(int argc, char** argv) {
   form.Kom->SetCancellable(true);
   form.Kom->StaticText1->setText("Time left..... less than 1 min.");
   form.Kom->CGauge1->setValue(42);
-  SaveDialog(form.Kom, out, "24-progress-box");
+  SaveDialog(form.Kom, out, "25-progress-box");
   return 0;
 }
