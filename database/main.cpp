@@ -1,6 +1,7 @@
 // Morvane, the photometry database. Without arguments it opens its window;
 // with arguments it runs one command of the command line (see --help).
 #include <QApplication>
+#include <QScreen>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -24,5 +25,10 @@ int main(int argc, char** argv) {
   morvane::TMainForm window(&dialogs, folders);
   window.quitApplication = [] { QApplication::quit(); };
   window.show();
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    QRect frame = window.frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    window.move(frame.topLeft());
+  }
   return QApplication::exec();
 }

@@ -523,7 +523,9 @@ void TMainForm::AoF1Click() {
   };
   AovOutcome outcome;
   {
-    WaitCursor wait;
+    // The hourglass over the main window only: the progress box's Cancel
+    // button keeps its arrow.
+    setCursor(Qt::WaitCursor);
     outcome = RunInBackground<AovOutcome>(
         this, *sink_, &cancelRequested_,
         [db = db_, settings = settings_, options = *options, folder = folders_.variablesFolder](
@@ -533,6 +535,7 @@ void TMainForm::AoF1Click() {
           for (const DatabaseStar& star : db.stars) out.flags.push_back(star.variable);
           return out;
         });
+    unsetCursor();
   }
   busy_ = false;
   Kom->hide();

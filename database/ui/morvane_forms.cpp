@@ -84,7 +84,7 @@ TOptionsForm::TOptionsForm(QWidget* parent) : QDialog(parent) {
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(GroupBox1);
   layout->addLayout(ButtonRow(OkButton, CancelButton));
-  setFixedWidth(300);
+  setFixedWidth(360);
 }
 
 void TOptionsForm::ShowLoadedValues(int minDataPoints, float magnitudeOffset) {

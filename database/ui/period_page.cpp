@@ -112,7 +112,7 @@ void PeriodPage::ShowStar(const PhotometryDatabase& db, const DatabaseSettings& 
     peakPeriod = 1.0 / periodogram_.frequency[peak];
   }
   RChart3->rescaleAxes();
-  RChart3->yAxis->setRangeLower(0.0);
+  RChart3->yAxis->setRange(0.0, RChart3->yAxis->range().upper * 1.08);
   RChart3->replot();
 
   const double period = result.known && result.period > 0.0 ? result.period : peakPeriod;
@@ -154,6 +154,7 @@ void PeriodPage::DrawFolded(double period) {
   RChart4->xAxis->setLabel(period > 0.0 ? QString("Phase (period %1 d)").arg(FormatLocaleFixed(period, 6))
                                          : QString("Phase"));
   RChart4->rescaleAxes();
+  RChart4->yAxis->scaleRange(1.1, RChart4->yAxis->range().center());  // room around the extremes
   RChart4->xAxis->setRange(0.0, 2.0);
   RChart4->replot();
 }
