@@ -256,6 +256,9 @@ TEST_F(MorvaneWindow, ChartReadoutsAndMarks) {
   QApplication::processEvents();
   const ChartMark& mark = f.RChart1->Picture().marks.front();
   const QPointF p = f.RChart1->PixelOf(mark.x, mark.y);
+  // Moved from elsewhere first: a pointer already at the place gives no event.
+  QTest::mouseMove(f.RChart1, QPoint(2, 2));
+  QApplication::processEvents();
   QTest::mouseMove(f.RChart1, p.toPoint());
   QApplication::processEvents();
   EXPECT_TRUE(f.PanelText(5).startsWith(" RA: 05h30m")) << f.PanelText(5).toStdString();
@@ -586,6 +589,72 @@ TEST_F(MorvaneWindow, AovCancelledPartWayKeepsTheRest) {
   AnswerWith<TAoVForm>([](TAoVForm& a) { a.LabeledEdit1->setText("0.5"); });
   f.AoF1Click();
   for (const DatabaseStar& s : f.Database().stars) EXPECT_EQ(s.variable, 0);
+}
+
+TEST_F(MorvaneWindow, PlainKeysRunTheMenuEntries) {
+  fs::path path = WriteDatabase(TenStars());
+  TMainForm& f = MakeForm();
+  f.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+  // "L" opens the load dialog (answered with the database), "O" the options.
+  dialogs.openAnswers.push_back(QString::fromStdString(path.string()));
+  QTest::keyClick(f.Grid, Qt::Key_L);
+  EXPECT_TRUE(f.DatabaseShown());
+  QTest::keyClick(f.Grid, Qt::Key_O);
+  EXPECT_EQ(dialogs.modalCount, 1);
+  // "R" asks about sporadic objects (a database is shown); "A" opens the
+  // PHT file dialog.
+  QTest::keyClick(f.Grid, Qt::Key_R);
+  EXPECT_EQ(dialogs.modalCount, 2);
+  QTest::keyClick(f.Grid, Qt::Key_A);
+  EXPECT_EQ(dialogs.lastOpenTitle, "Open PHOT file(s)");
+}
+
+TEST_F(MorvaneWindow, AovDialogValuesThatCannotRunAreReported) {
+  fs::path path = WriteDatabase(SearchField(3, 20, 1), "V_AOV.dbe");
+  TMainForm& f = MakeForm();
+  Load(path);
+  struct Case {
+    const char* edit;
+    const char* text;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"LabeledEdit4", "", "'' is not a valid floating point value."},
+      {"LabeledEdit6", "", "'' is not a valid integer value."},
+      {"LabeledEdit4", "0", "must be greater than 0"},
+      {"LabeledEdit1", "0", "must be greater than 0"},
+      {"LabeledEdit6", "0", "the harmonics at least 1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.edit);
+    dialogs.messages.clear();
+    AnswerWith<TAoVForm>([&c](TAoVForm& a) {
+      a.FormCreateDefaults();
+      a.findChild<QLineEdit*>(c.edit)->setText(c.text);
+    });
+    f.AoF1Click();
+    EXPECT_TRUE(dialogs.HasMessage("Morvane", c.message));
+    for (const DatabaseStar& s : f.Database().stars) EXPECT_EQ(s.variable, 1);
+    EXPECT_FALSE(fs::exists(folders.variablesFolder / "V_AOV"));
+  }
+}
+
+TEST_F(MorvaneWindow, ExportsFromTheMenusWriteIntoTheVariablesFolder) {
+  fs::path path = WriteDatabase(TenStars());
+  TMainForm& f = MakeForm();
+  Load(path);
+  f.PrintDVSM1Click();
+  f.Exportaspht1Click();
+  f.exportmulticolor1Click();
+  f.GridSelectCell(1, 1);
+  f.PrintLCtofile1Click();
+  for (const char* name : {"V_TEN-list.dat", "V_TEN-list.pht", "V_TEN-MULTI.dat", "050300-000936-V.dat"})
+    EXPECT_TRUE(fs::exists(folders.variablesFolder / name)) << name;
+  EXPECT_EQ(dialogs.messages.size(), 4u);
+  EXPECT_TRUE(dialogs.HasMessage("Message", "The selected light curve printed to file:"));
+  // The multicolour table holds the grid's rows: row 1 first.
+  EXPECT_EQ(ReadText(folders.variablesFolder / "V_TEN-MULTI.dat").substr(0, 16), "1) 050300-000936");
 }
 
 // Mean magnitude step between neighbours in phase: small for a light curve

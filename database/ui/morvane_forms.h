@@ -93,6 +93,9 @@ class TAoVForm : public QDialog {
   // empty, with the conversion error in `error`.
   std::optional<AovOptions> ReadOptions(QString* error) const;
 
+  // Writes the default texts into the edits (as at start-up).
+  void FormCreateDefaults() { FormCreate(); }
+
   QGroupBox* GroupBox1;
   QLineEdit* LabeledEdit4;  // "Min period [days]: "
   QLineEdit* LabeledEdit5;  // "Max period [days]: "
