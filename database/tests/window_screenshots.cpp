@@ -63,6 +63,9 @@ int main(int argc, char** argv) {
   form.Grid->setCurrentIndex(form.GridModel()->index(2, 5));
   form.Image1MouseMove(200, 40);
   Save(&form, out, "01-data-grid");
+  form.Grid->scrollTo(form.GridModel()->index(40, 30));
+  Save(&form, out, "01b-data-grid-scrolled");
+  form.Grid->scrollTo(form.GridModel()->index(0, 1));
   form.PageControl->setCurrentIndex(1);
   const QPointF p = form.RChart1->PixelOf(form.RChart1->Picture().marks.front().x,
                                           form.RChart1->Picture().marks.front().y);

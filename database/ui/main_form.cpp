@@ -24,6 +24,7 @@
 #include "field_chart.h"
 #include "field_charts.h"
 #include "grid_table_model.h"
+#include "grid_view.h"
 #include "light_curve_image.h"
 #include "morvane_dialogs.h"
 #include "morvane_forms.h"
@@ -174,27 +175,31 @@ void TMainForm::BuildPages() {
   TabSheet1 = new QWidget;
   TabSheet1->setObjectName("TabSheet1");
   gridModel_ = new GridTableModel(this);
-  Grid = new QTableView;
+  auto* grid = new GridView;
+  Grid = grid;
   Grid->setObjectName("Grid");
-  Grid->setModel(gridModel_);
   QFont gridFont("Arial");
   gridFont.setPixelSize(11);
-  Grid->setFont(gridFont);
-  Grid->horizontalHeader()->setFont(gridFont);
-  Grid->horizontalHeader()->setDefaultSectionSize(75);
+  // The main view and its fixed first column look alike.
+  for (QTableView* view : {static_cast<QTableView*>(grid), grid->FrozenColumn()}) {
+    view->setFont(gridFont);
+    view->horizontalHeader()->setFont(gridFont);
+    view->horizontalHeader()->setDefaultSectionSize(75);
+    view->horizontalHeader()->setHighlightSections(false);
+    view->verticalHeader()->setDefaultSectionSize(17);
+    view->verticalHeader()->setMinimumSectionSize(10);
+    view->verticalHeader()->setVisible(false);
+    view->setSelectionMode(QAbstractItemView::SingleSelection);
+    view->setSelectionBehavior(QAbstractItemView::SelectItems);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setWordWrap(false);
+    view->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(view, &QWidget::customContextMenuRequested, this,
+            [this, view](const QPoint& pos) { PopupMenu1->popup(view->viewport()->mapToGlobal(pos)); });
+  }
   Grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-  Grid->horizontalHeader()->setHighlightSections(false);
-  Grid->verticalHeader()->setDefaultSectionSize(17);
-  Grid->verticalHeader()->setMinimumSectionSize(10);
   Grid->verticalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-  Grid->verticalHeader()->setVisible(false);
-  Grid->setSelectionMode(QAbstractItemView::SingleSelection);
-  Grid->setSelectionBehavior(QAbstractItemView::SelectItems);
-  Grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  Grid->setWordWrap(false);
-  Grid->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(Grid, &QWidget::customContextMenuRequested, this,
-          [this](const QPoint& pos) { PopupMenu1->popup(Grid->viewport()->mapToGlobal(pos)); });
+  Grid->setModel(gridModel_);
   connect(Grid->selectionModel(), &QItemSelectionModel::currentChanged, this,
           [this](const QModelIndex& current) {
             if (current.isValid()) GridSelectCell(current.column(), current.row() + 1);
