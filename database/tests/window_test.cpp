@@ -21,6 +21,7 @@
 #include "dbe_file.h"
 #include "field_chart.h"
 #include "grid_table_model.h"
+#include "grid_view.h"
 #include "light_curve_image.h"
 #include "main_form.h"
 #include "morvane_forms.h"
@@ -179,6 +180,10 @@ TEST_F(MorvaneWindow, LoadShowsTheGridCaptionAndLightCurve) {
   EXPECT_EQ(f.GridModel()->rowCount(), 10);
   EXPECT_EQ(f.Grid->horizontalHeader()->sectionSize(0), 128);
   EXPECT_EQ(f.Grid->horizontalHeader()->sectionSize(4), 75);
+  // The star names stay in place while the other columns scroll.
+  auto* names = static_cast<GridView*>(f.Grid)->FrozenColumn();
+  for (int c = 0; c < 7; ++c) EXPECT_EQ(names->isColumnHidden(c), c != 0) << c;
+  EXPECT_EQ(names->columnWidth(0), 128);
   const QString titles[] = {"Star Name", "Mean Mag", "Sigma Mag", "Variability", "1) 3000.000", "2) 3010.500",
                             "3) 3045.500"};
   for (int c = 0; c < 7; ++c) EXPECT_EQ(GridText(0, c), titles[c]);
