@@ -116,12 +116,8 @@ int CommandInfo(const std::vector<std::string>& args, const MorvaneFolders& fold
   if (!LoadAndAnalyse(args[0], db, settings, sink, &stats)) return 1;
   DatabaseGridModel grid(db, settings, sink);
   const std::optional<std::vector<AovResultRow>> results = LastAovResults(folders, db, err);
-  const std::vector<int32_t> shown = ShownStars(db, settings.minDataPoints);
-  const StarFileNames names = MakeStarFileNames(db, shown);
-  auto fileNameOf = [&](int32_t k) {
-    auto it = std::lower_bound(shown.begin(), shown.end(), k);
-    return it != shown.end() && *it == k ? names.names[it - shown.begin()] : FormatStarName(db.stars[k]);
-  };
+  std::vector<const AovResultRow*> rowOfStar;
+  if (results) rowOfStar = MatchAovResultRows(db, settings.minDataPoints, *results);
   out << "Field: " << db.fieldName << "\n";
   out << "Magnitude offset: " << tellwyn::FormatFixed(settings.magnitudeOffset, 0, 4) << "\n";
   out << "Stars: " << db.StarCount() << "\n";
@@ -136,7 +132,7 @@ int CommandInfo(const std::vector<std::string>& args, const MorvaneFolders& fold
     out << row << ") " << FormatStarName(star) << " " << tellwyn::FormatFixed(star.meanMag + settings.magnitudeOffset, 0, 4)
         << " " << tellwyn::FormatFixed(star.sigmaMag, 0, 4) << " " << db.counts[k];
     if (results) {
-      const AovResultRow* r = FindAovResultRow(*results, fileNameOf(k));
+      const AovResultRow* r = rowOfStar[k];
       if (r) out << " " << tellwyn::FormatC("%.7f %.2e", r->period, r->fap);
       else out << " - -";
     }

@@ -3,7 +3,10 @@
 #include <cmath>
 #include <string_view>
 
+#include <unordered_map>
+
 #include "atomic_file.h"
+#include "star_file_names.h"
 #include "text_format.h"
 
 namespace morvane {
@@ -104,6 +107,20 @@ const AovResultRow* FindAovResultRow(const std::vector<AovResultRow>& rows, cons
   for (const AovResultRow& r : rows)
     if (r.name == name) return &r;
   return nullptr;
+}
+
+std::vector<const AovResultRow*> MatchAovResultRows(const PhotometryDatabase& db, int minDataPoints,
+                                                    const std::vector<AovResultRow>& rows) {
+  std::vector<const AovResultRow*> matched(db.stars.size(), nullptr);
+  std::unordered_map<std::string, const AovResultRow*> byName;
+  for (const AovResultRow& r : rows) byName.emplace(r.name, &r);
+  const std::vector<int32_t> shown = ShownStars(db, minDataPoints);
+  const StarFileNames names = MakeStarFileNames(db, shown);
+  for (size_t i = 0; i < shown.size(); ++i) {
+    auto it = byName.find(names.names[i]);
+    if (it != byName.end()) matched[shown[i]] = it->second;
+  }
+  return matched;
 }
 
 }  // namespace morvane

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "database_model.h"
+
 namespace morvane {
 
 inline constexpr const char* kAovResultsFileName = "aov-results.csv";
@@ -53,5 +55,12 @@ AovResultsStatus ReadAovResults(const std::filesystem::path& path, std::vector<A
 
 // The row of `name`, or nullptr.
 const AovResultRow* FindAovResultRow(const std::vector<AovResultRow>& rows, const std::string& name);
+
+// The rows of a database's stars, for showing the last search's periods
+// after a load: entry k is star k's row, matched by the star's file name
+// among the shown stars (star_file_names.h), or nullptr for a star the
+// file does not list.
+std::vector<const AovResultRow*> MatchAovResultRows(const PhotometryDatabase& db, int minDataPoints,
+                                                    const std::vector<AovResultRow>& rows);
 
 }  // namespace morvane

@@ -52,11 +52,18 @@ double AovStatistic(double omega, const double* r, const double* s, const double
   double* zi = zr + n;
   double* cfr = zi + n;
   double* cfi = cfr + n;
+  // cf = r zⁿʰ by multiplication, as the periodogram's blocks form it.
   for (int i = 0; i < n; ++i) {
     zr[i] = std::cos(omega * s[i]);
     zi[i] = std::sin(omega * s[i]);
-    cfr[i] = r[i] * std::cos(nh * omega * s[i]);
-    cfi[i] = r[i] * std::sin(nh * omega * s[i]);
+    double pr = 1.0, pi = 0.0;
+    for (int h = 0; h < nh; ++h) {
+      const double a = pr * zr[i] - pi * zi[i];
+      pi = pr * zi[i] + pi * zr[i];
+      pr = a;
+    }
+    cfr[i] = r[i] * pr;
+    cfi[i] = r[i] * pi;
   }
   AovWork work{cfi + n, cfi + 2 * n, cfi + 3 * n, cfi + 4 * n};
   double theta = 0.0;
@@ -198,7 +205,9 @@ double RefinePeak(const Statistic& statistic, double f0, double halfWidth, doubl
   if (a <= 0.0) a = 0.5 * f0;
   double c = b - ratio * (b - a), d = a + ratio * (b - a);
   double fc = statistic(c), fd = statistic(d);
-  for (int i = 0; i < 40; ++i) {
+  // 20 steps narrow the interval to 7e-5 of its width, far below what the
+  // data tell of the frequency.
+  for (int i = 0; i < 20; ++i) {
     if (fc > fd) {
       b = d;
       d = c;

@@ -4,7 +4,10 @@
 // polynomials (Szegő recurrence); the statistic is the fraction of the
 // weighted variance the model explains. A star whose periodogram power
 // (best minus worst statistic) exceeds the threshold is flagged VARIABLE and
-// its light curve is written into the field's folder.
+// its light curve is written into the field's folder. Each searched star's
+// best period, power, highest statistic, false-alarm probability and
+// amplitude are kept (AovStarResult) and written to the field's
+// aov-results.csv (aov_results_file.h).
 #pragma once
 
 #include <cstdint>
@@ -35,7 +38,8 @@ struct AovOptions {
 struct AovStarResult {
   int32_t star = -1;           // database index of the star
   int n = 0;                   // points searched
-  double peakFrequency = 0.0;  // cycles per day of the highest statistic; 0 when no frequency was tried
+  double peakFrequency = 0.0;  // cycles per day of the highest statistic (the grid's best, refined
+                               // between its neighbours); 0 when no frequency was tried
   double bestFrequency = 0.0;  // the star's frequency: peakFrequency, or its harmonic k × peakFrequency
                                // (2 <= k <= nh) when that explains the light curve as well (see
                                // SearchAovSeries); 0 when no frequency was tried

@@ -211,6 +211,18 @@ TEST(MorvaneAovResults, StarsSharingANameGetNumberedFiles) {
   EXPECT_NE(csv.find("\r\n053000+200000-2,30,"), std::string::npos);
   EXPECT_NE(csv.find("\r\n053000+200000-3,30,"), std::string::npos);
   EXPECT_EQ(StarFileName(db, settings.minDataPoints, 3), "053000+200000-3");
+  // Read back, each star finds its own row.
+  std::vector<AovResultRow> rows;
+  ASSERT_EQ(ReadAovResults(run.resultsFile, rows), AovResultsStatus::kOk);
+  std::vector<const AovResultRow*> matched = MatchAovResultRows(db, settings.minDataPoints, rows);
+  ASSERT_EQ(matched.size(), 4u);
+  for (int k = 0; k < 4; ++k) {
+    ASSERT_NE(matched[k], nullptr) << k;
+    EXPECT_EQ(matched[k]->name, names.names[k]);
+    EXPECT_NEAR(matched[k]->period, run.results[k].bestPeriod, 1e-6);
+  }
+  // A star the search did not cover (hidden now) has no row.
+  EXPECT_EQ(MatchAovResultRows(db, 31, rows)[0], nullptr);
 
   // "Save light curve" of the second star keeps the first star's file.
   RecordingSink exportSink;

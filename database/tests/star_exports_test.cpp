@@ -1,10 +1,12 @@
 // The phase-folded light curve and the AAVSO submission file of one star.
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
 #include <sstream>
 
 #include "aavso_export.h"
+#include "aov_results_file.h"
 #include "dbe_file.h"
 #include "exports.h"
 #include "morvane_cli.h"
@@ -156,6 +158,38 @@ TEST(MorvaneAavsoExport, RefusesBadInputAndWritesNothing) {
   }
   EXPECT_EQ(AavsoFilterOfField("CV_FIELD"), "CV");
   EXPECT_EQ(AavsoFilterOfField("B"), "B");
+}
+
+// Under a decimal-comma locale (as a window program runs in) the files
+// still carry points: the results file, the phase curve, the AAVSO report.
+TEST(MorvaneStarExports, FilesKeepTheDecimalPointUnderACommaLocale) {
+  const std::string previous = std::setlocale(LC_ALL, nullptr);
+  bool comma = false;
+  for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8"})
+    if (std::setlocale(LC_ALL, name)) {
+      comma = true;
+      break;
+    }
+  if (!comma) GTEST_SKIP() << "no decimal-comma locale on this machine";
+  EXPECT_EQ(std::string(tellwyn::FormatC("%.1f", 1.5)), "1.5");
+  std::string results = FormatAovResults({AovResultRow{"053000-001500", 40, 0.8123, 0.75, 0.0123, 0.3}});
+  std::string text, detail;
+  AavsoStatus status = FormatAavsoReport(TwoObservationDatabase(), 0, DatabaseSettings(), "231110+530133",
+                                         AavsoOptions{"TST01", "", "", false}, text, detail);
+  TempFolder dir;
+  DatabaseSettings settings;
+  settings.exportHjd = false;
+  RecordingSink sink;
+  bool phase = ExportPhaseCurve(SinusoidDatabase(), 0, settings, kPeriod, nullptr, dir.path(), sink);
+  std::setlocale(LC_ALL, previous.c_str());
+  EXPECT_EQ(results, "name,n,period_d,power,fap,amplitude\r\n053000-001500,40,0.8123000,0.750000,1.230e-02,0.3000\r\n");
+  ASSERT_EQ(status, AavsoStatus::kOk);
+  EXPECT_NE(text.find("231110+530133,2453000.12346,9.7120,0.0080,V,"), std::string::npos) << text;
+  ASSERT_TRUE(phase);
+  const std::string curve = ReadText(dir / "053000-001500-V-phase.dat");
+  EXPECT_EQ(curve.substr(0, 10), " 0.000000 ");  // the first observation is phase 0
+  EXPECT_EQ(curve.find(','), std::string::npos);
+  EXPECT_EQ(curve[15], '.');  // "%12.6f" of a magnitude near 12
 }
 
 struct CliRun {

@@ -155,48 +155,49 @@ TForm1::TForm1(ViewerDialogs* dialogs, const QStringList& arguments, QWidget* pa
 
 TForm1::~TForm1() = default;
 
+QAction* TForm1::AddMenuItem(QMenu* menu, const char* name, const QString& caption,
+                             const QKeySequence& shortcut, void (TForm1::*handler)()) {
+  QAction* action = menu->addAction(caption);
+  action->setObjectName(name);
+  if (!shortcut.isEmpty()) action->setShortcut(shortcut);
+  connect(action, &QAction::triggered, this, handler);
+  return action;
+}
+
 void TForm1::BuildMenus() {
-  auto item = [this](QMenu* menu, const char* name, const QString& caption,
-                     const QKeySequence& shortcut, void (TForm1::*handler)()) {
-    QAction* action = menu->addAction(caption);
-    action->setObjectName(name);
-    if (!shortcut.isEmpty()) action->setShortcut(shortcut);
-    connect(action, &QAction::triggered, this, handler);
-    return action;
-  };
 
   File1 = menuBar()->addMenu("&File");
   File1->setObjectName("File1");
-  Open1 = item(File1, "Open1", "Open", QKeySequence(Qt::CTRL | Qt::Key_O), &TForm1::Open1Click);
-  Save2 = item(File1, "Save2", "Save", QKeySequence(Qt::CTRL | Qt::Key_S), &TForm1::Save2Click);
+  Open1 = AddMenuItem(File1, "Open1", "Open", QKeySequence(Qt::CTRL | Qt::Key_O), &TForm1::Open1Click);
+  Save2 = AddMenuItem(File1, "Save2", "Save", QKeySequence(Qt::CTRL | Qt::Key_S), &TForm1::Save2Click);
   SaveAsFITS1 = File1->addMenu("Save As FITS...");
   SaveAsFITS1->setObjectName("SaveAsFITS1");
-  ShortBITPIX161 = item(SaveAsFITS1, "ShortBITPIX161", "Short (BITPIX=16)", {},
+  ShortBITPIX161 = AddMenuItem(SaveAsFITS1, "ShortBITPIX161", "Short (BITPIX=16)", {},
                         &TForm1::ShortBITPIX161Click);
   LongBITPIX321 =
-      item(SaveAsFITS1, "LongBITPIX321", "Long (BITPIX=32)", {}, &TForm1::LongBITPIX321Click);
-  FloatBITPIX321 = item(SaveAsFITS1, "FloatBITPIX321", "Float (BITPIX=-32)", {},
+      AddMenuItem(SaveAsFITS1, "LongBITPIX321", "Long (BITPIX=32)", {}, &TForm1::LongBITPIX321Click);
+  FloatBITPIX321 = AddMenuItem(SaveAsFITS1, "FloatBITPIX321", "Float (BITPIX=-32)", {},
                         &TForm1::FloatBITPIX321Click);
-  Export1 = item(File1, "Export1", "Export BMP...", {}, &TForm1::Export1Click);
-  Delete1 = item(File1, "Delete1", "Delete", QKeySequence(Qt::CTRL | Qt::Key_R), &TForm1::Delete1Click);
+  Export1 = AddMenuItem(File1, "Export1", "Export BMP...", {}, &TForm1::Export1Click);
+  Delete1 = AddMenuItem(File1, "Delete1", "Delete", QKeySequence(Qt::CTRL | Qt::Key_R), &TForm1::Delete1Click);
   File1->addSeparator();
-  SwabBytes1 = item(File1, "SwabBytes1", "Swab Bytes", {}, &TForm1::SwabBytes1Click);
+  SwabBytes1 = AddMenuItem(File1, "SwabBytes1", "Swab Bytes", {}, &TForm1::SwabBytes1Click);
   SwabBytes1->setCheckable(true);
   SwabBytes1->setChecked(true);
-  ShortHeader1 = item(File1, "ShortHeader1", "Short Header", {}, &TForm1::ShortHeader1Click);
+  ShortHeader1 = AddMenuItem(File1, "ShortHeader1", "Short Header", {}, &TForm1::ShortHeader1Click);
   ShortHeader1->setCheckable(true);
   File1->addSeparator();
-  Exit1 = item(File1, "Exit1", "Exit", {}, &TForm1::Exit1Click);
+  Exit1 = AddMenuItem(File1, "Exit1", "Exit", {}, &TForm1::Exit1Click);
 
   View1 = menuBar()->addMenu("&View");
   View1->setObjectName("View1");
-  Header1 = item(View1, "Header1", "Header...", QKeySequence(Qt::CTRL | Qt::Key_H), &TForm1::Header1Click);
+  Header1 = AddMenuItem(View1, "Header1", "Header...", QKeySequence(Qt::CTRL | Qt::Key_H), &TForm1::Header1Click);
   DisplayControl1 =
-      item(View1, "DisplayControl1", "Display Control", {}, &TForm1::DisplayControl1Click);
-  Nextfile1 = item(View1, "Nextfile1", "Next file", QKeySequence(Qt::Key_Space), &TForm1::Nextfile1Click);
-  P1 = item(View1, "P1", "Previous file", QKeySequence(Qt::CTRL | Qt::Key_Space), &TForm1::P1Click);
+      AddMenuItem(View1, "DisplayControl1", "Display Control", {}, &TForm1::DisplayControl1Click);
+  Nextfile1 = AddMenuItem(View1, "Nextfile1", "Next file", QKeySequence(Qt::Key_Space), &TForm1::Nextfile1Click);
+  P1 = AddMenuItem(View1, "P1", "Previous file", QKeySequence(Qt::CTRL | Qt::Key_Space), &TForm1::P1Click);
   View1->addSeparator();
-  Negative1 = item(View1, "Negative1", "Negative", QKeySequence(Qt::CTRL | Qt::Key_N), &TForm1::Negative1Click);
+  Negative1 = AddMenuItem(View1, "Negative1", "Negative", QKeySequence(Qt::CTRL | Qt::Key_N), &TForm1::Negative1Click);
   Negative1->setCheckable(true);
 
   Displayzoom1 = View1->addMenu("Display zoom...");
@@ -212,7 +213,7 @@ void TForm1::BuildMenus() {
                 {"N3001", "300%", &TForm1::N3001Click}, {"N5001", "400%", &TForm1::N5001Click},
                 {"N51", "500%", &TForm1::N51Click}};
   for (int i = 0; i < 7; ++i) {
-    zoomItems_[i] = item(Displayzoom1, zooms[i].name, zooms[i].caption, {}, zooms[i].handler);
+    zoomItems_[i] = AddMenuItem(Displayzoom1, zooms[i].name, zooms[i].caption, {}, zooms[i].handler);
     zoomItems_[i]->setCheckable(true);
     zoomGroup_->addAction(zoomItems_[i]);
   }
@@ -226,18 +227,18 @@ void TForm1::BuildMenus() {
 
   Contrast1 = View1->addMenu("Contrast...");
   Contrast1->setObjectName("Contrast1");
-  Increase1 = item(Contrast1, "Increase1", "Increase", QKeySequence(Qt::CTRL | Qt::Key_Equal),
+  Increase1 = AddMenuItem(Contrast1, "Increase1", "Increase", QKeySequence(Qt::CTRL | Qt::Key_Equal),
                    &TForm1::Increase1Click);
-  Decrease1 = item(Contrast1, "Decrease1", "Decrease", QKeySequence(Qt::CTRL | Qt::Key_Minus),
+  Decrease1 = AddMenuItem(Contrast1, "Decrease1", "Decrease", QKeySequence(Qt::CTRL | Qt::Key_Minus),
                    &TForm1::Decrease1Click);
-  Default1 = item(Contrast1, "Default1", "Default", QKeySequence(Qt::CTRL | Qt::Key_0),
+  Default1 = AddMenuItem(Contrast1, "Default1", "Default", QKeySequence(Qt::CTRL | Qt::Key_0),
                   &TForm1::Default1Click);
 
   Displayscale1 = View1->addMenu("Display scale...");
   Displayscale1->setObjectName("Displayscale1");
   scaleGroup_ = new QActionGroup(this);
-  Logarytmic1 = item(Displayscale1, "Logarytmic1", "Logarithmic", {}, &TForm1::Logarytmic1Click);
-  Linear1 = item(Displayscale1, "Linear1", "Linear", {}, &TForm1::Linear1Click);
+  Logarytmic1 = AddMenuItem(Displayscale1, "Logarytmic1", "Logarithmic", {}, &TForm1::Logarytmic1Click);
+  Linear1 = AddMenuItem(Displayscale1, "Linear1", "Linear", {}, &TForm1::Linear1Click);
   for (QAction* a : {Logarytmic1, Linear1}) {
     a->setCheckable(true);
     scaleGroup_->addAction(a);
@@ -245,12 +246,12 @@ void TForm1::BuildMenus() {
 
   Image1 = menuBar()->addMenu("I&mage");
   Image1->setObjectName("Image1");
-  FlipX2 = item(Image1, "FlipX2", "Flip X", QKeySequence(Qt::CTRL | Qt::Key_X), &TForm1::FlipX2Click);
-  FlipY2 = item(Image1, "FlipY2", "Flip Y", QKeySequence(Qt::CTRL | Qt::Key_Y), &TForm1::FlipY2Click);
-  Rotateleft1 = item(Image1, "Rotateleft1", "Rotate left", {}, &TForm1::Rotateleft1Click);
-  FlipX1 = item(Image1, "FlipX1", "Always flip X", QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_X),
+  FlipX2 = AddMenuItem(Image1, "FlipX2", "Flip X", QKeySequence(Qt::CTRL | Qt::Key_X), &TForm1::FlipX2Click);
+  FlipY2 = AddMenuItem(Image1, "FlipY2", "Flip Y", QKeySequence(Qt::CTRL | Qt::Key_Y), &TForm1::FlipY2Click);
+  Rotateleft1 = AddMenuItem(Image1, "Rotateleft1", "Rotate left", {}, &TForm1::Rotateleft1Click);
+  FlipX1 = AddMenuItem(Image1, "FlipX1", "Always flip X", QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_X),
                 &TForm1::FlipX1Click);
-  FlipY1 = item(Image1, "FlipY1", "Always flip Y", QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_Y),
+  FlipY1 = AddMenuItem(Image1, "FlipY1", "Always flip Y", QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_Y),
                 &TForm1::FlipY1Click);
   FlipX1->setCheckable(true);
   FlipY1->setCheckable(true);

@@ -198,6 +198,9 @@ class TForm1 : public QMainWindow {
 
  private:
   void BuildMenus();
+  // A menu command with its object name, caption, optional shortcut and handler.
+  QAction* AddMenuItem(QMenu* menu, const char* name, const QString& caption,
+                       const QKeySequence& shortcut, void (TForm1::*handler)());
   void BuildImageCommandMenus();
   void BuildCalibrateMenu();
   // Shows a requester centred on the window; true on OK.
@@ -206,6 +209,8 @@ class TForm1 : public QMainWindow {
   // when it is cancelled or holds no number.
   std::optional<double> AskNumber();
   void ShowPixelsChanged();  // ComputeDisplayRange and RenderImage
+  // Shows the message of a calibration step that did not succeed; true when it did.
+  bool CalibrationSucceeded(CalibrationStatus status);
   void DrawMarks();
   void MoveMark(float dx, float dy);
   void SetObjectRow();

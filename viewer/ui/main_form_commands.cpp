@@ -47,72 +47,56 @@ class HourglassCursor {
 }  // namespace
 
 void TForm1::BuildImageCommandMenus() {
-  auto item = [this](QMenu* menu, const char* name, const QString& caption,
-                     const QKeySequence& shortcut, void (TForm1::*handler)()) {
-    QAction* action = menu->addAction(caption);
-    action->setObjectName(name);
-    if (!shortcut.isEmpty()) action->setShortcut(shortcut);
-    connect(action, &QAction::triggered, this, handler);
-    return action;
-  };
   Image1->addSeparator();
-  N502 = item(Image1, "N502", "Binning 2x2", QKeySequence(Qt::CTRL | Qt::Key_B), &TForm1::N502Click);
-  BinAll1 = item(Image1, "BinAll1", "Bin All", {}, &TForm1::BinAll1Click);
+  N502 = AddMenuItem(Image1, "N502", "Binning 2x2", QKeySequence(Qt::CTRL | Qt::Key_B), &TForm1::N502Click);
+  BinAll1 = AddMenuItem(Image1, "BinAll1", "Bin All", {}, &TForm1::BinAll1Click);
   Savedoingnothing1 =
-      item(Image1, "Savedoingnothing1", "KepCam convert", {}, &TForm1::Savedoingnothing1Click);
-  ALFOSCconvert1 = item(Image1, "ALFOSCconvert1", "ALFOSC convert", {}, &TForm1::ALFOSCconvert1Click);
+      AddMenuItem(Image1, "Savedoingnothing1", "KepCam convert", {}, &TForm1::Savedoingnothing1Click);
+  ALFOSCconvert1 = AddMenuItem(Image1, "ALFOSCconvert1", "ALFOSC convert", {}, &TForm1::ALFOSCconvert1Click);
   Removesmallandnegativevalues1 =
-      item(Image1, "Removesmallandnegativevalues1", "Remove small and negative values", {},
+      AddMenuItem(Image1, "Removesmallandnegativevalues1", "Remove small and negative values", {},
            &TForm1::Removesmallandnegativevalues1Click);
   Image1->addSeparator();
   SimpleMath1 = Image1->addMenu("Simple Math");
   SimpleMath1->setObjectName("SimpleMath1");
-  Devide2 = item(SimpleMath1, "Devide2", "Devide by number", {}, &TForm1::Devide2Click);
-  Add2 = item(SimpleMath1, "Add2", "Add number", {}, &TForm1::Add2Click);
+  Devide2 = AddMenuItem(SimpleMath1, "Devide2", "Devide by number", {}, &TForm1::Devide2Click);
+  Add2 = AddMenuItem(SimpleMath1, "Add2", "Add number", {}, &TForm1::Add2Click);
   Slice1 = Image1->addMenu("Slice...");
   Slice1->setObjectName("Slice1");
-  Xaxeslice1 = item(Slice1, "Xaxeslice1", "X axis slice", {}, &TForm1::Xaxeslice1Click);
-  Yaxeslice1 = item(Slice1, "Yaxeslice1", "Y axis slice", {}, &TForm1::Yaxeslice1Click);
-  GetPSF1 = item(Image1, "GetPSF1", "Get PSF", {}, &TForm1::GetPSF1Click);
-  Convolve1 = item(Image1, "Convolve1", "Convolve", {}, &TForm1::Convolve1Click);
-  ConolvewithcustomPSF1 = item(Image1, "ConolvewithcustomPSF1", "Conolve with custom PSF", {},
+  Xaxeslice1 = AddMenuItem(Slice1, "Xaxeslice1", "X axis slice", {}, &TForm1::Xaxeslice1Click);
+  Yaxeslice1 = AddMenuItem(Slice1, "Yaxeslice1", "Y axis slice", {}, &TForm1::Yaxeslice1Click);
+  GetPSF1 = AddMenuItem(Image1, "GetPSF1", "Get PSF", {}, &TForm1::GetPSF1Click);
+  Convolve1 = AddMenuItem(Image1, "Convolve1", "Convolve", {}, &TForm1::Convolve1Click);
+  ConolvewithcustomPSF1 = AddMenuItem(Image1, "ConolvewithcustomPSF1", "Conolve with custom PSF", {},
                                &TForm1::ConolvewithcustomPSF1Click);
   Image1->addSeparator();
-  Markpointsfromfile1 = item(Image1, "Markpointsfromfile1", "Mark points from file...", {},
+  Markpointsfromfile1 = AddMenuItem(Image1, "Markpointsfromfile1", "Mark points from file...", {},
                              &TForm1::Markpointsfromfile1Click);
   Addartifitialstars1 =
-      item(Image1, "Addartifitialstars1", "Add artifitial stars", {}, &TForm1::Addartifitialstars1Click);
-  Scaleflatfield1 = item(Image1, "Scaleflatfield1", "Scale flat field", {}, &TForm1::Scaleflatfield1Click);
+      AddMenuItem(Image1, "Addartifitialstars1", "Add artifitial stars", {}, &TForm1::Addartifitialstars1Click);
+  Scaleflatfield1 = AddMenuItem(Image1, "Scaleflatfield1", "Scale flat field", {}, &TForm1::Scaleflatfield1Click);
 }
 
 void TForm1::BuildCalibrateMenu() {
-  auto item = [this](QMenu* menu, const char* name, const QString& caption,
-                     const QKeySequence& shortcut, void (TForm1::*handler)()) {
-    QAction* action = menu->addAction(caption);
-    action->setObjectName(name);
-    if (!shortcut.isEmpty()) action->setShortcut(shortcut);
-    connect(action, &QAction::triggered, this, handler);
-    return action;
-  };
   Calibrate1 = menuBar()->addMenu("Calibrate");
   Calibrate1->setObjectName("Calibrate1");
   QMenu* m = Calibrate1;
-  SubstractDark1 = item(m, "SubstractDark1", "Subtract Dark from Image", {}, &TForm1::SubstractDark1Click);
-  DevidebyFlat1 = item(m, "DevidebyFlat1", "Apply Flat to Image", {}, &TForm1::DevidebyFlat1Click);
+  SubstractDark1 = AddMenuItem(m, "SubstractDark1", "Subtract Dark from Image", {}, &TForm1::SubstractDark1Click);
+  DevidebyFlat1 = AddMenuItem(m, "DevidebyFlat1", "Apply Flat to Image", {}, &TForm1::DevidebyFlat1Click);
   ImagetoMasterDARK1 =
-      item(m, "ImagetoMasterDARK1", "Image to Master DARK", {}, &TForm1::ImagetoMasterDARK1Click);
+      AddMenuItem(m, "ImagetoMasterDARK1", "Image to Master DARK", {}, &TForm1::ImagetoMasterDARK1Click);
   ImagetoMasterFLAT1 =
-      item(m, "ImagetoMasterFLAT1", "Image to Master FLAT", {}, &TForm1::ImagetoMasterFLAT1Click);
+      AddMenuItem(m, "ImagetoMasterFLAT1", "Image to Master FLAT", {}, &TForm1::ImagetoMasterFLAT1Click);
   m->addSeparator();
-  Normalize1 = item(m, "Normalize1", "Normalize", {}, &TForm1::Normalize1Click);
+  Normalize1 = AddMenuItem(m, "Normalize1", "Normalize", {}, &TForm1::Normalize1Click);
   m->addSeparator();
-  Auto1 = item(m, "Auto1", "Auto-Calibrate", {}, &TForm1::Auto1Click);
-  AplytoAll1 = item(m, "AplytoAll1", "Apply to All", {}, &TForm1::AplytoAll1Click);
+  Auto1 = AddMenuItem(m, "Auto1", "Auto-Calibrate", {}, &TForm1::Auto1Click);
+  AplytoAll1 = AddMenuItem(m, "AplytoAll1", "Apply to All", {}, &TForm1::AplytoAll1Click);
   m->addSeparator();
-  AddOBJECT1 = item(m, "AddOBJECT1", "Add OBJECT", {}, &TForm1::AddOBJECT1Click);
+  AddOBJECT1 = AddMenuItem(m, "AddOBJECT1", "Add OBJECT", {}, &TForm1::AddOBJECT1Click);
   m->addSeparator();
-  TSCTransform1 = item(m, "TSCTransform1", "TSC Transform", {}, &TForm1::TSCTransform1Click);
-  AplytoAll2 = item(m, "AplytoAll2", "Apply to All", {}, &TForm1::AplytoAll2Click);
+  TSCTransform1 = AddMenuItem(m, "TSCTransform1", "TSC Transform", {}, &TForm1::TSCTransform1Click);
+  AplytoAll2 = AddMenuItem(m, "AplytoAll2", "Apply to All", {}, &TForm1::AplytoAll2Click);
   m->addSeparator();
   Keywordcorrection1 = m->addMenu("Keyword correction");
   Keywordcorrection1->setObjectName("Keywordcorrection1");
@@ -123,19 +107,19 @@ void TForm1::BuildCalibrateMenu() {
     connect(action, &QAction::triggered, this, [this, rule] { KeywordCorrectionClick(rule); });
     keywordRuleItems.push_back(action);
   }
-  log1 = item(Keywordcorrection1, "log1", "log10", {}, &TForm1::log1Click);
+  log1 = AddMenuItem(Keywordcorrection1, "log1", "log10", {}, &TForm1::log1Click);
   m->addSeparator();
-  Setcurrentposition1 = item(m, "Setcurrentposition1", "Set template position",
+  Setcurrentposition1 = AddMenuItem(m, "Setcurrentposition1", "Set template position",
                              QKeySequence(Qt::CTRL | Qt::Key_T), &TForm1::Setcurrentposition1Click);
-  Calculateoffset1 = item(m, "Calculateoffset1", "Calculate offset", QKeySequence(Qt::SHIFT | Qt::Key_S),
+  Calculateoffset1 = AddMenuItem(m, "Calculateoffset1", "Calculate offset", QKeySequence(Qt::SHIFT | Qt::Key_S),
                           &TForm1::Calculateoffset1Click);
-  Moveleft1 = item(m, "Moveleft1", "Move left", QKeySequence(Qt::SHIFT | Qt::Key_Left),
+  Moveleft1 = AddMenuItem(m, "Moveleft1", "Move left", QKeySequence(Qt::SHIFT | Qt::Key_Left),
                    &TForm1::Moveleft1Click);
-  Moveright1 = item(m, "Moveright1", "Move right", QKeySequence(Qt::SHIFT | Qt::Key_Right),
+  Moveright1 = AddMenuItem(m, "Moveright1", "Move right", QKeySequence(Qt::SHIFT | Qt::Key_Right),
                     &TForm1::Moveright1Click);
-  Moveup1 = item(m, "Moveup1", "Move up", QKeySequence(Qt::SHIFT | Qt::Key_Up), &TForm1::Moveup1Click);
+  Moveup1 = AddMenuItem(m, "Moveup1", "Move up", QKeySequence(Qt::SHIFT | Qt::Key_Up), &TForm1::Moveup1Click);
   Movedown1 =
-      item(m, "Movedown1", "Move down", QKeySequence(Qt::SHIFT | Qt::Key_Down), &TForm1::Movedown1Click);
+      AddMenuItem(m, "Movedown1", "Move down", QKeySequence(Qt::SHIFT | Qt::Key_Down), &TForm1::Movedown1Click);
 }
 
 // ---- helpers ---------------------------------------------------------------
@@ -222,43 +206,33 @@ void TForm1::ImagetoMasterFLAT1Click() {
   DevidebyFlat1->setEnabled(true);
 }
 
+bool TForm1::CalibrationSucceeded(CalibrationStatus status) {
+  if (status == CalibrationStatus::Ok) return true;
+  dialogs_->ShowMessage(this, kMessageCaption, QString::fromStdString(CalibrationMessage(status, masters_)));
+  return false;
+}
+
 void TForm1::SubstractDark1Click() {
   if (!image_.loaded) return;
-  const CalibrationStatus s = SubtractDark(image_.pixels, image_.width, image_.height, masters_);
-  if (s != CalibrationStatus::Ok) {
-    dialogs_->ShowMessage(this, kMessageCaption, QString::fromStdString(CalibrationMessage(s, masters_)));
-    return;
-  }
+  if (!CalibrationSucceeded(SubtractDark(image_.pixels, image_.width, image_.height, masters_))) return;
   ShowPixelsChanged();
 }
 
 void TForm1::DevidebyFlat1Click() {
   if (!image_.loaded) return;
-  const CalibrationStatus s = ApplyFlat(image_.pixels, image_.width, image_.height, masters_);
-  if (s != CalibrationStatus::Ok) {
-    dialogs_->ShowMessage(this, kMessageCaption, QString::fromStdString(CalibrationMessage(s, masters_)));
-    return;
-  }
+  if (!CalibrationSucceeded(ApplyFlat(image_.pixels, image_.width, image_.height, masters_))) return;
   ShowPixelsChanged();
 }
 
 void TForm1::Normalize1Click() {
   if (!image_.loaded) return;
-  const CalibrationStatus s = NormalizeImage(image_.pixels);
-  if (s != CalibrationStatus::Ok) {
-    dialogs_->ShowMessage(this, kMessageCaption, QString::fromStdString(CalibrationMessage(s, masters_)));
-    return;
-  }
+  if (!CalibrationSucceeded(NormalizeImage(image_.pixels))) return;
   ShowPixelsChanged();
 }
 
 void TForm1::Auto1Click() {
   if (!image_.loaded) return;
-  const CalibrationStatus s = AutoCalibrate(image_.pixels, image_.width, image_.height, masters_);
-  if (s != CalibrationStatus::Ok) {
-    dialogs_->ShowMessage(this, kMessageCaption, QString::fromStdString(CalibrationMessage(s, masters_)));
-    return;
-  }
+  if (!CalibrationSucceeded(AutoCalibrate(image_.pixels, image_.width, image_.height, masters_))) return;
   SetObjectRow();
   ShowPixelsChanged();
 }
