@@ -2,10 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_map>
 
 #include "phase_export.h"
-#include "star_file_names.h"
 #include "text_format.h"
 
 namespace morvane {
@@ -13,16 +11,9 @@ namespace morvane {
 std::vector<StarPeriod> MatchPeriodResults(const PhotometryDatabase& db, int minDataPoints,
                                            const std::vector<AovResultRow>& rows) {
   std::vector<StarPeriod> out(db.stars.size());
-  if (rows.empty()) return out;
-  std::unordered_map<std::string, const AovResultRow*> byName;
-  for (const AovResultRow& r : rows) byName.emplace(r.name, &r);
-  const std::vector<int32_t> shown = ShownStars(db, minDataPoints);
-  const StarFileNames names = MakeStarFileNames(db, shown);
-  for (size_t i = 0; i < shown.size(); ++i) {
-    auto it = byName.find(names.names[i]);
-    if (it == byName.end()) continue;
-    out[shown[i]] = StarPeriod{true, it->second->period, it->second->fap};
-  }
+  const std::vector<const AovResultRow*> matched = MatchAovResultRows(db, minDataPoints, rows);
+  for (size_t k = 0; k < out.size() && k < matched.size(); ++k)
+    if (matched[k]) out[k] = StarPeriod{true, matched[k]->period, matched[k]->fap};
   return out;
 }
 
