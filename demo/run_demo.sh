@@ -104,9 +104,12 @@ BASE2="$WORK/kestrune-2"
 mkdir -p "$BASE2"
 cp -r "$BASE/APCs" "$BASE/CATALOGS" "$BASE2/"
 set +e
-"$BIN/kestrune" reduce --base "$BASE" "${ALL_FRAMES[@]:0:$HALF}" >"$LOGS/reduce-1.log" 2>&1 &
+# The exact aperture mode, with the demo camera's gain and read noise for the
+# error column.
+PHOTOMETRY=(--set exactAperture=1 --set gain=1 --set readNoise=8)
+"$BIN/kestrune" reduce --base "$BASE" "${PHOTOMETRY[@]}" "${ALL_FRAMES[@]:0:$HALF}" >"$LOGS/reduce-1.log" 2>&1 &
 PID1=$!
-"$BIN/kestrune" reduce --base "$BASE2" "${ALL_FRAMES[@]:$HALF}" >"$LOGS/reduce-2.log" 2>&1 &
+"$BIN/kestrune" reduce --base "$BASE2" "${PHOTOMETRY[@]}" "${ALL_FRAMES[@]:$HALF}" >"$LOGS/reduce-2.log" 2>&1 &
 PID2=$!
 wait "$PID1"; STATUS1=$?
 wait "$PID2"; STATUS2=$?
@@ -131,6 +134,10 @@ step "AoV period search"
 "$BIN/demo_frames" periods --truth "$FRAMES_DIR/truth.txt" --folder "$HOME_DIR/VARIABLES/V_RTAND" \
   --results "$HOME_DIR/VARIABLES/V_RTAND/aov-results.csv" \
   >"$LOGS/periods.log" 2>&1 || fail "demo_frames periods" "$LOGS/periods.log"
+# The precision lines are part of the report, not a step the job depends
+# on: a failure (a series too short to measure) is shown there as it is.
+"$BIN/demo_frames" precision --catalogs "$BASE/CATALOGS" --phts "$FRAMES_DIR" --apc "$APC" --frames "$FRAMES" \
+  --nights "$NIGHTS" --size "$SIZE" --seed "$SEED" >"$LOGS/precision.log" 2>&1 || true
 step "Done"
 
 # ---- Report -----------------------------------------------------------------
@@ -156,6 +163,7 @@ echo "  Frames reduced:         $reduced of $frames_rendered, PHT files written:
 echo "  Stars in the database:  ${stars:-?}  ($counts)"
 sed -n '1,2p' "$LOGS/comparisons.log" | sed -n '1p' | sed 's/^/  /'
 sed '1s/^/  /; 2,$s/^  /    /' "$LOGS/flagged.log"
+sed 's/^/  /' "$LOGS/precision.log"
 if [ -n "$rt_name" ]; then
   echo "  RT And is the star $rt_name."
 else

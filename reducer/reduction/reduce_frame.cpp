@@ -7,6 +7,7 @@
 
 #include "aperture_flux.h"
 #include "atomic_file.h"
+#include "exact_photometry.h"
 #include "frame_header.h"
 #include "frame_image.h"
 #include "star_detection.h"
@@ -137,8 +138,15 @@ int ReduceFrame(const std::string& starListPath, const std::vector<ApcRegistryEn
   std::ostringstream out(std::ios::binary);
 
   int written = 0;
+  // The exact aperture mode needs the frame's median FWHM before it measures,
+  // so it collects the accepted candidates first.
+  std::vector<StarCandidate> accepted;
   auto onCandidate = [&](const StarCandidate& c) {
     if (!(settings.minFwhm < c.meanFwhm && c.meanFwhm < settings.maxFwhm)) return;
+    if (options.exactAperture == 1) {
+      accepted.push_back(c);
+      return;
+    }
     const float radius = ApertureRadius(settings, options, c.meanFwhm);
     const float flux = ApertureFlux(image.data(), width, height, c.sky, c.column, c.row, radius);
     if (!(flux > 0.0f)) return;
@@ -155,6 +163,13 @@ int ReduceFrame(const std::string& starListPath, const std::vector<ApcRegistryEn
   auto onFitAborted = [&] { log("PSF fitting error!"); };
   ScanCandidates(image.data(), filtered.data(), width, height, settings, noise, onCandidate,
                  onFitAborted, abortFit);
+  if (options.exactAperture == 1) {
+    for (const StarListRecord& record :
+         MeasureExactApertures(image.data(), width, height, accepted, settings, options)) {
+      WriteStarListRecord(out, record);
+      ++written;
+    }
+  }
   if (!tellwyn::WriteFileAtomically(starListPath, out.str())) {
     log(std::string("I/O ERROR: Cannot open oput file '") + kStarListFileName + "'!");
     return -1;
