@@ -6,6 +6,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QLocale>
@@ -29,6 +31,7 @@
 #include "period_page.h"
 #include "scripted_morvane_dialogs.h"
 #include "test_support.h"
+#include "window_controls.h"
 
 // Readable QStrings in failure messages.
 QT_BEGIN_NAMESPACE
@@ -39,6 +42,7 @@ namespace morvane {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::Child;
 using testing::MakeDatabase;
 using testing::PhtStar;
 using testing::PhtText;
@@ -57,6 +61,19 @@ void EnsureApplication() {
     return new QApplication(argc, argv);
   }();
   (void)application;
+}
+
+QAction* Action(const QObject& window, const char* name) { return Child<QAction>(window, name); }
+
+// An edit of one of the window's dialogs.
+QLineEdit* Edit(const QObject& window, const char* dialog, const char* name) {
+  return Child<QLineEdit>(Child<QDialog>(window, dialog), name);
+}
+
+// The frame around the light curve, whose title is the curve's caption
+// (the dialogs have group boxes of the same name).
+QGroupBox* LightCurveBox(const QObject& window) {
+  return Child<QGroupBox>(Child<QWidget>(window, "TabSheet1"), "GroupBox1");
 }
 
 // Ten stars seen in 3 observations, ra descending with the index so the
@@ -123,20 +140,19 @@ class MorvaneWindow : public ::testing::Test {
   std::unique_ptr<TMainForm> form;
 };
 
-std::vector<QAction*> DatabaseEntries(TMainForm& f) {
-  return {f.PrintDVSM1, f.AoF1, f.Savedatabase1, f.Removesporadicobjects1, f.Redrawgrid1};
-}
-std::vector<QAction*> AlwaysEntries(TMainForm& f) {
-  return {f.Opendatabase1, f.DataGrid1, f.Exit1,         f.Add1,           f.Options1,
-          f.Exportaspht1,  f.exportmulticolor1, f.About1, f.PrintLCtofile1, f.Removestarfomdatabase1,
-          f.Removeupperpoints1, f.Removelowerpoints1};
-}
+// The menu commands that need a loaded database, and those always at hand.
+const char* const kDatabaseEntries[] = {"PrintDVSM1", "AoF1", "Savedatabase1", "Removesporadicobjects1",
+                                        "Redrawgrid1"};
+const char* const kAlwaysEntries[] = {"Opendatabase1", "DataGrid1", "Exit1", "Add1", "Options1", "Exportaspht1",
+                                      "exportmulticolor1", "About1", "PrintLCtofile1", "Removestarfomdatabase1",
+                                      "Removeupperpoints1", "Removelowerpoints1"};
 
 void ExpectShownState(TMainForm& f, bool shown) {
-  for (QAction* a : DatabaseEntries(f)) EXPECT_EQ(a->isEnabled(), shown) << a->text().toStdString();
-  for (QAction* a : AlwaysEntries(f)) EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
-  EXPECT_FALSE(f.Removecell1->isEnabled());
-  for (QWidget* page : {f.TabSheet1, f.TabSheet2, f.TabSheet3}) EXPECT_EQ(page->isEnabled(), shown);
+  for (const char* name : kDatabaseEntries) EXPECT_EQ(Action(f, name)->isEnabled(), shown) << name;
+  for (const char* name : kAlwaysEntries) EXPECT_TRUE(Action(f, name)->isEnabled()) << name;
+  EXPECT_FALSE(Action(f, "Removecell1")->isEnabled());
+  for (const char* page : {"TabSheet1", "TabSheet2", "TabSheet3"})
+    EXPECT_EQ(Child<QWidget>(f, page)->isEnabled(), shown) << page;
   EXPECT_EQ(f.DatabaseShown(), shown);
 }
 
@@ -146,21 +162,21 @@ TEST_F(MorvaneWindow, StartsResetWithItsFoldersAndRegistry) {
   TMainForm& f = MakeForm();
   EXPECT_EQ(f.windowTitle(), "Morvane");
   ExpectShownState(f, false);
-  EXPECT_EQ(f.PageControl->currentIndex(), 0);
+  EXPECT_EQ(Child<QTabWidget>(f, "PageControl")->currentIndex(), 0);
   EXPECT_TRUE(fs::is_directory(folders.variablesFolder));
   ASSERT_EQ(f.Registry().size(), 1u);
   EXPECT_EQ(f.Registry()[0].name, "V_A");
   EXPECT_EQ(GridRows(), 20);
   EXPECT_EQ(GridColumns(), 20);
   // Plain-key shortcuts.
-  EXPECT_EQ(f.Opendatabase1->shortcut(), QKeySequence(Qt::Key_L));
-  EXPECT_EQ(f.AoF1->shortcut(), QKeySequence(Qt::Key_V));
-  EXPECT_EQ(f.Options1->shortcut(), QKeySequence(Qt::Key_O));
+  EXPECT_EQ(Action(f, "Opendatabase1")->shortcut(), QKeySequence(Qt::Key_L));
+  EXPECT_EQ(Action(f, "AoF1")->shortcut(), QKeySequence(Qt::Key_V));
+  EXPECT_EQ(Action(f, "Options1")->shortcut(), QKeySequence(Qt::Key_O));
   // Nothing to read before a light curve was drawn.
   f.Image1MouseMove(100, 40);
   EXPECT_EQ(f.PanelText(5), "");
-  EXPECT_EQ(f.OptionsForm->LabeledEdit1->text(), "15");
-  EXPECT_EQ(f.AoVForm->LabeledEdit5->text(), "500.0");
+  EXPECT_EQ(Edit(f, "OptionsForm", "LabeledEdit1")->text(), "15");
+  EXPECT_EQ(Edit(f, "AoVForm", "LabeledEdit5")->text(), "500.0");
 }
 
 TEST_F(MorvaneWindow, LoadShowsTheGridCaptionAndLightCurve) {
@@ -172,16 +188,16 @@ TEST_F(MorvaneWindow, LoadShowsTheGridCaptionAndLightCurve) {
   ExpectShownState(f, true);
   // minDataPoints = 3 / 2 = 1: every star shown.
   EXPECT_EQ(f.Settings().minDataPoints, 1);
-  EXPECT_EQ(f.OptionsForm->LabeledEdit1->text(), "1");
-  EXPECT_EQ(f.OptionsForm->LabeledEdit3->text(), "0.0000");
+  EXPECT_EQ(Edit(f, "OptionsForm", "LabeledEdit1")->text(), "1");
+  EXPECT_EQ(Edit(f, "OptionsForm", "LabeledEdit3")->text(), "0.0000");
   EXPECT_EQ(GridColumns(), 7);
   EXPECT_EQ(GridRows(), 11);
   EXPECT_TRUE(f.GridModel()->Grid()->HasFixedRow());
   EXPECT_EQ(f.GridModel()->rowCount(), 10);
-  EXPECT_EQ(f.Grid->horizontalHeader()->sectionSize(0), 128);
-  EXPECT_EQ(f.Grid->horizontalHeader()->sectionSize(4), 75);
+  EXPECT_EQ(Child<QTableView>(f, "Grid")->horizontalHeader()->sectionSize(0), 128);
+  EXPECT_EQ(Child<QTableView>(f, "Grid")->horizontalHeader()->sectionSize(4), 75);
   // The star names stay in place while the other columns scroll.
-  auto* names = static_cast<GridView*>(f.Grid)->FrozenColumn();
+  auto* names = Child<QTableView>(f, "FrozenColumn");
   for (int c = 0; c < 7; ++c) EXPECT_EQ(names->isColumnHidden(c), c != 0) << c;
   EXPECT_EQ(names->columnWidth(0), 128);
   const QString titles[] = {"Star Name", "Mean Mag", "Sigma Mag", "Variability", "1) 3000.000", "2) 3010.500",
@@ -200,9 +216,9 @@ TEST_F(MorvaneWindow, LoadShowsTheGridCaptionAndLightCurve) {
   // The light curve of row 1 is drawn at once.
   ASSERT_TRUE(f.CurrentLightCurve());
   EXPECT_EQ(f.CurrentLightCurve()->star, 9);
-  EXPECT_EQ(f.GroupBox1->title(),
+  EXPECT_EQ(LightCurveBox(f)->title(),
             "050300-000936 * Data points: 2 * Time covered: 45.5 days * Max amplitude: 0.3 mag");
-  const QImage& bitmap = f.Image1->Bitmap();
+  const QImage& bitmap = Child<LightCurveImage>(f, "Image1")->Bitmap();
   const int w = bitmap.width(), h = bitmap.height();
   EXPECT_EQ(f.CurrentLightCurve()->scale.width, w);
   // The earliest, brightest point's dot at (10, 15); the latest, faintest at (W - 10, H - 15).
@@ -219,16 +235,16 @@ TEST_F(MorvaneWindow, SelectingRowsRedrawsOrKeepsTheCurve) {
   TMainForm& f = MakeForm();
   Load(path);
   // Clicking a cell of grid row 3 (model row 2) draws its star (index 7).
-  f.Grid->setCurrentIndex(f.GridModel()->index(2, 4));
+  Child<QTableView>(f, "Grid")->setCurrentIndex(f.GridModel()->index(2, 4));
   EXPECT_EQ(f.SelectedRow(), 3);
   EXPECT_EQ(f.SelectedColumn(), 4);
   EXPECT_EQ(f.CurrentLightCurve()->star, 7);
-  EXPECT_TRUE(f.GroupBox1->title().startsWith("050900-001048 * Data points: 3"));
+  EXPECT_TRUE(LightCurveBox(f)->title().startsWith("050900-001048 * Data points: 3"));
   // The header row has no star: white picture, caption and star stay.
   f.GridSelectCell(1, 0);
   EXPECT_EQ(f.CurrentLightCurve()->star, 7);
-  EXPECT_TRUE(f.GroupBox1->title().startsWith("050900-001048"));
-  EXPECT_EQ(f.Image1->Bitmap().pixelColor(10, 15), QColor(Qt::white));
+  EXPECT_TRUE(LightCurveBox(f)->title().startsWith("050900-001048"));
+  EXPECT_EQ(Child<LightCurveImage>(f, "Image1")->Bitmap().pixelColor(10, 15), QColor(Qt::white));
 }
 
 TEST_F(MorvaneWindow, LoadFailureKeepsWhatWasShown) {
@@ -257,32 +273,32 @@ TEST_F(MorvaneWindow, ChartReadoutsAndMarks) {
   f.RChart2MouseMoveInChart(12.3456, 0.0123);
   EXPECT_EQ(f.PanelText(5), " Mean Mag: 12.346 mag  Sigma Mag: 0.012 mag");
   // A real mouse move over the field map reads the coordinates under the pointer.
-  f.PageControl->setCurrentIndex(1);
+  Child<QTabWidget>(f, "PageControl")->setCurrentIndex(1);
   QApplication::processEvents();
-  const ChartMark& mark = f.RChart1->Picture().marks.front();
-  const QPointF p = f.RChart1->PixelOf(mark.x, mark.y);
+  const ChartMark& mark = Child<FieldChart>(f, "RChart1")->Picture().marks.front();
+  const QPointF p = Child<FieldChart>(f, "RChart1")->PixelOf(mark.x, mark.y);
   // Moved from elsewhere first: a pointer already at the place gives no event.
-  QTest::mouseMove(f.RChart1, QPoint(2, 2));
+  QTest::mouseMove(Child<FieldChart>(f, "RChart1"), QPoint(2, 2));
   QApplication::processEvents();
-  QTest::mouseMove(f.RChart1, p.toPoint());
+  QTest::mouseMove(Child<FieldChart>(f, "RChart1"), p.toPoint());
   QApplication::processEvents();
   EXPECT_TRUE(f.PanelText(5).startsWith(" RA: 05h30m")) << f.PanelText(5).toStdString();
   // The field map's axis runs with RA increasing to the left, the variable in red.
-  EXPECT_TRUE(f.RChart1->Abscissa()->rangeReversed());
-  EXPECT_EQ(f.RChart1->Abscissa()->label(), "RA [h]");
-  EXPECT_EQ(f.RChart2->Ordinate()->label(), "Sigma Mag [mag]");
-  EXPECT_EQ(f.RChart1->Picture().marks.size(), 10u);
-  EXPECT_TRUE(f.RChart1->Picture().marks.back().red);
-  EXPECT_DOUBLE_EQ(f.RChart2->Picture().y.left, 0.0);
+  EXPECT_TRUE(Child<FieldChart>(f, "RChart1")->Abscissa()->rangeReversed());
+  EXPECT_EQ(Child<FieldChart>(f, "RChart1")->Abscissa()->label(), "RA [h]");
+  EXPECT_EQ(Child<FieldChart>(f, "RChart2")->Ordinate()->label(), "Sigma Mag [mag]");
+  EXPECT_EQ(Child<FieldChart>(f, "RChart1")->Picture().marks.size(), 10u);
+  EXPECT_TRUE(Child<FieldChart>(f, "RChart1")->Picture().marks.back().red);
+  EXPECT_DOUBLE_EQ(Child<FieldChart>(f, "RChart2")->Picture().y.left, 0.0);
 }
 
 TEST_F(MorvaneWindow, OptionsWithoutDatabaseChangeSettingsOnly) {
   TMainForm& f = MakeForm();
   AnswerWith<TOptionsForm>([](TOptionsForm& o) {
-    o.LabeledEdit1->setText("7");
-    o.LabeledEdit2->setText("3.5");
-    o.LabeledEdit3->setText("-1.5");
-    o.CheckBox1->setChecked(false);
+    Child<QLineEdit>(o, "LabeledEdit1")->setText("7");
+    Child<QLineEdit>(o, "LabeledEdit2")->setText("3.5");
+    Child<QLineEdit>(o, "LabeledEdit3")->setText("-1.5");
+    Child<QCheckBox>(o, "CheckBox1")->setChecked(false);
   });
   f.Options1Click();
   EXPECT_EQ(f.Settings().minDataPoints, 7);
@@ -292,12 +308,13 @@ TEST_F(MorvaneWindow, OptionsWithoutDatabaseChangeSettingsOnly) {
   EXPECT_EQ(GridRows(), 20);  // nothing drawn
   EXPECT_EQ(f.PanelText(3), "");
   // Cancel changes nothing; an edit without a number is reported and changes nothing.
-  AnswerWith<TOptionsForm>([](TOptionsForm& o) { o.LabeledEdit1->setText("9"); }, QDialog::Rejected);
+  AnswerWith<TOptionsForm>([](TOptionsForm& o) { Child<QLineEdit>(o, "LabeledEdit1")->setText("9"); },
+                           QDialog::Rejected);
   f.Options1Click();
   EXPECT_EQ(f.Settings().minDataPoints, 7);
   AnswerWith<TOptionsForm>([](TOptionsForm& o) {
-    o.LabeledEdit1->setText("9");
-    o.LabeledEdit2->setText("");
+    Child<QLineEdit>(o, "LabeledEdit1")->setText("9");
+    Child<QLineEdit>(o, "LabeledEdit2")->setText("");
   });
   f.Options1Click();
   EXPECT_TRUE(dialogs.HasMessage("Morvane", "'' is not a valid floating point value."));
@@ -308,26 +325,27 @@ TEST_F(MorvaneWindow, OptionsWithDatabaseRedrawWithTheOffset) {
   fs::path path = WriteDatabase(TenStars());
   TMainForm& f = MakeForm();
   Load(path);
-  const double x0 = f.RChart2->Picture().marks[0].x;
-  const auto marks0 = f.RChart1->Picture().marks;
-  AnswerWith<TOptionsForm>([](TOptionsForm& o) { o.LabeledEdit3->setText("0.5"); });
+  const double x0 = Child<FieldChart>(f, "RChart2")->Picture().marks[0].x;
+  const auto marks0 = Child<FieldChart>(f, "RChart1")->Picture().marks;
+  AnswerWith<TOptionsForm>([](TOptionsForm& o) { Child<QLineEdit>(o, "LabeledEdit3")->setText("0.5"); });
   f.Options1Click();
   EXPECT_EQ(GridText(1, 1), "15.1500");  // star 9: 14.65 + 0.5
   EXPECT_EQ(GridText(1, 4), "15.0000");
   EXPECT_EQ(GridText(1, 2), "0.2121");   // sigmas carry no offset
-  EXPECT_NEAR(f.RChart2->Picture().marks[0].x, x0 + 0.5, 1e-6);
+  EXPECT_NEAR(Child<FieldChart>(f, "RChart2")->Picture().marks[0].x, x0 + 0.5, 1e-6);
   // The field map's dot sizes use magnitudes without offset.
-  ASSERT_EQ(f.RChart1->Picture().marks.size(), marks0.size());
-  for (size_t i = 0; i < marks0.size(); ++i) EXPECT_EQ(f.RChart1->Picture().marks[i].kind, marks0[i].kind) << i;
+  ASSERT_EQ(Child<FieldChart>(f, "RChart1")->Picture().marks.size(), marks0.size());
+  const auto& marks = Child<FieldChart>(f, "RChart1")->Picture().marks;
+  for (size_t i = 0; i < marks0.size(); ++i) EXPECT_EQ(marks[i].kind, marks0[i].kind) << i;
   // A higher threshold hides star 9 (two cells) and renumbers the rows.
-  AnswerWith<TOptionsForm>([](TOptionsForm& o) { o.LabeledEdit1->setText("3"); });
+  AnswerWith<TOptionsForm>([](TOptionsForm& o) { Child<QLineEdit>(o, "LabeledEdit1")->setText("3"); });
   f.Options1Click();
   EXPECT_EQ(GridRows(), 10);
   EXPECT_EQ(GridText(1, 0), "1) 050600-001011");
   EXPECT_EQ(GridText(1, 1), "14.6000");  // star 8: 14.1 + 0.5
   EXPECT_EQ(f.PanelText(3), "VIS: 9");
   EXPECT_EQ(f.PanelText(4), "TOT: 10");
-  EXPECT_EQ(f.RChart1->Picture().marks.size(), 9u);
+  EXPECT_EQ(Child<FieldChart>(f, "RChart1")->Picture().marks.size(), 9u);
 }
 
 TEST_F(MorvaneWindow, NumberFieldsTakeOnlyTheirKeys) {
@@ -338,13 +356,13 @@ TEST_F(MorvaneWindow, NumberFieldsTakeOnlyTheirKeys) {
     const char* result;
   };
   const Case cases[] = {
-      {f.OptionsForm->LabeledEdit3, "-1.5", "-1.5"},
-      {f.OptionsForm->LabeledEdit3, "-1.5-.2", "-1.52"},
-      {f.OptionsForm->LabeledEdit2, "-2.5.1x", "2.51"},
-      {f.OptionsForm->LabeledEdit1, "1a5.", "15"},
-      {f.RemSporForm->RSEdit1, "3,4", "34"},
-      {f.AoVForm->LabeledEdit6, "2.5", "25"},
-      {f.AoVForm->LabeledEdit7, "0.7.5", "0.75"},
+      {Edit(f, "OptionsForm", "LabeledEdit3"), "-1.5", "-1.5"},
+      {Edit(f, "OptionsForm", "LabeledEdit3"), "-1.5-.2", "-1.52"},
+      {Edit(f, "OptionsForm", "LabeledEdit2"), "-2.5.1x", "2.51"},
+      {Edit(f, "OptionsForm", "LabeledEdit1"), "1a5.", "15"},
+      {Edit(f, "RemSporForm", "RSEdit1"), "3,4", "34"},
+      {Edit(f, "AoVForm", "LabeledEdit6"), "2.5", "25"},
+      {Edit(f, "AoVForm", "LabeledEdit7"), "0.7.5", "0.75"},
   };
   for (const Case& c : cases) {
     c.edit->clear();
@@ -352,24 +370,24 @@ TEST_F(MorvaneWindow, NumberFieldsTakeOnlyTheirKeys) {
     EXPECT_EQ(c.edit->text(), c.result) << c.edit->objectName().toStdString() << " " << c.typed;
   }
   // A second minus is refused wherever the caret stands.
-  f.OptionsForm->LabeledEdit3->setText("1.5");
-  f.OptionsForm->LabeledEdit3->setCursorPosition(0);
-  QTest::keyClicks(f.OptionsForm->LabeledEdit3, "--");
-  EXPECT_EQ(f.OptionsForm->LabeledEdit3->text(), "-1.5");
+  Edit(f, "OptionsForm", "LabeledEdit3")->setText("1.5");
+  Edit(f, "OptionsForm", "LabeledEdit3")->setCursorPosition(0);
+  QTest::keyClicks(Edit(f, "OptionsForm", "LabeledEdit3"), "--");
+  EXPECT_EQ(Edit(f, "OptionsForm", "LabeledEdit3")->text(), "-1.5");
 }
 
 TEST_F(MorvaneWindow, DecimalCommaLocaleInTheAovDialog) {
   QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
   TMainForm& f = MakeForm();
-  TAoVForm& aov = *f.AoVForm;
-  EXPECT_EQ(aov.LabeledEdit4->text(), "0,1");
-  EXPECT_EQ(aov.LabeledEdit5->text(), "500,0");
-  EXPECT_EQ(f.OptionsForm->LabeledEdit2->text(), "2,5");
-  aov.LabeledEdit4->clear();
-  QTest::keyClicks(aov.LabeledEdit4, "0.0,05");  // the '.' is refused
-  EXPECT_EQ(aov.LabeledEdit4->text(), "00,05");
-  aov.LabeledEdit7->clear();
-  QTest::keyClicks(aov.LabeledEdit7, "0,25");
+  TAoVForm& aov = *Child<TAoVForm>(f, "AoVForm");
+  EXPECT_EQ(Child<QLineEdit>(aov, "LabeledEdit4")->text(), "0,1");
+  EXPECT_EQ(Child<QLineEdit>(aov, "LabeledEdit5")->text(), "500,0");
+  EXPECT_EQ(Edit(f, "OptionsForm", "LabeledEdit2")->text(), "2,5");
+  Child<QLineEdit>(aov, "LabeledEdit4")->clear();
+  QTest::keyClicks(Child<QLineEdit>(aov, "LabeledEdit4"), "0.0,05");  // the '.' is refused
+  EXPECT_EQ(Child<QLineEdit>(aov, "LabeledEdit4")->text(), "00,05");
+  Child<QLineEdit>(aov, "LabeledEdit7")->clear();
+  QTest::keyClicks(Child<QLineEdit>(aov, "LabeledEdit7"), "0,25");
   QString error;
   auto options = aov.ReadOptions(&error);
   ASSERT_TRUE(options) << error.toStdString();
@@ -378,15 +396,15 @@ TEST_F(MorvaneWindow, DecimalCommaLocaleInTheAovDialog) {
   EXPECT_DOUBLE_EQ(options->threshold, 0.25);
   EXPECT_DOUBLE_EQ(options->accuracy, 0.1);
   // The false-alarm limit: 1 is off, below 1 a second condition.
-  EXPECT_EQ(aov.LabeledEdit8->text(), "1,0");
+  EXPECT_EQ(Child<QLineEdit>(aov, "LabeledEdit8")->text(), "1,0");
   EXPECT_FALSE(options->maxFap);
-  aov.LabeledEdit8->clear();
-  QTest::keyClicks(aov.LabeledEdit8, "0,01");
+  Child<QLineEdit>(aov, "LabeledEdit8")->clear();
+  QTest::keyClicks(Child<QLineEdit>(aov, "LabeledEdit8"), "0,01");
   options = aov.ReadOptions(&error);
   ASSERT_TRUE(options && options->maxFap);
   EXPECT_DOUBLE_EQ(*options->maxFap, 0.01);
   // A C-locale text is not a number here.
-  aov.LabeledEdit1->setText("0.1");
+  Child<QLineEdit>(aov, "LabeledEdit1")->setText("0.1");
   EXPECT_FALSE(aov.ReadOptions(&error));
   EXPECT_EQ(error, "'0.1' is not a valid floating point value.");
 }
@@ -414,7 +432,8 @@ TEST_F(MorvaneWindow, RemoveAboveAndBelowAtTheMousePosition) {
   EXPECT_EQ(f.Database().counts[0], 4);
   EXPECT_TRUE(dialogs.messages.empty());
   // The picture is redrawn with the new scale; the grid row shows the new mean.
-  EXPECT_TRUE(f.GroupBox1->title().contains("Data points: 4 ") && f.GroupBox1->title().contains("amplitude: 1 mag"));
+  const QString caption = LightCurveBox(f)->title();
+  EXPECT_TRUE(caption.contains("Data points: 4 ") && caption.contains("amplitude: 1 mag"));
   EXPECT_EQ(GridText(1, 1), "11.6250");
   EXPECT_EQ(GridText(1, 7), "");
   // From the top again, "Remove below" stops at two points with its message.
@@ -459,8 +478,8 @@ TEST_F(MorvaneWindow, RemoveSporadicUsesTheDialogThreshold) {
   fs::path path = WriteDatabase(db);
   TMainForm& f = MakeForm();
   Load(path);
-  EXPECT_EQ(f.RemSporForm->RSEdit1->text(), "2");
-  AnswerWith<TRemSporForm>([](TRemSporForm& r) { r.RSEdit1->setText("3"); });
+  EXPECT_EQ(Edit(f, "RemSporForm", "RSEdit1")->text(), "2");
+  AnswerWith<TRemSporForm>([](TRemSporForm& r) { Child<QLineEdit>(r, "RSEdit1")->setText("3"); });
   f.Removesporadicobjects1Click();
   EXPECT_TRUE(dialogs.HasMessage("Message", "1 sporadic objects removed."));
   EXPECT_EQ(f.PanelText(5), "");
@@ -468,7 +487,7 @@ TEST_F(MorvaneWindow, RemoveSporadicUsesTheDialogThreshold) {
   EXPECT_EQ(GridRows(), 10);
   EXPECT_EQ(f.PanelText(4), "TOT: 9");
   // Cancel removes nothing.
-  AnswerWith<TRemSporForm>([](TRemSporForm& r) { r.RSEdit1->setText("4"); }, QDialog::Rejected);
+  AnswerWith<TRemSporForm>([](TRemSporForm& r) { Child<QLineEdit>(r, "RSEdit1")->setText("4"); }, QDialog::Rejected);
   f.Removesporadicobjects1Click();
   EXPECT_EQ(f.Database().StarCount(), 9);
 }
@@ -495,14 +514,14 @@ TEST_F(MorvaneWindowAdd, AddObservationsResetsTheViewsAndFilesTheField) {
   dialogs.openManyAnswers.push_back(files);
   // The progress box is shown while the worker runs.
   std::vector<int> gauge;
-  QObject::connect(f.Kom->CGauge1, &QProgressBar::valueChanged, [&](int v) { gauge.push_back(v); });
+  QObject::connect(Child<QProgressBar>(f, "CGauge1"), &QProgressBar::valueChanged, [&](int v) { gauge.push_back(v); });
   f.Add1Click();
   EXPECT_EQ(dialogs.lastOpenTitle, "Open PHOT file(s)");
   ExpectShownState(f, false);
   EXPECT_EQ(f.windowTitle(), "Morvane");
   EXPECT_EQ(f.ApplicationTitle(), "Morvane");
-  EXPECT_FALSE(f.Kom->isVisible());
-  EXPECT_FALSE(f.Kom->CancelButton->isVisible());
+  EXPECT_FALSE(Child<QDialog>(f, "Kom")->isVisible());
+  EXPECT_FALSE(Child<QPushButton>(Child<QDialog>(f, "Kom"), "CancelButton")->isVisible());
   EXPECT_EQ(f.PanelText(5), "");
   EXPECT_EQ(f.PanelText(6), "");
   EXPECT_EQ(gauge, (std::vector<int>{33, 66}));
@@ -545,19 +564,19 @@ TEST_F(MorvaneWindow, AovFlagsTheVariableAndRedraws) {
   TMainForm& f = MakeForm();
   Load(path);
   AnswerWith<TAoVForm>([](TAoVForm& a) {
-    a.LabeledEdit4->setText("1.0");
-    a.LabeledEdit5->setText("10.0");
-    a.LabeledEdit7->setText("0.6");
+    Child<QLineEdit>(a, "LabeledEdit4")->setText("1.0");
+    Child<QLineEdit>(a, "LabeledEdit5")->setText("10.0");
+    Child<QLineEdit>(a, "LabeledEdit7")->setText("0.6");
   });
   f.AoF1Click();
   EXPECT_EQ(f.Database().stars[0].variable, 1);
   for (int k = 1; k < 6; ++k) EXPECT_EQ(f.Database().stars[k].variable, 0) << k;
   EXPECT_EQ(f.PanelText(1), "VAR: 1");
   EXPECT_EQ(GridText(1, 3), "VARIABLE");
-  EXPECT_TRUE(f.RChart1->Picture().marks.back().red);
-  EXPECT_EQ(f.Kom->StaticText1->text(), "Time left..... less than 1 min.");
+  EXPECT_TRUE(Child<FieldChart>(f, "RChart1")->Picture().marks.back().red);
+  EXPECT_EQ(Child<QLabel>(f, "StaticText1")->text(), "Time left..... less than 1 min.");
   EXPECT_EQ(f.ApplicationTitle(), "Morvane");
-  EXPECT_FALSE(f.Kom->isVisible());
+  EXPECT_FALSE(Child<QDialog>(f, "Kom")->isVisible());
   EXPECT_TRUE(fs::exists(folders.variablesFolder / "V_AOV" / "050000+010000-V.dat"));
   EXPECT_EQ(ReadText(path), before);  // flags reach the file with "Save" only
 }
@@ -571,13 +590,14 @@ TEST_F(MorvaneWindow, AovCancelledPartWayKeepsTheRest) {
   TMainForm& f = MakeForm();
   Load(path);
   AnswerWith<TAoVForm>([](TAoVForm& a) {
-    a.LabeledEdit7->setText("5");
-    a.LabeledEdit1->setText("0.02");
+    Child<QLineEdit>(a, "LabeledEdit7")->setText("5");
+    Child<QLineEdit>(a, "LabeledEdit1")->setText("0.02");
   });
   bool cancelShown = false;
-  auto clickCancel = QObject::connect(f.Kom->CGauge1, &QProgressBar::valueChanged, [&](int) {
-    cancelShown = cancelShown || f.Kom->CancelButton->isVisible();
-    if (f.Kom->CancelButton->isEnabled()) QTest::mouseClick(f.Kom->CancelButton, Qt::LeftButton);
+  QPushButton* cancel = Child<QPushButton>(Child<QDialog>(f, "Kom"), "CancelButton");
+  auto clickCancel = QObject::connect(Child<QProgressBar>(f, "CGauge1"), &QProgressBar::valueChanged, [&](int) {
+    cancelShown = cancelShown || cancel->isVisible();
+    if (cancel->isEnabled()) QTest::mouseClick(cancel, Qt::LeftButton);
   });
   f.AoF1Click();
   EXPECT_TRUE(cancelShown);
@@ -586,12 +606,12 @@ TEST_F(MorvaneWindow, AovCancelledPartWayKeepsTheRest) {
   EXPECT_GE(cleared, 1);
   EXPECT_LT(cleared, stars);
   EXPECT_EQ(f.PanelText(1), QString("VAR: %1").arg(stars - cleared));
-  EXPECT_FALSE(f.Kom->isVisible());
+  EXPECT_FALSE(Child<QDialog>(f, "Kom")->isVisible());
   EXPECT_EQ(f.ApplicationTitle(), "Morvane");
   EXPECT_EQ(ReadText(path), before);
   // The next run is not cancelled by the last one's request.
   QObject::disconnect(clickCancel);
-  AnswerWith<TAoVForm>([](TAoVForm& a) { a.LabeledEdit1->setText("0.5"); });
+  AnswerWith<TAoVForm>([](TAoVForm& a) { Child<QLineEdit>(a, "LabeledEdit1")->setText("0.5"); });
   f.AoF1Click();
   for (const DatabaseStar& s : f.Database().stars) EXPECT_EQ(s.variable, 0);
 }
@@ -603,15 +623,15 @@ TEST_F(MorvaneWindow, PlainKeysRunTheMenuEntries) {
   ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
   // "L" opens the load dialog (answered with the database), "O" the options.
   dialogs.openAnswers.push_back(QString::fromStdString(path.string()));
-  QTest::keyClick(f.Grid, Qt::Key_L);
+  QTest::keyClick(Child<QTableView>(f, "Grid"), Qt::Key_L);
   EXPECT_TRUE(f.DatabaseShown());
-  QTest::keyClick(f.Grid, Qt::Key_O);
+  QTest::keyClick(Child<QTableView>(f, "Grid"), Qt::Key_O);
   EXPECT_EQ(dialogs.modalCount, 1);
   // "R" asks about sporadic objects (a database is shown); "A" opens the
   // PHT file dialog.
-  QTest::keyClick(f.Grid, Qt::Key_R);
+  QTest::keyClick(Child<QTableView>(f, "Grid"), Qt::Key_R);
   EXPECT_EQ(dialogs.modalCount, 2);
-  QTest::keyClick(f.Grid, Qt::Key_A);
+  QTest::keyClick(Child<QTableView>(f, "Grid"), Qt::Key_A);
   EXPECT_EQ(dialogs.lastOpenTitle, "Open PHOT file(s)");
 }
 
@@ -636,7 +656,7 @@ TEST_F(MorvaneWindow, AovDialogValuesThatCannotRunAreReported) {
     dialogs.messages.clear();
     AnswerWith<TAoVForm>([&c](TAoVForm& a) {
       a.FormCreateDefaults();
-      a.findChild<QLineEdit*>(c.edit)->setText(c.text);
+      Child<QLineEdit>(a, c.edit)->setText(c.text);
     });
     f.AoF1Click();
     EXPECT_TRUE(dialogs.HasMessage("Morvane", c.message));
@@ -677,9 +697,9 @@ TEST_F(MorvaneWindow, PeriodColumnsAndThePeriodPageFoldThePlantedPeriod) {
   Load(path);
   EXPECT_EQ(GridColumns(), 44);  // no results yet: no Period and FAP columns
   AnswerWith<TAoVForm>([](TAoVForm& a) {
-    a.LabeledEdit4->setText("1.0");
-    a.LabeledEdit5->setText("10.0");
-    a.LabeledEdit7->setText("0.6");
+    Child<QLineEdit>(a, "LabeledEdit4")->setText("1.0");
+    Child<QLineEdit>(a, "LabeledEdit5")->setText("10.0");
+    Child<QLineEdit>(a, "LabeledEdit7")->setText("0.6");
   });
   f.AoF1Click();
   ASSERT_TRUE(f.GridModel()->HasPeriodColumns());
@@ -695,11 +715,11 @@ TEST_F(MorvaneWindow, PeriodColumnsAndThePeriodPageFoldThePlantedPeriod) {
 
   // The period page of row 1 (the variable).
   f.GridSelectCell(1, 1);
-  f.PageControl->setCurrentIndex(3);
-  PeriodPage& page = *f.TabSheet4;
+  Child<QTabWidget>(f, "PageControl")->setCurrentIndex(3);
+  PeriodPage& page = *Child<PeriodPage>(f, "TabSheet4");
   ASSERT_EQ(page.Star(), 0);
   EXPECT_NEAR(page.FoldPeriod(), planted, planted * 0.01);
-  EXPECT_NEAR(ParseLocaleDouble(page.PeriodEdit->text()).value_or(0), page.FoldPeriod(), 1e-6);
+  EXPECT_NEAR(ParseLocaleDouble(Child<QLineEdit>(page, "PeriodEdit")->text()).value_or(0), page.FoldPeriod(), 1e-6);
   ASSERT_EQ(page.Folded().size(), 80u);
   for (size_t i = 0; i < 80; ++i) {
     EXPECT_GE(page.Folded()[i].phase, 0.0);
@@ -718,22 +738,22 @@ TEST_F(MorvaneWindow, PeriodColumnsAndThePeriodPageFoldThePlantedPeriod) {
   EXPECT_TRUE(std::fabs(f0 - 1.0) < 0.02 || std::fabs(f0 - 0.5) < 0.01) << f0;
 
   // A period typed by hand folds into scatter.
-  page.PeriodEdit->setText("1.234");
-  QTest::mouseClick(page.FoldButton, Qt::LeftButton);
+  Child<QLineEdit>(page, "PeriodEdit")->setText("1.234");
+  QTest::mouseClick(Child<QPushButton>(page, "FoldButton"), Qt::LeftButton);
   EXPECT_DOUBLE_EQ(page.FoldPeriod(), 1.234);
   EXPECT_GT(Roughness(page.Folded()), 3 * smooth);
-  page.PeriodEdit->setText("");
+  Child<QLineEdit>(page, "PeriodEdit")->setText("");
   page.FoldOnTypedPeriod();
   EXPECT_TRUE(dialogs.HasMessage("Morvane", "The period must be above 0."));
 
   // Either chart to PNG or PDF from its context menu.
   const fs::path png = dir.path() / "periodogram";
   dialogs.saveAnswers.push_back(QString::fromStdString(png.string()));
-  page.SaveChart1->trigger();
+  Child<QAction>(page, "SaveChart1")->trigger();
   EXPECT_EQ(ReadText(dir.path() / "periodogram.png").substr(1, 3), "PNG");
   const fs::path pdf = dir.path() / "folded.pdf";
   dialogs.saveAnswers.push_back(QString::fromStdString(pdf.string()));
-  page.SaveChart2->trigger();
+  Child<QAction>(page, "SaveChart2")->trigger();
   EXPECT_EQ(ReadText(pdf).substr(0, 4), "%PDF");
 
   // Selecting another row while the page is shown follows the selection.
