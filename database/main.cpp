@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "folders.h"
-#include "main_form.h"
 #include "morvane_cli.h"
 #include "morvane_dialogs.h"
+#include "morvane_window.h"
 
 int main(int argc, char** argv) {
   if (argc > 1) {
@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
   QApplication::setOrganizationName("Tellwyn");
   const morvane::MorvaneFolders folders = morvane::ChooseFolders(morvane::ProgramFolder(), std::nullopt);
   morvane::QtMorvaneDialogs dialogs;
-  morvane::TMainForm window(&dialogs, folders);
+  morvane::MorvaneWindow window(&dialogs, folders);
   window.quitApplication = [] { QApplication::quit(); };
   window.show();
   if (QScreen* screen = QGuiApplication::primaryScreen()) {

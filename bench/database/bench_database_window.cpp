@@ -18,8 +18,8 @@
 #include "dbe_file.h"
 #include "folders.h"
 #include "grid_table_model.h"
-#include "main_form.h"
 #include "morvane_dialogs.h"
+#include "morvane_window.h"
 #include "star_statistics.h"
 
 namespace fs = std::filesystem;
@@ -114,32 +114,41 @@ BENCHMARK(BM_LoadDatabase)->Unit(benchmark::kMillisecond);
 // variability diagram and the first light curve.
 void BM_LoadAndDrawAll(benchmark::State& state) {
   PrintingDialogs dialogs;
-  TMainForm form(&dialogs, Data().folders);
-  form.show();
+  MorvaneWindow window(&dialogs, Data().folders);
+  window.show();
   const QString path = QString::fromStdString(Data().dbe.string());
   for (auto _ : state) {
-    benchmark::DoNotOptimize(form.LoadAndShowDatabase(path));
+    benchmark::DoNotOptimize(window.LoadAndShowDatabase(path));
     QApplication::processEvents();
   }
-  state.counters["rows"] = form.GridModel()->GridRowCount();
+  state.counters["rows"] = window.GridModel()->GridRowCount();
 }
 BENCHMARK(BM_LoadAndDrawAll)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-template <void (TMainForm::*Step)()>
+template <void (MorvaneWindow::*Step)()>
 void BM_WindowStep(benchmark::State& state) {
   PrintingDialogs dialogs;
-  TMainForm form(&dialogs, Data().folders);
-  form.show();
-  form.LoadAndShowDatabase(QString::fromStdString(Data().dbe.string()));
+  MorvaneWindow window(&dialogs, Data().folders);
+  window.show();
+  window.LoadAndShowDatabase(QString::fromStdString(Data().dbe.string()));
   for (auto _ : state) {
-    (form.*Step)();
+    (window.*Step)();
     QApplication::processEvents();
   }
 }
-BENCHMARK(BM_WindowStep<&TMainForm::AnalyseStars>)->Name("BM_AnalyseStars")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_WindowStep<&TMainForm::DrawGrid>)->Name("BM_DrawGrid")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_WindowStep<&TMainForm::DrawFieldMap>)->Name("BM_DrawFieldMap")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_WindowStep<&TMainForm::DrawVariabilityDiagram>)
+BENCHMARK(BM_WindowStep<&MorvaneWindow::AnalyseStars>)
+    ->Name("BM_AnalyseStars")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_WindowStep<&MorvaneWindow::DrawGrid>)
+    ->Name("BM_DrawGrid")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_WindowStep<&MorvaneWindow::DrawFieldMap>)
+    ->Name("BM_DrawFieldMap")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_WindowStep<&MorvaneWindow::DrawVariabilityDiagram>)
     ->Name("BM_DrawVariabilityDiagram")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
@@ -147,17 +156,18 @@ BENCHMARK(BM_WindowStep<&TMainForm::DrawVariabilityDiagram>)
 // One page down and one page right through the grid, painted each time.
 void BM_ScrollGrid(benchmark::State& state) {
   PrintingDialogs dialogs;
-  TMainForm form(&dialogs, Data().folders);
-  form.show();
-  form.LoadAndShowDatabase(QString::fromStdString(Data().dbe.string()));
+  MorvaneWindow window(&dialogs, Data().folders);
+  window.show();
+  window.LoadAndShowDatabase(QString::fromStdString(Data().dbe.string()));
   int resets = 0;
-  QObject::connect(form.GridModel(), &QAbstractItemModel::modelReset, [&] { ++resets; });
-  QScrollBar* down = form.Grid->verticalScrollBar();
-  QScrollBar* right = form.Grid->horizontalScrollBar();
+  QObject::connect(window.GridModel(), &QAbstractItemModel::modelReset, [&] { ++resets; });
+  QTableView* grid = window.findChild<QTableView*>("Grid");
+  QScrollBar* down = grid->verticalScrollBar();
+  QScrollBar* right = grid->horizontalScrollBar();
   for (auto _ : state) {
     down->setValue(down->value() + down->pageStep() > down->maximum() ? 0 : down->value() + down->pageStep());
     right->setValue(right->value() + right->pageStep() > right->maximum() ? 0 : right->value() + right->pageStep());
-    benchmark::DoNotOptimize(form.Grid->viewport()->grab());
+    benchmark::DoNotOptimize(grid->viewport()->grab());
   }
   state.counters["resets"] = resets;
   if (resets != 0) state.SkipWithError("scrolling rebuilt the grid");

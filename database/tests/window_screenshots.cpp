@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProgressBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -16,11 +17,14 @@
 #include "folders.h"
 #include "grid_table_model.h"
 #include "light_curve_image.h"
-#include "main_form.h"
-#include "morvane_forms.h"
+#include "morvane_window.h"
+#include "progress_box.h"
 #include "scripted_morvane_dialogs.h"
+#include "window_controls.h"
 
 namespace {
+
+using morvane::testing::Child;
 
 void Settle() {
   for (int i = 0; i < 5; ++i) QApplication::processEvents();
@@ -53,76 +57,84 @@ int main(int argc, char** argv) {
   morvane::MorvaneFolders folders{std::filesystem::path(argv[2]) / "DBEs",
                                   std::filesystem::path(argv[2]) / "VARIABLES"};
   morvane::testing::ScriptedDialogs dialogs;
-  morvane::TMainForm form(&dialogs, folders);
-  form.show();
-  Save(&form, out, "00-start");
-  if (!form.LoadAndShowDatabase(dbe)) {
+  morvane::MorvaneWindow window(&dialogs, folders);
+  auto* grid = Child<QTableView>(window, "Grid");
+  auto* pages = Child<QTabWidget>(window, "PageControl");
+  auto* fieldMap = Child<morvane::FieldChart>(window, "RChart1");
+  auto* dataMenu = Child<QMenu>(window, "Data1");
+  auto* fileMenu = Child<QMenu>(window, "File1");
+  auto* gridPopupMenu = Child<QMenu>(window, "PopupMenu1");
+  auto* lightCurvePopupMenu = Child<QMenu>(window, "ImagePopMenu");
+  auto* progressBox = Child<morvane::ProgressBox>(window, "Kom");
+  window.show();
+  Save(&window, out, "00-start");
+  if (!window.LoadAndShowDatabase(dbe)) {
     std::fprintf(stderr, "cannot load %s\n", argv[1]);
     return 1;
   }
-  form.Grid->setCurrentIndex(form.GridModel()->index(2, 5));
-  form.Image1MouseMove(200, 40);
-  Save(&form, out, "01-data-grid");
-  form.Grid->scrollTo(form.GridModel()->index(40, 30));
-  Save(&form, out, "01b-data-grid-scrolled");
-  form.Grid->scrollTo(form.GridModel()->index(0, 1));
-  form.PageControl->setCurrentIndex(1);
-  const QPointF p = form.RChart1->PixelOf(form.RChart1->Picture().marks.front().x,
-                                          form.RChart1->Picture().marks.front().y);
-  form.RChart1MouseMoveInChart(form.RChart1->XAt(p.x()), form.RChart1->YAt(p.y()));
-  Save(&form, out, "02-field-map");
-  form.PageControl->setCurrentIndex(2);
-  form.RChart2MouseMoveInChart(12.0, 0.05);
-  Save(&form, out, "03-variability-diagram");
-  for (int page = 3; page < form.PageControl->count(); ++page) {
-    form.PageControl->setCurrentIndex(page);
-    Save(&form, out, QString("%1-page").arg(page, 2, 10, QChar('0')));
+  grid->setCurrentIndex(window.GridModel()->index(2, 5));
+  window.onLightCurveMouseMoved(200, 40);
+  Save(&window, out, "01-data-grid");
+  grid->scrollTo(window.GridModel()->index(40, 30));
+  Save(&window, out, "01b-data-grid-scrolled");
+  grid->scrollTo(window.GridModel()->index(0, 1));
+  pages->setCurrentIndex(1);
+  const QPointF p = fieldMap->PixelOf(fieldMap->Picture().marks.front().x,
+                                          fieldMap->Picture().marks.front().y);
+  window.onFieldMapMouseMoved(fieldMap->XAt(p.x()), fieldMap->YAt(p.y()));
+  Save(&window, out, "02-field-map");
+  pages->setCurrentIndex(2);
+  window.onVariabilityDiagramMouseMoved(12.0, 0.05);
+  Save(&window, out, "03-variability-diagram");
+  for (int page = 3; page < pages->count(); ++page) {
+    pages->setCurrentIndex(page);
+    Save(&window, out, QString("%1-page").arg(page, 2, 10, QChar('0')));
   }
-  form.PageControl->setCurrentIndex(0);
-  form.Data1->popup(form.mapToGlobal(QPoint(60, 20)));
-  Save(form.Data1, out, "10-data-menu");
-  form.Data1->hide();
-  form.File1->popup(form.mapToGlobal(QPoint(10, 20)));
-  Save(form.File1, out, "11-file-menu");
-  form.File1->hide();
-  form.PopupMenu1->popup(form.mapToGlobal(QPoint(100, 100)));
-  Save(form.PopupMenu1, out, "12-grid-popup");
-  form.PopupMenu1->hide();
-  form.ImagePopMenu->popup(form.mapToGlobal(QPoint(100, 400)));
-  Save(form.ImagePopMenu, out, "13-picture-popup");
-  form.ImagePopMenu->hide();
+  pages->setCurrentIndex(0);
+  dataMenu->popup(window.mapToGlobal(QPoint(60, 20)));
+  Save(dataMenu, out, "10-data-menu");
+  dataMenu->hide();
+  fileMenu->popup(window.mapToGlobal(QPoint(10, 20)));
+  Save(fileMenu, out, "11-file-menu");
+  fileMenu->hide();
+  gridPopupMenu->popup(window.mapToGlobal(QPoint(100, 100)));
+  Save(gridPopupMenu, out, "12-grid-popup");
+  gridPopupMenu->hide();
+  lightCurvePopupMenu->popup(window.mapToGlobal(QPoint(100, 400)));
+  Save(lightCurvePopupMenu, out, "13-picture-popup");
+  lightCurvePopupMenu->hide();
 
   // The AoV search from the window, with the progress box caught half-way.
   dialogs.modalAnswers.push_back([](QDialog&) { return QDialog::Accepted; });
   bool caught = false;
-  QObject::connect(form.Kom->CGauge1, &QProgressBar::valueChanged, [&](int value) {
+  QObject::connect(Child<QProgressBar>(progressBox, "CGauge1"), &QProgressBar::valueChanged, [&](int value) {
     if (!caught && value >= 50) {
       caught = true;
-      Save(form.Kom, out, "24-progress-box-aov");
+      Save(progressBox, out, "24-progress-box-aov");
     }
   });
-  form.AoF1Click();
+  window.onAovTriggered();
   int variableRow = 1;
-  for (int row = 1; row < form.GridModel()->GridRowCount(); ++row) {
-    if (form.GridModel()->GridText(row, 3) == "VARIABLE") {
+  for (int row = 1; row < window.GridModel()->GridRowCount(); ++row) {
+    if (window.GridModel()->GridText(row, 3) == "VARIABLE") {
       variableRow = row;
       break;
     }
   }
-  form.Grid->setCurrentIndex(form.GridModel()->index(variableRow - 1, 4));
-  form.Grid->scrollTo(form.GridModel()->index(variableRow - 1, 4));
-  Save(&form, out, "04-data-grid-after-aov");
-  form.PageControl->setCurrentIndex(3);
-  Save(&form, out, "05-period-page");
-  form.PageControl->setCurrentIndex(0);
+  grid->setCurrentIndex(window.GridModel()->index(variableRow - 1, 4));
+  grid->scrollTo(window.GridModel()->index(variableRow - 1, 4));
+  Save(&window, out, "04-data-grid-after-aov");
+  pages->setCurrentIndex(3);
+  Save(&window, out, "05-period-page");
+  pages->setCurrentIndex(0);
 
-  SaveDialog(form.OptionsForm, out, "20-options");
-  SaveDialog(form.AboutBox, out, "21-about");
-  SaveDialog(form.RemSporForm, out, "22-remove-sporadic");
-  SaveDialog(form.AoVForm, out, "23-aov-options");
-  form.Kom->SetCancellable(true);
-  form.Kom->StaticText1->setText("Time left..... less than 1 min.");
-  form.Kom->CGauge1->setValue(42);
-  SaveDialog(form.Kom, out, "25-progress-box");
+  SaveDialog(Child<QDialog>(window, "OptionsForm"), out, "20-options");
+  SaveDialog(Child<QDialog>(window, "AboutBox"), out, "21-about");
+  SaveDialog(Child<QDialog>(window, "RemSporForm"), out, "22-remove-sporadic");
+  SaveDialog(Child<QDialog>(window, "AoVForm"), out, "23-aov-options");
+  progressBox->SetCancellable(true);
+  progressBox->SetText("Time left..... less than 1 min.");
+  Child<QProgressBar>(progressBox, "CGauge1")->setValue(42);
+  SaveDialog(progressBox, out, "25-progress-box");
   return 0;
 }

@@ -7,8 +7,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
-#include <QLabel>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QProgressBar>
@@ -20,15 +20,16 @@
 #include <memory>
 #include <random>
 
+#include "aov_options_dialog.h"
 #include "dbe_file.h"
 #include "field_chart.h"
 #include "grid_table_model.h"
-#include "grid_view.h"
 #include "light_curve_image.h"
-#include "main_form.h"
-#include "morvane_forms.h"
+#include "morvane_window.h"
 #include "number_edit.h"
+#include "options_dialog.h"
 #include "period_page.h"
+#include "remove_sporadic_dialog.h"
 #include "scripted_morvane_dialogs.h"
 #include "test_support.h"
 #include "window_controls.h"
@@ -89,7 +90,7 @@ PhotometryDatabase TenStars() {
   return MakeDatabase("V_TEN", {3000.0, 3010.5, 3045.5}, stars);
 }
 
-class MorvaneWindow : public ::testing::Test {
+class MorvaneWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     EnsureApplication();
@@ -100,8 +101,8 @@ class MorvaneWindow : public ::testing::Test {
     QLocale::setDefault(QLocale::c());
   }
 
-  TMainForm& MakeForm() {
-    form = std::make_unique<TMainForm>(&dialogs, folders);
+  MorvaneWindow& MakeForm() {
+    form = std::make_unique<MorvaneWindow>(&dialogs, folders);
     form->quitApplication = [] {};
     form->show();
     return *form;
@@ -117,7 +118,7 @@ class MorvaneWindow : public ::testing::Test {
 
   void Load(const fs::path& path) {
     dialogs.openAnswers.push_back(QString::fromStdString(path.string()));
-    form->Opendatabase1Click();
+    form->onLoadDatabaseTriggered();
   }
 
   int GridRows() const { return form->GridModel()->GridRowCount(); }
@@ -137,7 +138,7 @@ class MorvaneWindow : public ::testing::Test {
   TempFolder dir;
   MorvaneFolders folders;
   ScriptedDialogs dialogs;
-  std::unique_ptr<TMainForm> form;
+  std::unique_ptr<MorvaneWindow> form;
 };
 
 // The menu commands that need a loaded database, and those always at hand.
@@ -147,7 +148,7 @@ const char* const kAlwaysEntries[] = {"Opendatabase1", "DataGrid1", "Exit1", "Ad
                                       "exportmulticolor1", "About1", "PrintLCtofile1", "Removestarfomdatabase1",
                                       "Removeupperpoints1", "Removelowerpoints1"};
 
-void ExpectShownState(TMainForm& f, bool shown) {
+void ExpectShownState(MorvaneWindow& f, bool shown) {
   for (const char* name : kDatabaseEntries) EXPECT_EQ(Action(f, name)->isEnabled(), shown) << name;
   for (const char* name : kAlwaysEntries) EXPECT_TRUE(Action(f, name)->isEnabled()) << name;
   EXPECT_FALSE(Action(f, "Removecell1")->isEnabled());
@@ -156,10 +157,10 @@ void ExpectShownState(TMainForm& f, bool shown) {
   EXPECT_EQ(f.DatabaseShown(), shown);
 }
 
-TEST_F(MorvaneWindow, StartsResetWithItsFoldersAndRegistry) {
+TEST_F(MorvaneWindowTest, StartsResetWithItsFoldersAndRegistry) {
   fs::create_directories(folders.dbeFolder / "sub.dbe");
   WriteText(folders.dbeFolder / "V_A.dbe", "");
-  TMainForm& f = MakeForm();
+  MorvaneWindow& f = MakeForm();
   EXPECT_EQ(f.windowTitle(), "Morvane");
   ExpectShownState(f, false);
   EXPECT_EQ(Child<QTabWidget>(f, "PageControl")->currentIndex(), 0);
@@ -173,15 +174,15 @@ TEST_F(MorvaneWindow, StartsResetWithItsFoldersAndRegistry) {
   EXPECT_EQ(Action(f, "AoF1")->shortcut(), QKeySequence(Qt::Key_V));
   EXPECT_EQ(Action(f, "Options1")->shortcut(), QKeySequence(Qt::Key_O));
   // Nothing to read before a light curve was drawn.
-  f.Image1MouseMove(100, 40);
+  f.onLightCurveMouseMoved(100, 40);
   EXPECT_EQ(f.PanelText(5), "");
   EXPECT_EQ(Edit(f, "OptionsForm", "LabeledEdit1")->text(), "15");
   EXPECT_EQ(Edit(f, "AoVForm", "LabeledEdit5")->text(), "500.0");
 }
 
-TEST_F(MorvaneWindow, LoadShowsTheGridCaptionAndLightCurve) {
+TEST_F(MorvaneWindowTest, LoadShowsTheGridCaptionAndLightCurve) {
   fs::path path = WriteDatabase(TenStars());
-  TMainForm& f = MakeForm();
+  MorvaneWindow& f = MakeForm();
   Load(path);
   EXPECT_EQ(dialogs.lastOpenFolder.toStdString(), folders.dbeFolder.string());
   EXPECT_EQ(f.windowTitle(), QString("Morvane - V_TEN - ") + QString::fromStdString(path.string()));
@@ -225,14 +226,14 @@ TEST_F(MorvaneWindow, LoadShowsTheGridCaptionAndLightCurve) {
   EXPECT_EQ(qGray(bitmap.pixel(10, 16)), 0);
   EXPECT_EQ(qGray(bitmap.pixel(w - 10, h - 14)), 0);
   EXPECT_EQ(qGray(bitmap.pixel(w / 2, h / 2)), 255);
-  f.Image1MouseMove(10, 15);
+  f.onLightCurveMouseMoved(10, 15);
   EXPECT_EQ(f.PanelText(5), " JD: 3000.0000   Mag: 14.5000");
 }
 
-TEST_F(MorvaneWindow, SelectingRowsRedrawsOrKeepsTheCurve) {
+TEST_F(MorvaneWindowTest, SelectingRowsRedrawsOrKeepsTheCurve) {
   PhotometryDatabase db = TenStars();
   fs::path path = WriteDatabase(db);
-  TMainForm& f = MakeForm();
+  MorvaneWindow& f = MakeForm();
   Load(path);
   // Clicking a cell of grid row 3 (model row 2) draws its star (index 7).
   Child<QTableView>(f, "Grid")->setCurrentIndex(f.GridModel()->index(2, 4));
@@ -241,15 +242,15 @@ TEST_F(MorvaneWindow, SelectingRowsRedrawsOrKeepsTheCurve) {
   EXPECT_EQ(f.CurrentLightCurve()->star, 7);
   EXPECT_TRUE(LightCurveBox(f)->title().startsWith("050900-001048 * Data points: 3"));
   // The header row has no star: white picture, caption and star stay.
-  f.GridSelectCell(1, 0);
+  f.onGridCellSelected(1, 0);
   EXPECT_EQ(f.CurrentLightCurve()->star, 7);
   EXPECT_TRUE(LightCurveBox(f)->title().startsWith("050900-001048"));
   EXPECT_EQ(Child<LightCurveImage>(f, "Image1")->Bitmap().pixelColor(10, 15), QColor(Qt::white));
 }
 
-TEST_F(MorvaneWindow, LoadFailureKeepsWhatWasShown) {
+TEST_F(MorvaneWindowTest, LoadFailureKeepsWhatWasShown) {
   fs::path path = WriteDatabase(TenStars());
-  TMainForm& f = MakeForm();
+  MorvaneWindow& f = MakeForm();
   Load(path);
   const QString caption = f.windowTitle();
   Load(dir.path() / "missing.dbe");
@@ -259,18 +260,18 @@ TEST_F(MorvaneWindow, LoadFailureKeepsWhatWasShown) {
   EXPECT_EQ(GridRows(), 11);
   // Cancelled dialog: nothing happens.
   const size_t messages = dialogs.messages.size();
-  f.Opendatabase1Click();
+  f.onLoadDatabaseTriggered();
   EXPECT_EQ(dialogs.messages.size(), messages);
 }
 
-TEST_F(MorvaneWindow, ChartReadoutsAndMarks) {
+TEST_F(MorvaneWindowTest, ChartReadoutsAndMarks) {
   PhotometryDatabase db = TenStars();
   fs::path path = WriteDatabase(db);
-  TMainForm& f = MakeForm();
+  MorvaneWindow& f = MakeForm();
   Load(path);
-  f.RChart1MouseMoveInChart(5.25, -0.5);
+  f.onFieldMapMouseMoved(5.25, -0.5);
   EXPECT_EQ(f.PanelText(5), QString::fromUtf8(" RA: 05h15m00s   Dec: -00\u00b030'00''"));
-  f.RChart2MouseMoveInChart(12.3456, 0.0123);
+  f.onVariabilityDiagramMouseMoved(12.3456, 0.0123);
   EXPECT_EQ(f.PanelText(5), " Mean Mag: 12.346 mag  Sigma Mag: 0.012 mag");
   // A real mouse move over the field map reads the coordinates under the pointer.
   Child<QTabWidget>(f, "PageControl")->setCurrentIndex(1);
@@ -292,15 +293,15 @@ TEST_F(MorvaneWindow, ChartReadoutsAndMarks) {
   EXPECT_DOUBLE_EQ(Child<FieldChart>(f, "RChart2")->Picture().y.left, 0.0);
 }
 
-TEST_F(MorvaneWindow, OptionsWithoutDatabaseChangeSettingsOnly) {
-  TMainForm& f = MakeForm();
-  AnswerWith<TOptionsForm>([](TOptionsForm& o) {
+TEST_F(MorvaneWindowTest, OptionsWithoutDatabaseChangeSettingsOnly) {
+  MorvaneWindow& f = MakeForm();
+  AnswerWith<OptionsDialog>([](OptionsDialog& o) {
     Child<QLineEdit>(o, "LabeledEdit1")->setText("7");
     Child<QLineEdit>(o, "LabeledEdit2")->setText("3.5");
     Child<QLineEdit>(o, "LabeledEdit3")->setText("-1.5");
     Child<QCheckBox>(o, "CheckBox1")->setChecked(false);
   });
-  f.Options1Click();
+  f.onOptionsTriggered();
   EXPECT_EQ(f.Settings().minDataPoints, 7);
   EXPECT_FLOAT_EQ(f.Settings().matchRadius, 3.5f);
   EXPECT_FLOAT_EQ(f.Settings().magnitudeOffset, -1.5f);
@@ -308,27 +309,27 @@ TEST_F(MorvaneWindow, OptionsWithoutDatabaseChangeSettingsOnly) {
   EXPECT_EQ(GridRows(), 20);  // nothing drawn
   EXPECT_EQ(f.PanelText(3), "");
   // Cancel changes nothing; an edit without a number is reported and changes nothing.
-  AnswerWith<TOptionsForm>([](TOptionsForm& o) { Child<QLineEdit>(o, "LabeledEdit1")->setText("9"); },
+  AnswerWith<OptionsDialog>([](OptionsDialog& o) { Child<QLineEdit>(o, "LabeledEdit1")->setText("9"); },
                            QDialog::Rejected);
-  f.Options1Click();
+  f.onOptionsTriggered();
   EXPECT_EQ(f.Settings().minDataPoints, 7);
-  AnswerWith<TOptionsForm>([](TOptionsForm& o) {
+  AnswerWith<OptionsDialog>([](OptionsDialog& o) {
     Child<QLineEdit>(o, "LabeledEdit1")->setText("9");
     Child<QLineEdit>(o, "LabeledEdit2")->setText("");
   });
-  f.Options1Click();
+  f.onOptionsTriggered();
   EXPECT_TRUE(dialogs.HasMessage("Morvane", "'' is not a valid floating point value."));
   EXPECT_EQ(f.Settings().minDataPoints, 7);
 }
 
-TEST_F(MorvaneWindow, OptionsWithDatabaseRedrawWithTheOffset) {
+TEST_F(MorvaneWindowTest, OptionsWithDatabaseRedrawWithTheOffset) {
   fs::path path = WriteDatabase(TenStars());
-  TMainForm& f = MakeForm();
+  MorvaneWindow& f = MakeForm();
   Load(path);
   const double x0 = Child<FieldChart>(f, "RChart2")->Picture().marks[0].x;
   const auto marks0 = Child<FieldChart>(f, "RChart1")->Picture().marks;
-  AnswerWith<TOptionsForm>([](TOptionsForm& o) { Child<QLineEdit>(o, "LabeledEdit3")->setText("0.5"); });
-  f.Options1Click();
+  AnswerWith<OptionsDialog>([](OptionsDialog& o) { Child<QLineEdit>(o, "LabeledEdit3")->setText("0.5"); });
+  f.onOptionsTriggered();
   EXPECT_EQ(GridText(1, 1), "15.1500");  // star 9: 14.65 + 0.5
   EXPECT_EQ(GridText(1, 4), "15.0000");
   EXPECT_EQ(GridText(1, 2), "0.2121");   // sigmas carry no offset
@@ -338,8 +339,8 @@ TEST_F(MorvaneWindow, OptionsWithDatabaseRedrawWithTheOffset) {
   const auto& marks = Child<FieldChart>(f, "RChart1")->Picture().marks;
   for (size_t i = 0; i < marks0.size(); ++i) EXPECT_EQ(marks[i].kind, marks0[i].kind) << i;
   // A higher threshold hides star 9 (two cells) and renumbers the rows.
-  AnswerWith<TOptionsForm>([](TOptionsForm& o) { Child<QLineEdit>(o, "LabeledEdit1")->setText("3"); });
-  f.Options1Click();
+  AnswerWith<OptionsDialog>([](OptionsDialog& o) { Child<QLineEdit>(o, "LabeledEdit1")->setText("3"); });
+  f.onOptionsTriggered();
   EXPECT_EQ(GridRows(), 10);
   EXPECT_EQ(GridText(1, 0), "1) 050600-001011");
   EXPECT_EQ(GridText(1, 1), "14.6000");  // star 8: 14.1 + 0.5
@@ -348,8 +349,8 @@ TEST_F(MorvaneWindow, OptionsWithDatabaseRedrawWithTheOffset) {
   EXPECT_EQ(Child<FieldChart>(f, "RChart1")->Picture().marks.size(), 9u);
 }
 
-TEST_F(MorvaneWindow, NumberFieldsTakeOnlyTheirKeys) {
-  TMainForm& f = MakeForm();
+TEST_F(MorvaneWindowTest, NumberFieldsTakeOnlyTheirKeys) {
+  MorvaneWindow& f = MakeForm();
   struct Case {
     QLineEdit* edit;
     const char* typed;
@@ -376,10 +377,10 @@ TEST_F(MorvaneWindow, NumberFieldsTakeOnlyTheirKeys) {
   EXPECT_EQ(Edit(f, "OptionsForm", "LabeledEdit3")->text(), "-1.5");
 }
 
-TEST_F(MorvaneWindow, DecimalCommaLocaleInTheAovDialog) {
+TEST_F(MorvaneWindowTest, DecimalCommaLocaleInTheAovDialog) {
   QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-  TMainForm& f = MakeForm();
-  TAoVForm& aov = *Child<TAoVForm>(f, "AoVForm");
+  MorvaneWindow& f = MakeForm();
+  AovOptionsDialog& aov = *Child<AovOptionsDialog>(f, "AoVForm");
   EXPECT_EQ(Child<QLineEdit>(aov, "LabeledEdit4")->text(), "0,1");
   EXPECT_EQ(Child<QLineEdit>(aov, "LabeledEdit5")->text(), "500,0");
   EXPECT_EQ(Edit(f, "OptionsForm", "LabeledEdit2")->text(), "2,5");
@@ -409,26 +410,26 @@ TEST_F(MorvaneWindow, DecimalCommaLocaleInTheAovDialog) {
   EXPECT_EQ(error, "'0.1' is not a valid floating point value.");
 }
 
-TEST_F(MorvaneWindow, RemoveAboveAndBelowAtTheMousePosition) {
+TEST_F(MorvaneWindowTest, RemoveAboveAndBelowAtTheMousePosition) {
   // One star with five cells: 11.0 12.0 11.5 13.0 12.0.
   PhotometryDatabase db = MakeDatabase(
       "V_PTS", {1.0, 2.0, 3.0, 4.0, 5.0},
       {{5.0, 0.0, {{0, 11.0f}, {1, 12.0f}, {2, 11.5f}, {3, 13.0f}, {4, 12.0f}}}, {6.0, 0.0, {{0, 9.0f}, {4, 9.5f}}}});
   fs::path path = WriteDatabase(db, "V_PTS.dbe");
   const std::string before = ReadText(path);
-  TMainForm& f = MakeForm();
+  MorvaneWindow& f = MakeForm();
   Load(path);
   ASSERT_EQ(f.CurrentLightCurve()->star, 0);
   const int h = f.CurrentLightCurve()->scale.height;
   // The top row (Y = 15) is the brightest magnitude: nothing lies above it.
-  f.Image1MouseMove(50, 15);
-  f.Removeupperpoints1Click();
+  f.onLightCurveMouseMoved(50, 15);
+  f.onRemoveAboveTriggered();
   EXPECT_EQ(f.Database().counts[0], 5);
   // Half-way (12.0): "Remove below" takes the 13.0 only.
-  f.Image1MouseMove(50, 15 + (h - 30) / 2);
+  f.onLightCurveMouseMoved(50, 15 + (h - 30) / 2);
   const float limit = LightCurveMagnitudeAt(f.CurrentLightCurve()->scale, f.LastMouseY());
   ASSERT_TRUE(limit >= 12.0f && limit < 13.0f) << limit;
-  f.Removelowerpoints1Click();
+  f.onRemoveBelowTriggered();
   EXPECT_EQ(f.Database().counts[0], 4);
   EXPECT_TRUE(dialogs.messages.empty());
   // The picture is redrawn with the new scale; the grid row shows the new mean.
@@ -437,62 +438,62 @@ TEST_F(MorvaneWindow, RemoveAboveAndBelowAtTheMousePosition) {
   EXPECT_EQ(GridText(1, 1), "11.6250");
   EXPECT_EQ(GridText(1, 7), "");
   // From the top again, "Remove below" stops at two points with its message.
-  f.Image1MouseMove(50, 15);
-  f.Removelowerpoints1Click();
+  f.onLightCurveMouseMoved(50, 15);
+  f.onRemoveBelowTriggered();
   EXPECT_EQ(f.Database().counts[0], 2);
   EXPECT_TRUE(dialogs.HasMessage("Message", "Only two points left. Can't remove them!"));
   EXPECT_EQ(f.Database().counts[1], 2);
   // Nothing reaches the file before "Save".
   EXPECT_EQ(ReadText(path), before);
-  f.Savedatabase1Click();
+  f.onSaveDatabaseTriggered();
   EXPECT_NE(ReadText(path), before);
 }
 
-TEST_F(MorvaneWindow, RemoveStarAsksAndRenumbers) {
+TEST_F(MorvaneWindowTest, RemoveStarAsksAndRenumbers) {
   fs::path path = WriteDatabase(TenStars());
-  TMainForm& f = MakeForm();
+  MorvaneWindow& f = MakeForm();
   Load(path);
-  f.GridSelectCell(1, 3);
+  f.onGridCellSelected(1, 3);
   const QString row4 = GridText(4, 0);
   dialogs.questionAnswers.push_back(false);
-  f.Removestarfomdatabase1Click();
+  f.onRemoveStarTriggered();
   EXPECT_EQ(f.Database().StarCount(), 10);
   ASSERT_EQ(dialogs.questions.size(), 1u);
   EXPECT_EQ(dialogs.questions[0].caption, "Message");
   EXPECT_EQ(dialogs.questions[0].text, "Do you really want to remove the star from the database?");
   dialogs.questionAnswers.push_back(true);
-  f.Removestarfomdatabase1Click();
+  f.onRemoveStarTriggered();
   EXPECT_EQ(f.Database().StarCount(), 9);
   EXPECT_EQ(GridRows(), 10);
   EXPECT_EQ(GridText(3, 0).mid(3), row4.mid(3));
   EXPECT_TRUE(GridText(3, 0).startsWith("3) "));
   EXPECT_EQ(f.PanelText(4), "TOT: 9");
   // The header row has no star: no question.
-  f.GridSelectCell(1, 0);
-  f.Removestarfomdatabase1Click();
+  f.onGridCellSelected(1, 0);
+  f.onRemoveStarTriggered();
   EXPECT_EQ(dialogs.questions.size(), 2u);
 }
 
-TEST_F(MorvaneWindow, RemoveSporadicUsesTheDialogThreshold) {
+TEST_F(MorvaneWindowTest, RemoveSporadicUsesTheDialogThreshold) {
   PhotometryDatabase db = TenStars();
   fs::path path = WriteDatabase(db);
-  TMainForm& f = MakeForm();
+  MorvaneWindow& f = MakeForm();
   Load(path);
   EXPECT_EQ(Edit(f, "RemSporForm", "RSEdit1")->text(), "2");
-  AnswerWith<TRemSporForm>([](TRemSporForm& r) { Child<QLineEdit>(r, "RSEdit1")->setText("3"); });
-  f.Removesporadicobjects1Click();
+  AnswerWith<RemoveSporadicDialog>([](RemoveSporadicDialog& r) { Child<QLineEdit>(r, "RSEdit1")->setText("3"); });
+  f.onRemoveSporadicTriggered();
   EXPECT_TRUE(dialogs.HasMessage("Message", "1 sporadic objects removed."));
   EXPECT_EQ(f.PanelText(5), "");
   EXPECT_EQ(f.Database().StarCount(), 9);
   EXPECT_EQ(GridRows(), 10);
   EXPECT_EQ(f.PanelText(4), "TOT: 9");
   // Cancel removes nothing.
-  AnswerWith<TRemSporForm>([](TRemSporForm& r) { Child<QLineEdit>(r, "RSEdit1")->setText("4"); }, QDialog::Rejected);
-  f.Removesporadicobjects1Click();
+  AnswerWith<RemoveSporadicDialog>([](RemoveSporadicDialog& r) { Child<QLineEdit>(r, "RSEdit1")->setText("4"); }, QDialog::Rejected);
+  f.onRemoveSporadicTriggered();
   EXPECT_EQ(f.Database().StarCount(), 9);
 }
 
-class MorvaneWindowAdd : public MorvaneWindow {
+class MorvaneWindowAdd : public MorvaneWindowTest {
  protected:
   fs::path Pht(const std::string& name, double jd, int n) {
     std::vector<PhtStar> stars;
@@ -505,7 +506,7 @@ class MorvaneWindowAdd : public MorvaneWindow {
 
 TEST_F(MorvaneWindowAdd, AddObservationsResetsTheViewsAndFilesTheField) {
   fs::path old = WriteDatabase(TenStars());
-  TMainForm& f = MakeForm();
+  MorvaneWindow& f = MakeForm();
   Load(old);
   ExpectShownState(f, true);
   QStringList files{QString::fromStdString(Pht("a.pht", 2453000.5, 5).string()),
@@ -515,7 +516,7 @@ TEST_F(MorvaneWindowAdd, AddObservationsResetsTheViewsAndFilesTheField) {
   // The progress box is shown while the worker runs.
   std::vector<int> gauge;
   QObject::connect(Child<QProgressBar>(f, "CGauge1"), &QProgressBar::valueChanged, [&](int v) { gauge.push_back(v); });
-  f.Add1Click();
+  f.onAddObservationsTriggered();
   EXPECT_EQ(dialogs.lastOpenTitle, "Open PHOT file(s)");
   ExpectShownState(f, false);
   EXPECT_EQ(f.windowTitle(), "Morvane");
@@ -558,17 +559,17 @@ PhotometryDatabase SearchField(int stars, int obs, int variable) {
   return MakeDatabase("V_AOV", times, fixtures);
 }
 
-TEST_F(MorvaneWindow, AovFlagsTheVariableAndRedraws) {
+TEST_F(MorvaneWindowTest, AovFlagsTheVariableAndRedraws) {
   fs::path path = WriteDatabase(SearchField(6, 40, 0), "V_AOV.dbe");
   const std::string before = ReadText(path);
-  TMainForm& f = MakeForm();
+  MorvaneWindow& f = MakeForm();
   Load(path);
-  AnswerWith<TAoVForm>([](TAoVForm& a) {
+  AnswerWith<AovOptionsDialog>([](AovOptionsDialog& a) {
     Child<QLineEdit>(a, "LabeledEdit4")->setText("1.0");
     Child<QLineEdit>(a, "LabeledEdit5")->setText("10.0");
     Child<QLineEdit>(a, "LabeledEdit7")->setText("0.6");
   });
-  f.AoF1Click();
+  f.onAovTriggered();
   EXPECT_EQ(f.Database().stars[0].variable, 1);
   for (int k = 1; k < 6; ++k) EXPECT_EQ(f.Database().stars[k].variable, 0) << k;
   EXPECT_EQ(f.PanelText(1), "VAR: 1");
@@ -581,15 +582,15 @@ TEST_F(MorvaneWindow, AovFlagsTheVariableAndRedraws) {
   EXPECT_EQ(ReadText(path), before);  // flags reach the file with "Save" only
 }
 
-TEST_F(MorvaneWindow, AovCancelledPartWayKeepsTheRest) {
+TEST_F(MorvaneWindowTest, AovCancelledPartWayKeepsTheRest) {
   // Every star starts flagged; the search, with an unreachable threshold,
   // clears the flag of each star it searched.
   const int stars = 60;
   fs::path path = WriteDatabase(SearchField(stars, 150, 1), "V_AOV.dbe");
   const std::string before = ReadText(path);
-  TMainForm& f = MakeForm();
+  MorvaneWindow& f = MakeForm();
   Load(path);
-  AnswerWith<TAoVForm>([](TAoVForm& a) {
+  AnswerWith<AovOptionsDialog>([](AovOptionsDialog& a) {
     Child<QLineEdit>(a, "LabeledEdit7")->setText("5");
     Child<QLineEdit>(a, "LabeledEdit1")->setText("0.02");
   });
@@ -599,7 +600,7 @@ TEST_F(MorvaneWindow, AovCancelledPartWayKeepsTheRest) {
     cancelShown = cancelShown || cancel->isVisible();
     if (cancel->isEnabled()) QTest::mouseClick(cancel, Qt::LeftButton);
   });
-  f.AoF1Click();
+  f.onAovTriggered();
   EXPECT_TRUE(cancelShown);
   int cleared = 0;
   for (const DatabaseStar& s : f.Database().stars) cleared += s.variable == 0;
@@ -611,14 +612,14 @@ TEST_F(MorvaneWindow, AovCancelledPartWayKeepsTheRest) {
   EXPECT_EQ(ReadText(path), before);
   // The next run is not cancelled by the last one's request.
   QObject::disconnect(clickCancel);
-  AnswerWith<TAoVForm>([](TAoVForm& a) { Child<QLineEdit>(a, "LabeledEdit1")->setText("0.5"); });
-  f.AoF1Click();
+  AnswerWith<AovOptionsDialog>([](AovOptionsDialog& a) { Child<QLineEdit>(a, "LabeledEdit1")->setText("0.5"); });
+  f.onAovTriggered();
   for (const DatabaseStar& s : f.Database().stars) EXPECT_EQ(s.variable, 0);
 }
 
-TEST_F(MorvaneWindow, PlainKeysRunTheMenuEntries) {
+TEST_F(MorvaneWindowTest, PlainKeysRunTheMenuEntries) {
   fs::path path = WriteDatabase(TenStars());
-  TMainForm& f = MakeForm();
+  MorvaneWindow& f = MakeForm();
   f.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
   // "L" opens the load dialog (answered with the database), "O" the options.
@@ -635,9 +636,9 @@ TEST_F(MorvaneWindow, PlainKeysRunTheMenuEntries) {
   EXPECT_EQ(dialogs.lastOpenTitle, "Open PHOT file(s)");
 }
 
-TEST_F(MorvaneWindow, AovDialogValuesThatCannotRunAreReported) {
+TEST_F(MorvaneWindowTest, AovDialogValuesThatCannotRunAreReported) {
   fs::path path = WriteDatabase(SearchField(3, 20, 1), "V_AOV.dbe");
-  TMainForm& f = MakeForm();
+  MorvaneWindow& f = MakeForm();
   Load(path);
   struct Case {
     const char* edit;
@@ -654,26 +655,26 @@ TEST_F(MorvaneWindow, AovDialogValuesThatCannotRunAreReported) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.edit);
     dialogs.messages.clear();
-    AnswerWith<TAoVForm>([&c](TAoVForm& a) {
-      a.FormCreateDefaults();
+    AnswerWith<AovOptionsDialog>([&c](AovOptionsDialog& a) {
+      a.WriteDefaults();
       Child<QLineEdit>(a, c.edit)->setText(c.text);
     });
-    f.AoF1Click();
+    f.onAovTriggered();
     EXPECT_TRUE(dialogs.HasMessage("Morvane", c.message));
     for (const DatabaseStar& s : f.Database().stars) EXPECT_EQ(s.variable, 1);
     EXPECT_FALSE(fs::exists(folders.variablesFolder / "V_AOV"));
   }
 }
 
-TEST_F(MorvaneWindow, ExportsFromTheMenusWriteIntoTheVariablesFolder) {
+TEST_F(MorvaneWindowTest, ExportsFromTheMenusWriteIntoTheVariablesFolder) {
   fs::path path = WriteDatabase(TenStars());
-  TMainForm& f = MakeForm();
+  MorvaneWindow& f = MakeForm();
   Load(path);
-  f.PrintDVSM1Click();
-  f.Exportaspht1Click();
-  f.exportmulticolor1Click();
-  f.GridSelectCell(1, 1);
-  f.PrintLCtofile1Click();
+  f.onExportStarListTriggered();
+  f.onExportAsPhtTriggered();
+  f.onExportMulticolorTriggered();
+  f.onGridCellSelected(1, 1);
+  f.onSaveLightCurveTriggered();
   for (const char* name : {"V_TEN-list.dat", "V_TEN-list.pht", "V_TEN-MULTI.dat", "050300-000936-V.dat"})
     EXPECT_TRUE(fs::exists(folders.variablesFolder / name)) << name;
   EXPECT_EQ(dialogs.messages.size(), 4u);
@@ -690,18 +691,18 @@ double Roughness(const std::vector<FoldedPoint>& folded) {
   return folded.size() > 1 ? sum / (folded.size() - 1) : 0.0;
 }
 
-TEST_F(MorvaneWindow, PeriodColumnsAndThePeriodPageFoldThePlantedPeriod) {
+TEST_F(MorvaneWindowTest, PeriodColumnsAndThePeriodPageFoldThePlantedPeriod) {
   const double planted = 2.7;
   fs::path path = WriteDatabase(SearchField(6, 40, 0), "V_AOV.dbe");
-  TMainForm& f = MakeForm();
+  MorvaneWindow& f = MakeForm();
   Load(path);
   EXPECT_EQ(GridColumns(), 44);  // no results yet: no Period and FAP columns
-  AnswerWith<TAoVForm>([](TAoVForm& a) {
+  AnswerWith<AovOptionsDialog>([](AovOptionsDialog& a) {
     Child<QLineEdit>(a, "LabeledEdit4")->setText("1.0");
     Child<QLineEdit>(a, "LabeledEdit5")->setText("10.0");
     Child<QLineEdit>(a, "LabeledEdit7")->setText("0.6");
   });
-  f.AoF1Click();
+  f.onAovTriggered();
   ASSERT_TRUE(f.GridModel()->HasPeriodColumns());
   EXPECT_EQ(GridColumns(), 46);
   EXPECT_EQ(GridText(0, 3), "Variability");
@@ -714,7 +715,7 @@ TEST_F(MorvaneWindow, PeriodColumnsAndThePeriodPageFoldThePlantedPeriod) {
   EXPECT_EQ(GridText(1, 6), form->GridModel()->Grid()->Text(1, 4).c_str());
 
   // The period page of row 1 (the variable).
-  f.GridSelectCell(1, 1);
+  f.onGridCellSelected(1, 1);
   Child<QTabWidget>(f, "PageControl")->setCurrentIndex(3);
   PeriodPage& page = *Child<PeriodPage>(f, "TabSheet4");
   ASSERT_EQ(page.Star(), 0);
@@ -757,7 +758,7 @@ TEST_F(MorvaneWindow, PeriodColumnsAndThePeriodPageFoldThePlantedPeriod) {
   EXPECT_EQ(ReadText(pdf).substr(0, 4), "%PDF");
 
   // Selecting another row while the page is shown follows the selection.
-  f.GridSelectCell(1, 2);
+  f.onGridCellSelected(1, 2);
   EXPECT_EQ(page.Star(), 1);
 }
 

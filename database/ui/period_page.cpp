@@ -31,21 +31,21 @@ QCustomPlot* MakeChart(const QString& xTitle, const QString& yTitle) {
 }  // namespace
 
 PeriodPage::PeriodPage(MorvaneDialogs* dialogs, QWidget* parent) : QWidget(parent), dialogs_(dialogs) {
-  InfoLabel = new QLabel;
-  InfoLabel->setObjectName("InfoLabel");
-  RChart3 = MakeChart("Frequency [1/d]", "AoV statistic");
-  RChart3->setObjectName("RChart3");
-  RChart4 = MakeChart("Phase", "Mag [mag]");
-  RChart4->setObjectName("RChart4");
-  RChart4->yAxis->setRangeReversed(true);  // brighter up, as in the light curve
-  PeriodEdit = new QLineEdit;
-  PeriodEdit->setObjectName("PeriodEdit");
-  PeriodEdit->setMaximumWidth(120);
-  SetNumberKeys(PeriodEdit, NumberKeys::Decimal);
-  FoldButton = new QPushButton("Fold");
-  FoldButton->setObjectName("FoldButton");
-  connect(FoldButton, &QPushButton::clicked, this, &PeriodPage::FoldOnTypedPeriod);
-  connect(PeriodEdit, &QLineEdit::returnPressed, this, &PeriodPage::FoldOnTypedPeriod);
+  infoLabel_ = new QLabel;
+  infoLabel_->setObjectName("InfoLabel");
+  periodogramChart_ = MakeChart("Frequency [1/d]", "AoV statistic");
+  periodogramChart_->setObjectName("RChart3");
+  foldedChart_ = MakeChart("Phase", "Mag [mag]");
+  foldedChart_->setObjectName("RChart4");
+  foldedChart_->yAxis->setRangeReversed(true);  // brighter up, as in the light curve
+  periodEdit_ = new QLineEdit;
+  periodEdit_->setObjectName("PeriodEdit");
+  periodEdit_->setMaximumWidth(120);
+  SetNumberKeys(periodEdit_, NumberKeys::Decimal);
+  foldButton_ = new QPushButton("Fold");
+  foldButton_->setObjectName("FoldButton");
+  connect(foldButton_, &QPushButton::clicked, this, &PeriodPage::FoldOnTypedPeriod);
+  connect(periodEdit_, &QLineEdit::returnPressed, this, &PeriodPage::FoldOnTypedPeriod);
 
   auto addSaveMenu = [this](QCustomPlot* chart, const char* name) {
     auto* menu = new QMenu(chart);
@@ -56,21 +56,21 @@ PeriodPage::PeriodPage(MorvaneDialogs* dialogs, QWidget* parent) : QWidget(paren
             [menu, chart](const QPoint& pos) { menu->popup(chart->mapToGlobal(pos)); });
     return save;
   };
-  SaveChart1 = addSaveMenu(RChart3, "SaveChart1");
-  SaveChart2 = addSaveMenu(RChart4, "SaveChart2");
+  savePeriodogramAction_ = addSaveMenu(periodogramChart_, "SaveChart1");
+  saveFoldedAction_ = addSaveMenu(foldedChart_, "SaveChart2");
 
   auto* row = new QHBoxLayout;
-  row->addWidget(InfoLabel, 1);
+  row->addWidget(infoLabel_, 1);
   auto* periodLabel = new QLabel("Period [days]:");
-  periodLabel->setBuddy(PeriodEdit);
+  periodLabel->setBuddy(periodEdit_);
   row->addWidget(periodLabel);
-  row->addWidget(PeriodEdit);
-  row->addWidget(FoldButton);
+  row->addWidget(periodEdit_);
+  row->addWidget(foldButton_);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(4, 4, 4, 4);
   layout->addLayout(row);
-  layout->addWidget(RChart3, 1);
-  layout->addWidget(RChart4, 1);
+  layout->addWidget(periodogramChart_, 1);
+  layout->addWidget(foldedChart_, 1);
   Clear();
 }
 
@@ -80,9 +80,9 @@ void PeriodPage::Clear() {
   foldPeriod_ = 0.0;
   periodogram_ = {};
   folded_.clear();
-  InfoLabel->setText("No star selected.");
-  PeriodEdit->clear();
-  for (QCustomPlot* chart : {RChart3, RChart4}) {
+  infoLabel_->setText("No star selected.");
+  periodEdit_->clear();
+  for (QCustomPlot* chart : {periodogramChart_, foldedChart_}) {
     chart->clearGraphs();
     chart->replot();
   }
@@ -97,23 +97,23 @@ void PeriodPage::ShowStar(const PhotometryDatabase& db, const DatabaseSettings& 
   star_ = star;
   periodogram_ = ComputeAovPeriodogram(db, settings, star, options);
 
-  RChart3->clearGraphs();
-  QCPGraph* curve = RChart3->addGraph();
+  periodogramChart_->clearGraphs();
+  QCPGraph* curve = periodogramChart_->addGraph();
   curve->setPen(QPen(Qt::black));
   curve->setData(QVector<double>(periodogram_.frequency.begin(), periodogram_.frequency.end()),
                  QVector<double>(periodogram_.statistic.begin(), periodogram_.statistic.end()), true);
   const int peak = BestPeakIndex(periodogram_);
   double peakPeriod = 0.0;
   if (peak >= 0) {
-    QCPGraph* mark = RChart3->addGraph();
+    QCPGraph* mark = periodogramChart_->addGraph();
     mark->setLineStyle(QCPGraph::lsNone);
     mark->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssCircle, QPen(Qt::red, 2), QBrush(), 10));
     mark->addData(periodogram_.frequency[peak], periodogram_.statistic[peak]);
     peakPeriod = 1.0 / periodogram_.frequency[peak];
   }
-  RChart3->rescaleAxes();
-  RChart3->yAxis->setRange(0.0, RChart3->yAxis->range().upper * 1.08);
-  RChart3->replot();
+  periodogramChart_->rescaleAxes();
+  periodogramChart_->yAxis->setRange(0.0, periodogramChart_->yAxis->range().upper * 1.08);
+  periodogramChart_->replot();
 
   const double period = result.known && result.period > 0.0 ? result.period : peakPeriod;
   QString info = QString::fromStdString(FormatStarName(db.stars[star]));
@@ -123,16 +123,16 @@ void PeriodPage::ShowStar(const PhotometryDatabase& db, const DatabaseSettings& 
     info += QString::fromStdString("   periodogram peak " + tellwyn::FormatFixed(peakPeriod, 0, 6) +
                                    " d (no search result)");
   }
-  InfoLabel->setText(info);
-  PeriodEdit->setText(period > 0.0 ? FormatLocaleFixed(period, 6) : QString());
+  infoLabel_->setText(info);
+  periodEdit_->setText(period > 0.0 ? FormatLocaleFixed(period, 6) : QString());
   DrawFolded(period);
 }
 
 void PeriodPage::FoldOnTypedPeriod() {
   if (!db_ || star_ < 0) return;
-  const auto period = ParseLocaleDouble(PeriodEdit->text());
+  const auto period = ParseLocaleDouble(periodEdit_->text());
   if (!period || !(*period > 0.0)) {
-    dialogs_->ShowMessage(this, "Morvane", NotAFloatMessage(PeriodEdit->text()) + " The period must be above 0.");
+    dialogs_->ShowMessage(this, "Morvane", NotAFloatMessage(periodEdit_->text()) + " The period must be above 0.");
     return;
   }
   DrawFolded(*period);
@@ -141,8 +141,8 @@ void PeriodPage::FoldOnTypedPeriod() {
 void PeriodPage::DrawFolded(double period) {
   foldPeriod_ = period;
   folded_ = db_ && star_ >= 0 ? FoldTwoCycles(*db_, star_, settings_, period) : std::vector<FoldedPoint>();
-  RChart4->clearGraphs();
-  QCPGraph* points = RChart4->addGraph();
+  foldedChart_->clearGraphs();
+  QCPGraph* points = foldedChart_->addGraph();
   points->setLineStyle(QCPGraph::lsNone);
   points->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssDisc, Qt::black, 4));
   QVector<double> x, y;
@@ -151,12 +151,12 @@ void PeriodPage::DrawFolded(double period) {
     y.push_back(p.mag);
   }
   points->setData(x, y, true);
-  RChart4->xAxis->setLabel(period > 0.0 ? QString("Phase (period %1 d)").arg(FormatLocaleFixed(period, 6))
+  foldedChart_->xAxis->setLabel(period > 0.0 ? QString("Phase (period %1 d)").arg(FormatLocaleFixed(period, 6))
                                          : QString("Phase"));
-  RChart4->rescaleAxes();
-  RChart4->yAxis->scaleRange(1.1, RChart4->yAxis->range().center());  // room around the extremes
-  RChart4->xAxis->setRange(0.0, 2.0);
-  RChart4->replot();
+  foldedChart_->rescaleAxes();
+  foldedChart_->yAxis->scaleRange(1.1, foldedChart_->yAxis->range().center());  // room around the extremes
+  foldedChart_->xAxis->setRange(0.0, 2.0);
+  foldedChart_->replot();
 }
 
 bool PeriodPage::SaveChart(QCustomPlot* chart, const QString& path) {

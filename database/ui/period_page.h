@@ -12,6 +12,7 @@
 #include "database_model.h"
 #include "period_view.h"
 
+class QAction;
 class QCustomPlot;
 class QLabel;
 class QLineEdit;
@@ -45,15 +46,15 @@ class PeriodPage : public QWidget {
   const AovPeriodogramCurve& Periodogram() const { return periodogram_; }
   const std::vector<FoldedPoint>& Folded() const { return folded_; }
 
-  QLabel* InfoLabel;
-  QCustomPlot* RChart3;  // periodogram
-  QCustomPlot* RChart4;  // folded light curve
-  QLineEdit* PeriodEdit;
-  QPushButton* FoldButton;
-  QAction* SaveChart1;   // context menu of the periodogram
-  QAction* SaveChart2;   // context menu of the folded curve
-
  private:
+  QLabel* infoLabel_ = nullptr;
+  QCustomPlot* periodogramChart_ = nullptr;
+  QCustomPlot* foldedChart_ = nullptr;  // the light curve folded on a period
+  QLineEdit* periodEdit_ = nullptr;
+  QPushButton* foldButton_ = nullptr;
+  QAction* savePeriodogramAction_ = nullptr;  // context menu of the periodogram
+  QAction* saveFoldedAction_ = nullptr;       // context menu of the folded curve
+
   void DrawFolded(double period);
   void AskAndSave(QCustomPlot* chart);
 

@@ -28,24 +28,24 @@ class QWidget;
 
 namespace morvane {
 
+class AovOptionsDialog;
 class FieldChart;
 class GridTableModel;
 class LightCurveImage;
+class MorvaneAboutBox;
 class MorvaneDialogs;
+class OptionsDialog;
 class PeriodPage;
-class TAboutBox;
-class TAoVForm;
-class TKom;
-class TOptionsForm;
-class TRemSporForm;
+class ProgressBox;
+class RemoveSporadicDialog;
 
-class TMainForm : public QMainWindow {
+class MorvaneWindow : public QMainWindow {
   Q_OBJECT
 
  public:
   // `folders`: the DBE and VARIABLES folders (created when missing).
-  TMainForm(MorvaneDialogs* dialogs, const MorvaneFolders& folders, QWidget* parent = nullptr);
-  ~TMainForm() override;
+  MorvaneWindow(MorvaneDialogs* dialogs, const MorvaneFolders& folders, QWidget* parent = nullptr);
+  ~MorvaneWindow() override;
 
   // What "Exit" calls to end the program (default: close the window).
   std::function<void()> quitApplication;
@@ -65,29 +65,7 @@ class TMainForm : public QMainWindow {
   int SelectedRow() const { return selectedRow_; }
   int LastMouseY() const { return lastMouseY_; }
   GridTableModel* GridModel() const { return gridModel_; }
-
-  // The forms created with the window.
-  TOptionsForm* OptionsForm = nullptr;
-  TAboutBox* AboutBox = nullptr;
-  TRemSporForm* RemSporForm = nullptr;
-  TKom* Kom = nullptr;
-  TAoVForm* AoVForm = nullptr;
-
-  // Controls, named as the form has always named them.
-  QTabWidget* PageControl = nullptr;
-  QWidget *TabSheet1 = nullptr, *TabSheet2 = nullptr, *TabSheet3 = nullptr;
-  PeriodPage* TabSheet4 = nullptr;  // "Period"
-  QTableView* Grid = nullptr;
-  QGroupBox* GroupBox1 = nullptr;
-  LightCurveImage* Image1 = nullptr;
-  FieldChart* RChart1 = nullptr;
-  FieldChart* RChart2 = nullptr;
-  QMenu *File1 = nullptr, *Data1 = nullptr, *Special1 = nullptr, *PopupMenu1 = nullptr, *ImagePopMenu = nullptr;
-  QAction *Opendatabase1, *Savedatabase1, *PrintDVSM1, *DataGrid1, *Exit1;
-  QAction *Add1, *Removesporadicobjects1, *Redrawgrid1, *AoF1, *Options1, *Exportaspht1, *exportmulticolor1;
-  QAction* About1;
-  QAction *PrintLCtofile1, *Removecell1, *Removestarfomdatabase1;
-  QAction *Removeupperpoints1, *Removelowerpoints1;
+  const std::vector<StarPeriod>& StarPeriods() const { return starPeriods_; }
 
   // The steps the commands are made of.
   void ResetViews();
@@ -102,32 +80,32 @@ class TMainForm : public QMainWindow {
   void ReloadPeriodResults();
   // Shows the selected star on the "Period" page.
   void UpdatePeriodPage();
-  const std::vector<StarPeriod>& StarPeriods() const { return starPeriods_; }
   // Loads `path` and shows it (what "Load database" does after its dialog).
   bool LoadAndShowDatabase(const QString& path);
 
  public slots:
-  void Opendatabase1Click();
-  void Savedatabase1Click();
-  void PrintDVSM1Click();
-  void DataGrid1Click();
-  void Exit1Click();
-  void Add1Click();
-  void Removesporadicobjects1Click();
-  void Redrawgrid1Click();
-  void AoF1Click();
-  void Options1Click();
-  void Exportaspht1Click();
-  void exportmulticolor1Click();
-  void About1Click();
-  void PrintLCtofile1Click();
-  void Removestarfomdatabase1Click();
-  void Removeupperpoints1Click();
-  void Removelowerpoints1Click();
-  void GridSelectCell(int column, int row);
-  void Image1MouseMove(int x, int y);
-  void RChart1MouseMoveInChart(double x, double y);
-  void RChart2MouseMoveInChart(double x, double y);
+  void onLoadDatabaseTriggered();
+  void onSaveDatabaseTriggered();
+  void onExportStarListTriggered();
+  void onRefreshRegistryTriggered();
+  void onExitTriggered();
+  void onAddObservationsTriggered();
+  void onRemoveSporadicTriggered();
+  void onRedrawTriggered();
+  void onAovTriggered();
+  void onOptionsTriggered();
+  void onExportAsPhtTriggered();
+  void onExportMulticolorTriggered();
+  void onAboutTriggered();
+  void onSaveLightCurveTriggered();
+  void onRemoveStarTriggered();
+  void onRemoveAboveTriggered();
+  void onRemoveBelowTriggered();
+  // `row` is the grid's row (0: the header row), `column` its column.
+  void onGridCellSelected(int column, int row);
+  void onLightCurveMouseMoved(int x, int y);
+  void onFieldMapMouseMoved(double x, double y);
+  void onVariabilityDiagramMouseMoved(double x, double y);
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -136,11 +114,59 @@ class TMainForm : public QMainWindow {
   class WindowSink;
   void BuildMenus();
   void BuildPages();
+  void BuildDataGridPage();
+  void BuildChartPages();
   void BuildStatusBar();
   void SetPanel(int panel, const QString& text);
+  // The commands that need a loaded database, on or off together.
+  void EnableDatabaseCommands(bool enabled);
   void RemovePoints(bool above);
   void ForgetSelectedStar();
   void RedrawAll();
+
+  // The dialogs, created with the window.
+  OptionsDialog* optionsDialog_ = nullptr;
+  MorvaneAboutBox* aboutBox_ = nullptr;
+  RemoveSporadicDialog* removeSporadicDialog_ = nullptr;
+  ProgressBox* progressBox_ = nullptr;
+  AovOptionsDialog* aovOptionsDialog_ = nullptr;
+
+  // The pages and what they show.
+  QTabWidget* pages_ = nullptr;
+  QWidget* dataGridPage_ = nullptr;
+  QWidget* fieldMapPage_ = nullptr;
+  QWidget* variabilityPage_ = nullptr;
+  PeriodPage* periodPage_ = nullptr;
+  QTableView* grid_ = nullptr;
+  QGroupBox* lightCurveBox_ = nullptr;  // its title is the light curve's caption
+  LightCurveImage* lightCurveImage_ = nullptr;
+  FieldChart* fieldMap_ = nullptr;
+  FieldChart* variabilityDiagram_ = nullptr;
+
+  // Menus and their commands; each command runs the slot of its role.
+  QMenu* fileMenu_ = nullptr;
+  QMenu* dataMenu_ = nullptr;
+  QMenu* specialMenu_ = nullptr;
+  QMenu* gridPopupMenu_ = nullptr;
+  QMenu* lightCurvePopupMenu_ = nullptr;
+  QAction* loadDatabaseAction_ = nullptr;
+  QAction* saveDatabaseAction_ = nullptr;
+  QAction* exportStarListAction_ = nullptr;
+  QAction* refreshRegistryAction_ = nullptr;
+  QAction* exitAction_ = nullptr;
+  QAction* addObservationsAction_ = nullptr;
+  QAction* removeSporadicAction_ = nullptr;
+  QAction* redrawAction_ = nullptr;
+  QAction* aovAction_ = nullptr;
+  QAction* optionsAction_ = nullptr;
+  QAction* exportAsPhtAction_ = nullptr;
+  QAction* exportMulticolorAction_ = nullptr;
+  QAction* aboutAction_ = nullptr;
+  QAction* saveLightCurveAction_ = nullptr;
+  QAction* removeCellAction_ = nullptr;
+  QAction* removeStarAction_ = nullptr;
+  QAction* removeAboveAction_ = nullptr;
+  QAction* removeBelowAction_ = nullptr;
 
   MorvaneDialogs* dialogs_;
   MorvaneFolders folders_;

@@ -1,4 +1,4 @@
-#include "main_form.h"
+#include "morvane_window.h"
 
 #include <QAction>
 #include <QApplication>
@@ -27,7 +27,11 @@
 #include "grid_view.h"
 #include "light_curve_image.h"
 #include "morvane_dialogs.h"
-#include "morvane_forms.h"
+#include "morvane_about_box.h"
+#include "options_dialog.h"
+#include "progress_box.h"
+#include "remove_sporadic_dialog.h"
+#include "aov_options_dialog.h"
 #include "number_edit.h"
 #include "period_page.h"
 
@@ -57,36 +61,36 @@ void CentreOnScreen(QWidget* widget) {
 }  // namespace
 
 // What the core tells the user, shown with the window's widgets.
-class TMainForm::WindowSink : public DatabaseSink {
+class MorvaneWindow::WindowSink : public DatabaseSink {
  public:
-  explicit WindowSink(TMainForm& form) : form_(form) {}
+  explicit WindowSink(MorvaneWindow& window) : window_(window) {}
   void ShowMessage(const std::string& caption, const std::string& text) override {
-    form_.dialogs_->ShowMessage(&form_, ToQt(caption), ToQt(text));
+    window_.dialogs_->ShowMessage(&window_, ToQt(caption), ToQt(text));
   }
-  void SetStatusText(int panel, const std::string& text) override { form_.SetPanel(panel, ToQt(text)); }
+  void SetStatusText(int panel, const std::string& text) override { window_.SetPanel(panel, ToQt(text)); }
   void ShowProgressBox(bool visible) override {
     if (visible) {
-      form_.Kom->adjustSize();
-      CentreOnScreen(form_.Kom);
-      form_.Kom->show();
-      form_.Kom->raise();
+      window_.progressBox_->adjustSize();
+      CentreOnScreen(window_.progressBox_);
+      window_.progressBox_->show();
+      window_.progressBox_->raise();
     } else {
-      form_.Kom->hide();
+      window_.progressBox_->hide();
     }
   }
-  void SetProgress(int percent) override { form_.Kom->CGauge1->setValue(percent); }
-  void SetProgressText(const std::string& text) override { form_.Kom->StaticText1->setText(ToQt(text)); }
+  void SetProgress(int percent) override { window_.progressBox_->SetProgress(percent); }
+  void SetProgressText(const std::string& text) override { window_.progressBox_->SetText(ToQt(text)); }
   void SetApplicationTitle(const std::string& title) override {
-    form_.applicationTitle_ = ToQt(title);
-    form_.setWindowIconText(form_.applicationTitle_);
+    window_.applicationTitle_ = ToQt(title);
+    window_.setWindowIconText(window_.applicationTitle_);
   }
-  bool CancelRequested() override { return form_.cancelRequested_; }
+  bool CancelRequested() override { return window_.cancelRequested_; }
 
  private:
-  TMainForm& form_;
+  MorvaneWindow& window_;
 };
 
-TMainForm::TMainForm(MorvaneDialogs* dialogs, const MorvaneFolders& folders, QWidget* parent)
+MorvaneWindow::MorvaneWindow(MorvaneDialogs* dialogs, const MorvaneFolders& folders, QWidget* parent)
     : QMainWindow(parent), dialogs_(dialogs), folders_(folders), sink_(std::make_unique<WindowSink>(*this)) {
   setObjectName("MainForm");
   setWindowTitle("Morvane");
@@ -96,12 +100,12 @@ TMainForm::TMainForm(MorvaneDialogs* dialogs, const MorvaneFolders& folders, QWi
   // The client area (pages and status bar) is 792 x 537 pixels; fixed size.
   setFixedSize(792, 537 + menuBar()->sizeHint().height());
 
-  OptionsForm = new TOptionsForm(this);
-  AboutBox = new TAboutBox(this);
-  RemSporForm = new TRemSporForm(this);
-  Kom = new TKom(this);
-  AoVForm = new TAoVForm(this);
-  connect(Kom, &TKom::cancelRequested, this, [this] { cancelRequested_ = true; });
+  optionsDialog_ = new OptionsDialog(this);
+  aboutBox_ = new MorvaneAboutBox(this);
+  removeSporadicDialog_ = new RemoveSporadicDialog(this);
+  progressBox_ = new ProgressBox(this);
+  aovOptionsDialog_ = new AovOptionsDialog(this);
+  connect(progressBox_, &ProgressBox::cancelRequested, this, [this] { cancelRequested_ = true; });
 
   ResetViews();
   settings_ = DatabaseSettings();
@@ -109,12 +113,12 @@ TMainForm::TMainForm(MorvaneDialogs* dialogs, const MorvaneFolders& folders, QWi
   RefreshRegistry();
 }
 
-TMainForm::~TMainForm() = default;
+MorvaneWindow::~MorvaneWindow() = default;
 
 // ---------------------------------------------------------------- building
 
-void TMainForm::BuildMenus() {
-  auto action = [this](QMenu* menu, const char* name, const QString& text, void (TMainForm::*slot)(),
+void MorvaneWindow::BuildMenus() {
+  auto action = [this](QMenu* menu, const char* name, const QString& text, void (MorvaneWindow::*slot)(),
                        Qt::Key key = Qt::Key_unknown) {
     QAction* a = menu->addAction(text);
     a->setObjectName(name);
@@ -122,62 +126,82 @@ void TMainForm::BuildMenus() {
     if (slot) connect(a, &QAction::triggered, this, slot);
     return a;
   };
-  File1 = menuBar()->addMenu("&File");
-  File1->setObjectName("File1");
-  Opendatabase1 = action(File1, "Opendatabase1", "Load database", &TMainForm::Opendatabase1Click, Qt::Key_L);
-  Savedatabase1 = action(File1, "Savedatabase1", "Save", &TMainForm::Savedatabase1Click, Qt::Key_S);
-  File1->addSeparator();
-  PrintDVSM1 = action(File1, "PrintDVSM1", "Export List of stars", &TMainForm::PrintDVSM1Click, Qt::Key_E);
-  DataGrid1 = action(File1, "DataGrid1", "Refresh Registry..", &TMainForm::DataGrid1Click);
-  File1->addSeparator();
-  Exit1 = action(File1, "Exit1", "Exit", &TMainForm::Exit1Click);
+  fileMenu_ = menuBar()->addMenu("&File");
+  fileMenu_->setObjectName("File1");
+  loadDatabaseAction_ =
+      action(fileMenu_, "Opendatabase1", "Load database", &MorvaneWindow::onLoadDatabaseTriggered, Qt::Key_L);
+  saveDatabaseAction_ =
+      action(fileMenu_, "Savedatabase1", "Save", &MorvaneWindow::onSaveDatabaseTriggered, Qt::Key_S);
+  fileMenu_->addSeparator();
+  exportStarListAction_ = action(fileMenu_, "PrintDVSM1", "Export List of stars",
+                                 &MorvaneWindow::onExportStarListTriggered, Qt::Key_E);
+  refreshRegistryAction_ =
+      action(fileMenu_, "DataGrid1", "Refresh Registry..", &MorvaneWindow::onRefreshRegistryTriggered);
+  fileMenu_->addSeparator();
+  exitAction_ = action(fileMenu_, "Exit1", "Exit", &MorvaneWindow::onExitTriggered);
 
-  Data1 = menuBar()->addMenu("&Data");
-  Data1->setObjectName("Data1");
-  Add1 = action(Data1, "Add1", "Add observations", &TMainForm::Add1Click, Qt::Key_A);
-  Data1->addSeparator();
-  Removesporadicobjects1 = action(Data1, "Removesporadicobjects1", "Remove sporadic...",
-                                  &TMainForm::Removesporadicobjects1Click, Qt::Key_R);
-  Redrawgrid1 = action(Data1, "Redrawgrid1", "Redraw", &TMainForm::Redrawgrid1Click, Qt::Key_D);
-  AoF1 = action(Data1, "AoF1", "AoV (ANOVA)", &TMainForm::AoF1Click, Qt::Key_V);
-  Data1->addSeparator();
-  Options1 = action(Data1, "Options1", "Options...", &TMainForm::Options1Click, Qt::Key_O);
-  Data1->addSeparator();
-  Special1 = Data1->addMenu("Special");
-  Special1->setObjectName("Special1");
-  Exportaspht1 = action(Special1, "Exportaspht1", "Export as pht", &TMainForm::Exportaspht1Click);
-  exportmulticolor1 = action(Special1, "exportmulticolor1", "export multicolor", &TMainForm::exportmulticolor1Click);
+  dataMenu_ = menuBar()->addMenu("&Data");
+  dataMenu_->setObjectName("Data1");
+  addObservationsAction_ =
+      action(dataMenu_, "Add1", "Add observations", &MorvaneWindow::onAddObservationsTriggered, Qt::Key_A);
+  dataMenu_->addSeparator();
+  removeSporadicAction_ = action(dataMenu_, "Removesporadicobjects1", "Remove sporadic...",
+                                 &MorvaneWindow::onRemoveSporadicTriggered, Qt::Key_R);
+  redrawAction_ = action(dataMenu_, "Redrawgrid1", "Redraw", &MorvaneWindow::onRedrawTriggered, Qt::Key_D);
+  aovAction_ = action(dataMenu_, "AoF1", "AoV (ANOVA)", &MorvaneWindow::onAovTriggered, Qt::Key_V);
+  dataMenu_->addSeparator();
+  optionsAction_ = action(dataMenu_, "Options1", "Options...", &MorvaneWindow::onOptionsTriggered, Qt::Key_O);
+  dataMenu_->addSeparator();
+  specialMenu_ = dataMenu_->addMenu("Special");
+  specialMenu_->setObjectName("Special1");
+  exportAsPhtAction_ = action(specialMenu_, "Exportaspht1", "Export as pht", &MorvaneWindow::onExportAsPhtTriggered);
+  exportMulticolorAction_ =
+      action(specialMenu_, "exportmulticolor1", "export multicolor", &MorvaneWindow::onExportMulticolorTriggered);
 
-  About1 = menuBar()->addAction("About...");
-  About1->setObjectName("About1");
-  connect(About1, &QAction::triggered, this, &TMainForm::About1Click);
+  aboutAction_ = menuBar()->addAction("About...");
+  aboutAction_->setObjectName("About1");
+  connect(aboutAction_, &QAction::triggered, this, &MorvaneWindow::onAboutTriggered);
 
-  PopupMenu1 = new QMenu(this);
-  PopupMenu1->setObjectName("PopupMenu1");
-  PrintLCtofile1 = action(PopupMenu1, "PrintLCtofile1", "Save light curve", &TMainForm::PrintLCtofile1Click);
-  PopupMenu1->addSeparator();
-  Removecell1 = action(PopupMenu1, "Removecell1", "Remove cell", nullptr);
-  Removecell1->setEnabled(false);
-  Removestarfomdatabase1 = action(PopupMenu1, "Removestarfomdatabase1", "Remove star",
-                                  &TMainForm::Removestarfomdatabase1Click);
+  gridPopupMenu_ = new QMenu(this);
+  gridPopupMenu_->setObjectName("PopupMenu1");
+  saveLightCurveAction_ =
+      action(gridPopupMenu_, "PrintLCtofile1", "Save light curve", &MorvaneWindow::onSaveLightCurveTriggered);
+  gridPopupMenu_->addSeparator();
+  removeCellAction_ = action(gridPopupMenu_, "Removecell1", "Remove cell", nullptr);
+  removeCellAction_->setEnabled(false);
+  removeStarAction_ =
+      action(gridPopupMenu_, "Removestarfomdatabase1", "Remove star", &MorvaneWindow::onRemoveStarTriggered);
 
-  ImagePopMenu = new QMenu(this);
-  ImagePopMenu->setObjectName("ImagePopMenu");
-  Removeupperpoints1 = action(ImagePopMenu, "Removeupperpoints1", "Remove above", &TMainForm::Removeupperpoints1Click);
-  Removelowerpoints1 = action(ImagePopMenu, "Removelowerpoints1", "Remove below", &TMainForm::Removelowerpoints1Click);
+  lightCurvePopupMenu_ = new QMenu(this);
+  lightCurvePopupMenu_->setObjectName("ImagePopMenu");
+  removeAboveAction_ =
+      action(lightCurvePopupMenu_, "Removeupperpoints1", "Remove above", &MorvaneWindow::onRemoveAboveTriggered);
+  removeBelowAction_ =
+      action(lightCurvePopupMenu_, "Removelowerpoints1", "Remove below", &MorvaneWindow::onRemoveBelowTriggered);
 }
 
-void TMainForm::BuildPages() {
-  PageControl = new QTabWidget;
-  PageControl->setObjectName("PageControl");
+void MorvaneWindow::BuildPages() {
+  pages_ = new QTabWidget;
+  pages_->setObjectName("PageControl");
+  BuildDataGridPage();
+  BuildChartPages();
+  periodPage_ = new PeriodPage(dialogs_);
+  periodPage_->setObjectName("TabSheet4");
+  pages_->addTab(periodPage_, "Period");
+  connect(pages_, &QTabWidget::currentChanged, this, [this](int index) {
+    if (pages_->widget(index) == periodPage_) UpdatePeriodPage();
+  });
+  setCentralWidget(pages_);
+}
 
-  // "Data Grid": the grid above the light curve.
-  TabSheet1 = new QWidget;
-  TabSheet1->setObjectName("TabSheet1");
+// "Data Grid": the grid above the light curve.
+void MorvaneWindow::BuildDataGridPage() {
+  dataGridPage_ = new QWidget;
+  dataGridPage_->setObjectName("TabSheet1");
   gridModel_ = new GridTableModel(this);
   auto* grid = new GridView;
-  Grid = grid;
-  Grid->setObjectName("Grid");
+  grid_ = grid;
+  grid_->setObjectName("Grid");
   QFont gridFont("Arial");
   gridFont.setPixelSize(11);
   // The main view and its fixed first column look alike.
@@ -195,54 +219,58 @@ void TMainForm::BuildPages() {
     view->setWordWrap(false);
     view->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(view, &QWidget::customContextMenuRequested, this,
-            [this, view](const QPoint& pos) { PopupMenu1->popup(view->viewport()->mapToGlobal(pos)); });
+            [this, view](const QPoint& pos) { gridPopupMenu_->popup(view->viewport()->mapToGlobal(pos)); });
   }
-  Grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-  Grid->verticalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-  Grid->setModel(gridModel_);
-  connect(Grid->selectionModel(), &QItemSelectionModel::currentChanged, this,
+  grid_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+  grid_->verticalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+  grid_->setModel(gridModel_);
+  connect(grid_->selectionModel(), &QItemSelectionModel::currentChanged, this,
           [this](const QModelIndex& current) {
-            if (current.isValid()) GridSelectCell(current.column(), current.row() + 1);
+            if (current.isValid()) onGridCellSelected(current.column(), current.row() + 1);
           });
 
-  GroupBox1 = new QGroupBox;
-  GroupBox1->setObjectName("GroupBox1");
-  GroupBox1->setFixedHeight(112);
+  lightCurveBox_ = new QGroupBox;
+  lightCurveBox_->setObjectName("GroupBox1");
+  lightCurveBox_->setFixedHeight(112);
   auto* panel = new QFrame;
   panel->setObjectName("Panel1");
   panel->setFrameShape(QFrame::Panel);
   panel->setFrameShadow(QFrame::Sunken);
-  Image1 = new LightCurveImage;
-  Image1->setObjectName("Image1");
-  Image1->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(Image1, &QWidget::customContextMenuRequested, this,
-          [this](const QPoint& pos) { ImagePopMenu->popup(Image1->mapToGlobal(pos)); });
-  connect(Image1, &LightCurveImage::mouseMoved, this, &TMainForm::Image1MouseMove);
+  lightCurveImage_ = new LightCurveImage;
+  lightCurveImage_->setObjectName("Image1");
+  lightCurveImage_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(lightCurveImage_, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& pos) { lightCurvePopupMenu_->popup(lightCurveImage_->mapToGlobal(pos)); });
+  connect(lightCurveImage_, &LightCurveImage::mouseMoved, this, &MorvaneWindow::onLightCurveMouseMoved);
   auto* panelLayout = new QVBoxLayout(panel);
   panelLayout->setContentsMargins(1, 1, 1, 1);
-  panelLayout->addWidget(Image1);
-  auto* groupLayout = new QVBoxLayout(GroupBox1);
+  panelLayout->addWidget(lightCurveImage_);
+  auto* groupLayout = new QVBoxLayout(lightCurveBox_);
   groupLayout->setContentsMargins(4, 2, 4, 4);
   groupLayout->addWidget(panel);
-  auto* page1 = new QVBoxLayout(TabSheet1);
+  auto* page1 = new QVBoxLayout(dataGridPage_);
   page1->setContentsMargins(0, 0, 0, 0);
   page1->setSpacing(0);
-  page1->addWidget(Grid, 1);
-  page1->addWidget(GroupBox1);
-  PageControl->addTab(TabSheet1, "Data Grid");
+  page1->addWidget(grid_, 1);
+  page1->addWidget(lightCurveBox_);
+  pages_->addTab(dataGridPage_, "Data Grid");
+}
 
-  // "Field Map" and "Variability Diagram".
-  TabSheet2 = new QWidget;
-  TabSheet2->setObjectName("TabSheet2");
-  RChart1 = new FieldChart("RA [h]", "Dec [deg]", 2, -1);
-  RChart1->setObjectName("RChart1");
-  connect(RChart1, &FieldChart::mouseMoveInChart, this, &TMainForm::RChart1MouseMoveInChart);
-  TabSheet3 = new QWidget;
-  TabSheet3->setObjectName("TabSheet3");
-  RChart2 = new FieldChart("Mean Mag [mag]", "Sigma Mag [mag]", 2, 2);
-  RChart2->setObjectName("RChart2");
-  connect(RChart2, &FieldChart::mouseMoveInChart, this, &TMainForm::RChart2MouseMoveInChart);
-  for (auto [page, chart] : {std::pair{TabSheet2, RChart1}, std::pair{TabSheet3, RChart2}}) {
+// "Field Map" and "Variability Diagram": a chart each in a raised frame.
+void MorvaneWindow::BuildChartPages() {
+  fieldMapPage_ = new QWidget;
+  fieldMapPage_->setObjectName("TabSheet2");
+  fieldMap_ = new FieldChart("RA [h]", "Dec [deg]", 2, -1);
+  fieldMap_->setObjectName("RChart1");
+  connect(fieldMap_, &FieldChart::mouseMoveInChart, this, &MorvaneWindow::onFieldMapMouseMoved);
+  variabilityPage_ = new QWidget;
+  variabilityPage_->setObjectName("TabSheet3");
+  variabilityDiagram_ = new FieldChart("Mean Mag [mag]", "Sigma Mag [mag]", 2, 2);
+  variabilityDiagram_->setObjectName("RChart2");
+  connect(variabilityDiagram_, &FieldChart::mouseMoveInChart, this,
+          &MorvaneWindow::onVariabilityDiagramMouseMoved);
+  for (auto [page, chart] :
+       {std::pair{fieldMapPage_, fieldMap_}, std::pair{variabilityPage_, variabilityDiagram_}}) {
     auto* raised = new QFrame;
     raised->setFrameShape(QFrame::Panel);
     raised->setFrameShadow(QFrame::Raised);
@@ -253,20 +281,13 @@ void TMainForm::BuildPages() {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(raised);
   }
-  RChart1->ShowPicture(EmptyFieldMap());
-  RChart2->ShowPicture(EmptyVariabilityDiagram());
-  PageControl->addTab(TabSheet2, "Field Map");
-  PageControl->addTab(TabSheet3, "Variability Diagram");
-  TabSheet4 = new PeriodPage(dialogs_);
-  TabSheet4->setObjectName("TabSheet4");
-  PageControl->addTab(TabSheet4, "Period");
-  connect(PageControl, &QTabWidget::currentChanged, this, [this](int index) {
-    if (PageControl->widget(index) == TabSheet4) UpdatePeriodPage();
-  });
-  setCentralWidget(PageControl);
+  fieldMap_->ShowPicture(EmptyFieldMap());
+  variabilityDiagram_->ShowPicture(EmptyVariabilityDiagram());
+  pages_->addTab(fieldMapPage_, "Field Map");
+  pages_->addTab(variabilityPage_, "Variability Diagram");
 }
 
-void TMainForm::BuildStatusBar() {
+void MorvaneWindow::BuildStatusBar() {
   QStatusBar* bar = statusBar();
   bar->setObjectName("StatusBar1");
   bar->setSizeGripEnabled(false);
@@ -288,69 +309,74 @@ void TMainForm::BuildStatusBar() {
   }
 }
 
-void TMainForm::SetPanel(int panel, const QString& text) {
+void MorvaneWindow::SetPanel(int panel, const QString& text) {
   if (panel >= 1 && panel <= 6) panels_[panel - 1]->setText(text);
 }
 
-QString TMainForm::PanelText(int panel) const {
+QString MorvaneWindow::PanelText(int panel) const {
   return panel >= 1 && panel <= 6 ? panels_[panel - 1]->text() : QString();
 }
 
 // ---------------------------------------------------------------- views
 
-void TMainForm::ResetViews() {
-  for (QAction* a : {PrintDVSM1, AoF1, Savedatabase1, Removesporadicobjects1, Redrawgrid1}) a->setEnabled(false);
+void MorvaneWindow::EnableDatabaseCommands(bool enabled) {
+  for (QAction* a : {exportStarListAction_, aovAction_, saveDatabaseAction_, removeSporadicAction_, redrawAction_})
+    a->setEnabled(enabled);
+}
+
+void MorvaneWindow::ResetViews() {
+  EnableDatabaseCommands(false);
   for (int panel = 1; panel <= 5; ++panel) SetPanel(panel, {});
   databaseShown_ = false;
-  Image1->Clear();
-  PageControl->setCurrentIndex(0);
-  for (int page = 0; page < PageControl->count(); ++page) PageControl->widget(page)->setEnabled(false);
+  lightCurveImage_->Clear();
+  pages_->setCurrentIndex(0);
+  for (int page = 0; page < pages_->count(); ++page) pages_->widget(page)->setEnabled(false);
 }
 
-void TMainForm::EnableDatabaseViews() {
-  for (QAction* a : {PrintDVSM1, AoF1, Savedatabase1, Removesporadicobjects1, Redrawgrid1}) a->setEnabled(true);
-  Grid->setVisible(true);
+void MorvaneWindow::EnableDatabaseViews() {
+  EnableDatabaseCommands(true);
+  grid_->setVisible(true);
   databaseShown_ = true;
-  for (int page = 0; page < PageControl->count(); ++page) PageControl->widget(page)->setEnabled(true);
+  for (int page = 0; page < pages_->count(); ++page) pages_->widget(page)->setEnabled(true);
 }
 
-void TMainForm::AnalyseStars() {
+void MorvaneWindow::AnalyseStars() {
   WaitCursor wait;
   stats_ = morvane::AnalyseStars(db_, settings_.minDataPoints, *sink_);
 }
 
-void TMainForm::DrawGrid() {
+void MorvaneWindow::DrawGrid() {
   WaitCursor wait;
-  Grid->setVisible(true);
+  grid_->setVisible(true);
   gridModel_->SetGrid(std::make_unique<DatabaseGridModel>(db_, settings_, *sink_));
   starPeriods_ = MatchPeriodResults(db_, settings_.minDataPoints, periodRows_);
   gridModel_->SetPeriods(starPeriods_);
-  Grid->horizontalHeader()->resizeSection(0, 128);
+  grid_->horizontalHeader()->resizeSection(0, 128);
 }
 
-void TMainForm::RedrawGridRow() { gridModel_->RefreshRow(selectedRow_); }
+void MorvaneWindow::RedrawGridRow() { gridModel_->RefreshRow(selectedRow_); }
 
-void TMainForm::DrawFieldMap() {
+void MorvaneWindow::DrawFieldMap() {
   WaitCursor wait;
-  RChart1->ShowPicture(BuildFieldMap(db_, settings_.minDataPoints, stats_));
+  fieldMap_->ShowPicture(BuildFieldMap(db_, settings_.minDataPoints, stats_));
 }
 
-void TMainForm::DrawVariabilityDiagram() {
+void MorvaneWindow::DrawVariabilityDiagram() {
   WaitCursor wait;
-  RChart2->ShowPicture(BuildVariabilityDiagram(db_, settings_.minDataPoints, settings_.magnitudeOffset));
+  variabilityDiagram_->ShowPicture(BuildVariabilityDiagram(db_, settings_.minDataPoints, settings_.magnitudeOffset));
 }
 
-void TMainForm::RedrawAll() {
+void MorvaneWindow::RedrawAll() {
   AnalyseStars();
   DrawGrid();
   DrawFieldMap();
   DrawVariabilityDiagram();
   // The period page shows the database as it is now, or nothing.
-  if (PageControl->currentWidget() == TabSheet4) UpdatePeriodPage();
-  else TabSheet4->Clear();
+  if (pages_->currentWidget() == periodPage_) UpdatePeriodPage();
+  else periodPage_->Clear();
 }
 
-void TMainForm::ReloadPeriodResults() {
+void MorvaneWindow::ReloadPeriodResults() {
   periodRows_.clear();
   if (!IsSafeFieldName(db_.fieldName)) return;
   const auto path = AovResultsPath(AovFieldFolder(folders_.variablesFolder, db_.fieldName));
@@ -358,84 +384,84 @@ void TMainForm::ReloadPeriodResults() {
   if (ReadAovResults(path, rows) == AovResultsStatus::kOk) periodRows_ = std::move(rows);
 }
 
-void TMainForm::UpdatePeriodPage() {
+void MorvaneWindow::UpdatePeriodPage() {
   const int32_t star = lightCurve_ ? lightCurve_->star : -1;
   if (!databaseShown_ || star < 0 || star >= db_.StarCount()) {
-    TabSheet4->Clear();
+    periodPage_->Clear();
     return;
   }
   WaitCursor wait;
   const StarPeriod result = static_cast<size_t>(star) < starPeriods_.size() ? starPeriods_[star] : StarPeriod();
-  AovOptions options = AoVForm->ReadOptions(nullptr).value_or(AovOptions());
+  AovOptions options = aovOptionsDialog_->ReadOptions(nullptr).value_or(AovOptions());
   if (!(options.minPeriod > 0) || !(options.maxPeriod > 0) || !(options.accuracy > 0) || options.harmonics < 1)
     options = AovOptions();
-  TabSheet4->ShowStar(db_, settings_, star, result, options);
+  periodPage_->ShowStar(db_, settings_, star, result, options);
 }
 
-void TMainForm::RefreshRegistry() { registry_ = morvane::RefreshRegistry(folders_.dbeFolder); }
+void MorvaneWindow::RefreshRegistry() { registry_ = morvane::RefreshRegistry(folders_.dbeFolder); }
 
-void TMainForm::GridSelectCell(int column, int row) {
+void MorvaneWindow::onGridCellSelected(int column, int row) {
   selectedColumn_ = column;
   selectedRow_ = row;
-  Image1->Clear();
-  std::optional<LightCurve> curve = BuildLightCurve(db_, row, Image1->width(), Image1->height());
+  lightCurveImage_->Clear();
+  std::optional<LightCurve> curve = BuildLightCurve(db_, row, lightCurveImage_->width(), lightCurveImage_->height());
   if (!curve) return;  // the picture stays white; caption and selected star stay
-  GroupBox1->setTitle(ToQt(curve->caption));
-  Image1->DrawPoints(*curve);
+  lightCurveBox_->setTitle(ToQt(curve->caption));
+  lightCurveImage_->DrawPoints(*curve);
   lightCurve_ = std::move(curve);
-  if (PageControl->currentWidget() == TabSheet4) UpdatePeriodPage();
+  if (pages_->currentWidget() == periodPage_) UpdatePeriodPage();
 }
 
-void TMainForm::Image1MouseMove(int x, int y) {
+void MorvaneWindow::onLightCurveMouseMoved(int x, int y) {
   lastMouseY_ = y;
   if (!lightCurve_) return;  // nothing to read before the first light curve
   SetPanel(5, ToQt(LightCurveReadout(lightCurve_->scale, x, y, settings_.magnitudeOffset)));
 }
 
-void TMainForm::RChart1MouseMoveInChart(double x, double y) { SetPanel(5, ToQt(FieldMapReadout(x, y))); }
+void MorvaneWindow::onFieldMapMouseMoved(double x, double y) { SetPanel(5, ToQt(FieldMapReadout(x, y))); }
 
-void TMainForm::RChart2MouseMoveInChart(double x, double y) { SetPanel(5, ToQt(VariabilityReadout(x, y))); }
+void MorvaneWindow::onVariabilityDiagramMouseMoved(double x, double y) { SetPanel(5, ToQt(VariabilityReadout(x, y))); }
 
 // ---------------------------------------------------------------- File menu
 
-bool TMainForm::LoadAndShowDatabase(const QString& path) {
+bool MorvaneWindow::LoadAndShowDatabase(const QString& path) {
   if (!LoadDatabase(path.toStdString(), db_, settings_, *sink_)) return false;
   databasePath_ = path;
   lightCurve_.reset();
-  OptionsForm->ShowLoadedValues(settings_.minDataPoints, settings_.magnitudeOffset);
+  optionsDialog_->ShowLoadedValues(settings_.minDataPoints, settings_.magnitudeOffset);
   ReloadPeriodResults();
   RedrawAll();
   setWindowTitle("Morvane - " + ToQt(db_.fieldName) + " - " + path);
   EnableDatabaseViews();
-  GridSelectCell(1, 1);
+  onGridCellSelected(1, 1);
   return true;
 }
 
-void TMainForm::Opendatabase1Click() {
+void MorvaneWindow::onLoadDatabaseTriggered() {
   const QString path = dialogs_->GetOpenFileName(this, "Load database", ToQt(folders_.dbeFolder.string()),
                                                  "DBE files (*.dbe *.DBE);;All files (*)");
   if (path.isEmpty()) return;
   LoadAndShowDatabase(path);
 }
 
-void TMainForm::Savedatabase1Click() {
+void MorvaneWindow::onSaveDatabaseTriggered() {
   if (!databaseShown_) return;
   SaveDatabase(databasePath_.toStdString(), db_, settings_, *sink_);
 }
 
-void TMainForm::PrintDVSM1Click() {
+void MorvaneWindow::onExportStarListTriggered() {
   if (!databaseShown_) return;
   ExportStarList(db_, settings_, folders_.variablesFolder, *sink_);
 }
 
-void TMainForm::DataGrid1Click() { RefreshRegistry(); }
+void MorvaneWindow::onRefreshRegistryTriggered() { RefreshRegistry(); }
 
-void TMainForm::Exit1Click() {
+void MorvaneWindow::onExitTriggered() {
   if (quitApplication) quitApplication();
   else close();
 }
 
-void TMainForm::closeEvent(QCloseEvent* event) {
+void MorvaneWindow::closeEvent(QCloseEvent* event) {
   // A background run ends first; its Cancel stops an AoV search early.
   if (busy_) {
     cancelRequested_ = true;
@@ -447,7 +473,7 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 
 // ---------------------------------------------------------------- Data menu
 
-void TMainForm::Add1Click() {
+void MorvaneWindow::onAddObservationsTriggered() {
   if (busy_) return;
   const QStringList files =
       dialogs_->GetOpenFileNames(this, "Open PHOT file(s)", ".", "PHOT files (*.PHT *.pht);;All files (*)");
@@ -461,16 +487,16 @@ void TMainForm::Add1Click() {
   lightCurve_.reset();
   periodRows_.clear();
   starPeriods_.clear();
-  TabSheet4->Clear();
-  GroupBox1->setTitle({});
-  RChart1->ShowPicture(EmptyFieldMap());
-  RChart2->ShowPicture(EmptyVariabilityDiagram());
+  periodPage_->Clear();
+  lightCurveBox_->setTitle({});
+  fieldMap_->ShowPicture(EmptyFieldMap());
+  variabilityDiagram_->ShowPicture(EmptyVariabilityDiagram());
 
   std::vector<std::filesystem::path> paths;
   for (const QString& f : files) paths.emplace_back(f.toStdString());
   WaitCursor wait;
-  Kom->SetCancellable(false);
-  Kom->CGauge1->setValue(0);
+  progressBox_->SetCancellable(false);
+  progressBox_->SetProgress(0);
   busy_ = true;
   struct AddOutcome {
     FieldRegistry registry;
@@ -487,11 +513,11 @@ void TMainForm::Add1Click() {
   settings_ = outcome.settings;
 }
 
-void TMainForm::Removesporadicobjects1Click() {
-  if (!databaseShown_ || dialogs_->ExecModal(*RemSporForm) != QDialog::Accepted) return;
-  const auto minCells = ParseLocaleInt(RemSporForm->RSEdit1->text());
+void MorvaneWindow::onRemoveSporadicTriggered() {
+  if (!databaseShown_ || dialogs_->ExecModal(*removeSporadicDialog_) != QDialog::Accepted) return;
+  const auto minCells = ParseLocaleInt(removeSporadicDialog_->MinObservationsText());
   if (!minCells) {
-    dialogs_->ShowMessage(this, "Morvane", NotAnIntegerMessage(RemSporForm->RSEdit1->text()));
+    dialogs_->ShowMessage(this, "Morvane", NotAnIntegerMessage(removeSporadicDialog_->MinObservationsText()));
     return;
   }
   {
@@ -502,14 +528,14 @@ void TMainForm::Removesporadicobjects1Click() {
   RedrawAll();
 }
 
-void TMainForm::Redrawgrid1Click() {
+void MorvaneWindow::onRedrawTriggered() {
   if (databaseShown_) RedrawAll();
 }
 
-void TMainForm::AoF1Click() {
-  if (!databaseShown_ || busy_ || dialogs_->ExecModal(*AoVForm) != QDialog::Accepted) return;
+void MorvaneWindow::onAovTriggered() {
+  if (!databaseShown_ || busy_ || dialogs_->ExecModal(*aovOptionsDialog_) != QDialog::Accepted) return;
   QString error;
-  std::optional<AovOptions> options = AoVForm->ReadOptions(&error);
+  std::optional<AovOptions> options = aovOptionsDialog_->ReadOptions(&error);
   if (!options) {
     dialogs_->ShowMessage(this, "Morvane", error);
     return;
@@ -520,7 +546,7 @@ void TMainForm::AoF1Click() {
     return;
   }
   cancelRequested_ = false;
-  Kom->SetCancellable(true);
+  progressBox_->SetCancellable(true);
   busy_ = true;
   struct AovOutcome {
     AovRunResult result;
@@ -543,8 +569,8 @@ void TMainForm::AoF1Click() {
     unsetCursor();
   }
   busy_ = false;
-  Kom->hide();
-  Kom->SetCancellable(false);
+  progressBox_->hide();
+  progressBox_->SetCancellable(false);
   // The search worked on a copy. A complete run's flags come back into the
   // shown database; after Cancel, the flags of the stars searched before
   // it, the others unchanged. Nothing is saved.
@@ -558,10 +584,10 @@ void TMainForm::AoF1Click() {
   RedrawAll();
 }
 
-void TMainForm::Options1Click() {
-  if (dialogs_->ExecModal(*OptionsForm) != QDialog::Accepted) return;
+void MorvaneWindow::onOptionsTriggered() {
+  if (dialogs_->ExecModal(*optionsDialog_) != QDialog::Accepted) return;
   QString error;
-  std::optional<DatabaseSettings> settings = OptionsForm->ReadSettings(&error);
+  std::optional<DatabaseSettings> settings = optionsDialog_->ReadSettings(&error);
   if (!settings) {
     dialogs_->ShowMessage(this, "Morvane", error);
     return;
@@ -570,9 +596,9 @@ void TMainForm::Options1Click() {
   if (databaseShown_) RedrawAll();
 }
 
-void TMainForm::Exportaspht1Click() { ExportPhtRows(db_, settings_, folders_.variablesFolder, *sink_); }
+void MorvaneWindow::onExportAsPhtTriggered() { ExportPhtRows(db_, settings_, folders_.variablesFolder, *sink_); }
 
-void TMainForm::exportmulticolor1Click() {
+void MorvaneWindow::onExportMulticolorTriggered() {
   if (const DatabaseGridModel* grid = gridModel_->Grid()) {
     ExportMulticolor(*grid, db_.fieldName, folders_.variablesFolder, *sink_);
   } else {
@@ -584,15 +610,15 @@ void TMainForm::exportmulticolor1Click() {
   }
 }
 
-void TMainForm::About1Click() { dialogs_->ExecModal(*AboutBox); }
+void MorvaneWindow::onAboutTriggered() { dialogs_->ExecModal(*aboutBox_); }
 
 // ---------------------------------------------------------------- popup menus
 
-void TMainForm::PrintLCtofile1Click() {
+void MorvaneWindow::onSaveLightCurveTriggered() {
   ExportLightCurveOfRow(db_, selectedRow_, settings_, folders_.variablesFolder, *sink_);
 }
 
-void TMainForm::Removestarfomdatabase1Click() {
+void MorvaneWindow::onRemoveStarTriggered() {
   for (int32_t k = 0; k < db_.StarCount(); ++k) {
     if (db_.stars[k].gridRow != selectedRow_) continue;
     if (!dialogs_->AskYesNo(this, kMessageCaption, "Do you really want to remove the star from the database?")) return;
@@ -603,13 +629,13 @@ void TMainForm::Removestarfomdatabase1Click() {
   }
 }
 
-void TMainForm::ForgetSelectedStar() {
+void MorvaneWindow::ForgetSelectedStar() {
   // The star indexes moved: the light curve's scale stays for the read-out,
   // but no point removal may act on the index it had.
   if (lightCurve_) lightCurve_->star = -1;
 }
 
-void TMainForm::RemovePoints(bool above) {
+void MorvaneWindow::RemovePoints(bool above) {
   if (!lightCurve_ || lightCurve_->star < 0 || lightCurve_->star >= db_.StarCount()) return;
   const float limit = LightCurveMagnitudeAt(lightCurve_->scale, lastMouseY_);
   RemoveStarPoints(db_, lightCurve_->star, limit, above ? PointSide::Above : PointSide::Below, *sink_);
@@ -617,11 +643,11 @@ void TMainForm::RemovePoints(bool above) {
   RedrawGridRow();
   DrawFieldMap();
   DrawVariabilityDiagram();
-  GridSelectCell(selectedColumn_, selectedRow_);
+  onGridCellSelected(selectedColumn_, selectedRow_);
 }
 
-void TMainForm::Removeupperpoints1Click() { RemovePoints(true); }
+void MorvaneWindow::onRemoveAboveTriggered() { RemovePoints(true); }
 
-void TMainForm::Removelowerpoints1Click() { RemovePoints(false); }
+void MorvaneWindow::onRemoveBelowTriggered() { RemovePoints(false); }
 
 }  // namespace morvane
