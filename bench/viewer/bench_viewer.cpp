@@ -19,7 +19,7 @@
 #include "pixel_operations.h"
 #include "fits_writer.h"
 #include "header_cards.h"
-#include "image_control.h"
+#include "image_view.h"
 #include "viewer_image.h"
 
 namespace {
@@ -151,7 +151,7 @@ BENCHMARK(BM_LoadRangeRenderFirstFile)->Unit(benchmark::kMillisecond)->UseRealTi
 void BM_PaintZoomed500(benchmark::State& state) {
   QImage bitmap(kSide, kSide, QImage::Format_RGB32);
   bitmap.fill(Qt::gray);
-  vantreel::TImageControl control;
+  vantreel::ImageView control;
   control.SetPicture(&bitmap);
   control.setFixedSize(kSide * 5, kSide * 5);
   QImage view(1024, 768, QImage::Format_RGB32);

@@ -1,7 +1,7 @@
 #include <QSettings>
 
 #include "display_control_dialog.h"
-#include "image_control.h"
+#include "image_view.h"
 #include "settings_store.h"
 #include "ui_test_support.h"
 
@@ -56,7 +56,7 @@ TEST_F(ViewerWindowTest, StoredValuesSetTheStartState) {
   EXPECT_EQ(f.Display().contrast, 0.5f);
   EXPECT_EQ(DisplayControlOf(f)->pos(), QPoint(300, 200));
   OpenFiles({file});
-  EXPECT_EQ(Child<vantreel::TImageControl>(f, "Blat")->size(), QSize(6, 4));  // shown at twice its size
+  EXPECT_EQ(Child<vantreel::ImageView>(f, "Blat")->size(), QSize(6, 4));  // shown at twice its size
   EXPECT_EQ(f.Image().pixels.front(), 20.0f);  // mirrored at load
   // negative: the largest value is the darkest
   EXPECT_LT(qGray(f.Bitmap().pixel(0, 1)), qGray(f.Bitmap().pixel(2, 1)));

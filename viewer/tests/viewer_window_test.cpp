@@ -14,7 +14,7 @@
 #include "display_control_dialog.h"
 #include "header_cards.h"
 #include "header_window.h"
-#include "image_control.h"
+#include "image_view.h"
 #include "ui_test_support.h"
 
 namespace vantreel_test {
@@ -244,13 +244,13 @@ TEST_F(ViewerWindowTest, ZoomAndReadOut) {
   f.onZoom200Triggered();
   EXPECT_TRUE(Action(f, "N2001")->isChecked());
   EXPECT_FALSE(Action(f, "N1001")->isChecked());
-  EXPECT_EQ(Child<vantreel::TImageControl>(f, "Blat")->size(), QSize(16, 12));
+  EXPECT_EQ(Child<vantreel::ImageView>(f, "Blat")->size(), QSize(16, 12));
   f.onPictureMouseMoved(1, 1);
   EXPECT_EQ(f.PanelText(0), "XY:(0,0) Val: 0.0000");
   f.onPictureMouseMoved(5, 3);
   EXPECT_EQ(f.PanelText(0), "XY:(2,1) Val: 100.0000");
   f.onZoom50Triggered();
-  EXPECT_EQ(Child<vantreel::TImageControl>(f, "Blat")->size(), QSize(4, 3));
+  EXPECT_EQ(Child<vantreel::ImageView>(f, "Blat")->size(), QSize(4, 3));
   f.onPictureMouseMoved(3, 2);
   EXPECT_EQ(f.PanelText(0), "XY:(6,4) Val: 380.0000");
   EXPECT_EQ(f.Display().mouseX, 6.0f);
@@ -259,7 +259,7 @@ TEST_F(ViewerWindowTest, ZoomAndReadOut) {
   EXPECT_TRUE(Action(f, "N51")->isChecked());
   f.onZoom25Triggered();
   EXPECT_FALSE(Action(f, "N51")->isChecked());  // 500% is one of the group like the others
-  EXPECT_EQ(Child<vantreel::TImageControl>(f, "Blat")->size(), QSize(2, 1));
+  EXPECT_EQ(Child<vantreel::ImageView>(f, "Blat")->size(), QSize(2, 1));
 }
 
 // The control paints the exposed part from the bitmap at image resolution:
@@ -270,7 +270,7 @@ TEST_F(ViewerWindowTest, PaintShowsBitmapPixelsAtZoom) {
   OpenFiles({MakeImage(folder, "a.fts", 20, 10)});
   f.onLinearScaleTriggered();
   f.onZoom300Triggered();
-  const QImage screen = Child<vantreel::TImageControl>(f, "Blat")->grab(QRect(0, 0, 60, 30)).toImage().convertToFormat(QImage::Format_RGB32);
+  const QImage screen = Child<vantreel::ImageView>(f, "Blat")->grab(QRect(0, 0, 60, 30)).toImage().convertToFormat(QImage::Format_RGB32);
   ASSERT_EQ(screen.size(), QSize(60, 30));
   int mismatches = 0;
   for (int y = 0; y < 30; ++y) {
@@ -280,7 +280,7 @@ TEST_F(ViewerWindowTest, PaintShowsBitmapPixelsAtZoom) {
   }
   EXPECT_EQ(mismatches, 0);
   // and a part away from the origin
-  const QImage part = Child<vantreel::TImageControl>(f, "Blat")->grab(QRect(31, 14, 9, 6)).toImage();
+  const QImage part = Child<vantreel::ImageView>(f, "Blat")->grab(QRect(31, 14, 9, 6)).toImage();
   EXPECT_EQ(qGray(part.pixel(0, 0)), qGray(f.Bitmap().pixel(10, 4)));
   EXPECT_EQ(qGray(part.pixel(8, 5)), qGray(f.Bitmap().pixel(13, 6)));
 }

@@ -28,7 +28,7 @@
 #include "fits_writer.h"
 #include "header_cards.h"
 #include "header_window.h"
-#include "image_control.h"
+#include "image_view.h"
 #include "requesters.h"
 #include "settings_store.h"
 #include "viewer_dialogs.h"
@@ -134,7 +134,7 @@ ViewerWindow::ViewerWindow(ViewerDialogs* dialogs, const QStringList& arguments,
   scrollArea_->setObjectName("ScrollBox1");
   scrollArea_->setWidgetResizable(false);
   scrollArea_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  picture_ = new TImageControl;
+  picture_ = new ImageView;
   picture_->setFixedSize(0, 0);
   picture_->SetPicture(&bitmap_);
   picture_->onMouseMove = [this](double x, double y) { onPictureMouseMoved(x, y); };

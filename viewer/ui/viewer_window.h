@@ -31,7 +31,7 @@ class NumberRequester;
 class KernelRequester;
 class SliceRequester;
 class PsfRequester;
-class TImageControl;
+class ImageView;
 class ViewerDialogs;
 
 class ViewerWindow : public QMainWindow {
@@ -151,7 +151,7 @@ class ViewerWindow : public QMainWindow {
   DisplayControlDialog* displayControl_ = nullptr;
   ViewerAboutBox* aboutBox_ = nullptr;
   QScrollArea* scrollArea_ = nullptr;
-  TImageControl* picture_ = nullptr;
+  ImageView* picture_ = nullptr;
   QTimer* commandLineTimer_ = nullptr;
 
   // Menus and their commands; each command runs the slot of its role.

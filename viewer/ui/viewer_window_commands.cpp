@@ -17,7 +17,7 @@
 #include "convolution.h"
 #include "header_cards.h"
 #include "header_window.h"
-#include "image_control.h"
+#include "image_view.h"
 #include "viewer_window.h"
 #include "marks_and_stars.h"
 #include "pixel_operations.h"

@@ -1,4 +1,4 @@
-#include "image_control.h"
+#include "image_view.h"
 
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -6,19 +6,19 @@
 
 namespace vantreel {
 
-TImageControl::TImageControl(QWidget* parent) : QWidget(parent) {
+ImageView::ImageView(QWidget* parent) : QWidget(parent) {
   setObjectName("Blat");
   setCursor(Qt::CrossCursor);
   setMouseTracking(true);
   setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void TImageControl::SetPicture(const QImage* picture) {
+void ImageView::SetPicture(const QImage* picture) {
   picture_ = picture;
   update();
 }
 
-void TImageControl::paintEvent(QPaintEvent* event) {
+void ImageView::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   const QRect target = event->rect();
   if (!picture_ || picture_->isNull() || width() <= 0 || height() <= 0) {
@@ -34,7 +34,7 @@ void TImageControl::paintEvent(QPaintEvent* event) {
   painter.drawImage(QRectF(target), *picture_, source);
 }
 
-void TImageControl::mouseMoveEvent(QMouseEvent* event) {
+void ImageView::mouseMoveEvent(QMouseEvent* event) {
   if (onMouseMove) {
     onMouseMove(event->position().x(), event->position().y());
   }

@@ -1,4 +1,4 @@
-// The picture control `Blat`: shows the display bitmap stretched to its own
+// The picture view `Blat`: shows the display bitmap stretched to its own
 // size. Only the exposed part is painted, straight from the bitmap at image
 // resolution, so a high zoom never makes a scaled copy of the picture.
 #pragma once
@@ -9,11 +9,11 @@
 
 namespace vantreel {
 
-class TImageControl : public QWidget {
+class ImageView : public QWidget {
   Q_OBJECT
 
  public:
-  explicit TImageControl(QWidget* parent = nullptr);
+  explicit ImageView(QWidget* parent = nullptr);
 
   // The bitmap to show; owned by the caller and kept alive while shown.
   void SetPicture(const QImage* picture);
