@@ -58,6 +58,30 @@ void CentreOnScreen(QWidget* widget) {
   }
 }
 
+// Options a search can run with: positive periods and accuracy, at least
+// one harmonic.
+bool AovOptionsUsable(const AovOptions& options) {
+  return options.minPeriod > 0 && options.maxPeriod > 0 && options.accuracy > 0 && options.harmonics >= 1;
+}
+
+// What an AoV search on a copy of the database hands back.
+struct AovOutcome {
+  AovRunResult result;
+  std::vector<int32_t> flags;  // every star's flag after the search
+};
+
+// The search worked on a copy. A complete run's flags come back into the
+// shown database; after Cancel, the flags of the stars searched before
+// it, the others unchanged. Nothing is saved.
+void TakeAovFlags(const AovOutcome& outcome, PhotometryDatabase& db) {
+  if (outcome.result.cancelled) {
+    for (const AovStarResult& r : outcome.result.finishedBeforeStop)
+      if (r.star >= 0 && r.star < db.StarCount()) db.stars[r.star].variable = r.variable ? 1 : 0;
+  } else if (outcome.result.ran) {
+    for (size_t k = 0; k < outcome.flags.size() && k < db.stars.size(); ++k) db.stars[k].variable = outcome.flags[k];
+  }
+}
+
 }  // namespace
 
 // What the core tells the user, shown with the window's widgets.
@@ -117,67 +141,79 @@ MorvaneWindow::~MorvaneWindow() = default;
 
 // ---------------------------------------------------------------- building
 
+QAction* MorvaneWindow::AddMenuItem(QMenu* menu, const char* name, const QString& caption,
+                                    void (MorvaneWindow::*slot)(), Qt::Key key) {
+  QAction* a = menu->addAction(caption);
+  a->setObjectName(name);
+  if (key != Qt::Key_unknown) a->setShortcut(QKeySequence(key));
+  if (slot) connect(a, &QAction::triggered, this, slot);
+  return a;
+}
+
 void MorvaneWindow::BuildMenus() {
-  auto action = [this](QMenu* menu, const char* name, const QString& text, void (MorvaneWindow::*slot)(),
-                       Qt::Key key = Qt::Key_unknown) {
-    QAction* a = menu->addAction(text);
-    a->setObjectName(name);
-    if (key != Qt::Key_unknown) a->setShortcut(QKeySequence(key));
-    if (slot) connect(a, &QAction::triggered, this, slot);
-    return a;
-  };
-  fileMenu_ = menuBar()->addMenu("&File");
-  fileMenu_->setObjectName("File1");
-  loadDatabaseAction_ =
-      action(fileMenu_, "Opendatabase1", "Load database", &MorvaneWindow::onLoadDatabaseTriggered, Qt::Key_L);
-  saveDatabaseAction_ =
-      action(fileMenu_, "Savedatabase1", "Save", &MorvaneWindow::onSaveDatabaseTriggered, Qt::Key_S);
-  fileMenu_->addSeparator();
-  exportStarListAction_ = action(fileMenu_, "PrintDVSM1", "Export List of stars",
-                                 &MorvaneWindow::onExportStarListTriggered, Qt::Key_E);
-  refreshRegistryAction_ =
-      action(fileMenu_, "DataGrid1", "Refresh Registry..", &MorvaneWindow::onRefreshRegistryTriggered);
-  fileMenu_->addSeparator();
-  exitAction_ = action(fileMenu_, "Exit1", "Exit", &MorvaneWindow::onExitTriggered);
-
-  dataMenu_ = menuBar()->addMenu("&Data");
-  dataMenu_->setObjectName("Data1");
-  addObservationsAction_ =
-      action(dataMenu_, "Add1", "Add observations", &MorvaneWindow::onAddObservationsTriggered, Qt::Key_A);
-  dataMenu_->addSeparator();
-  removeSporadicAction_ = action(dataMenu_, "Removesporadicobjects1", "Remove sporadic...",
-                                 &MorvaneWindow::onRemoveSporadicTriggered, Qt::Key_R);
-  redrawAction_ = action(dataMenu_, "Redrawgrid1", "Redraw", &MorvaneWindow::onRedrawTriggered, Qt::Key_D);
-  aovAction_ = action(dataMenu_, "AoF1", "AoV (ANOVA)", &MorvaneWindow::onAovTriggered, Qt::Key_V);
-  dataMenu_->addSeparator();
-  optionsAction_ = action(dataMenu_, "Options1", "Options...", &MorvaneWindow::onOptionsTriggered, Qt::Key_O);
-  dataMenu_->addSeparator();
-  specialMenu_ = dataMenu_->addMenu("Special");
-  specialMenu_->setObjectName("Special1");
-  exportAsPhtAction_ = action(specialMenu_, "Exportaspht1", "Export as pht", &MorvaneWindow::onExportAsPhtTriggered);
-  exportMulticolorAction_ =
-      action(specialMenu_, "exportmulticolor1", "export multicolor", &MorvaneWindow::onExportMulticolorTriggered);
-
+  BuildFileMenu();
+  BuildDataMenu();
   aboutAction_ = menuBar()->addAction("About...");
   aboutAction_->setObjectName("About1");
   connect(aboutAction_, &QAction::triggered, this, &MorvaneWindow::onAboutTriggered);
+  BuildPopupMenus();
+}
 
+void MorvaneWindow::BuildFileMenu() {
+  fileMenu_ = menuBar()->addMenu("&File");
+  fileMenu_->setObjectName("File1");
+  loadDatabaseAction_ =
+      AddMenuItem(fileMenu_, "Opendatabase1", "Load database", &MorvaneWindow::onLoadDatabaseTriggered, Qt::Key_L);
+  saveDatabaseAction_ =
+      AddMenuItem(fileMenu_, "Savedatabase1", "Save", &MorvaneWindow::onSaveDatabaseTriggered, Qt::Key_S);
+  fileMenu_->addSeparator();
+  exportStarListAction_ = AddMenuItem(fileMenu_, "PrintDVSM1", "Export List of stars",
+                                      &MorvaneWindow::onExportStarListTriggered, Qt::Key_E);
+  refreshRegistryAction_ =
+      AddMenuItem(fileMenu_, "DataGrid1", "Refresh Registry..", &MorvaneWindow::onRefreshRegistryTriggered);
+  fileMenu_->addSeparator();
+  exitAction_ = AddMenuItem(fileMenu_, "Exit1", "Exit", &MorvaneWindow::onExitTriggered);
+}
+
+void MorvaneWindow::BuildDataMenu() {
+  dataMenu_ = menuBar()->addMenu("&Data");
+  dataMenu_->setObjectName("Data1");
+  addObservationsAction_ =
+      AddMenuItem(dataMenu_, "Add1", "Add observations", &MorvaneWindow::onAddObservationsTriggered, Qt::Key_A);
+  dataMenu_->addSeparator();
+  removeSporadicAction_ = AddMenuItem(dataMenu_, "Removesporadicobjects1", "Remove sporadic...",
+                                      &MorvaneWindow::onRemoveSporadicTriggered, Qt::Key_R);
+  redrawAction_ = AddMenuItem(dataMenu_, "Redrawgrid1", "Redraw", &MorvaneWindow::onRedrawTriggered, Qt::Key_D);
+  aovAction_ = AddMenuItem(dataMenu_, "AoF1", "AoV (ANOVA)", &MorvaneWindow::onAovTriggered, Qt::Key_V);
+  dataMenu_->addSeparator();
+  optionsAction_ = AddMenuItem(dataMenu_, "Options1", "Options...", &MorvaneWindow::onOptionsTriggered, Qt::Key_O);
+  dataMenu_->addSeparator();
+  specialMenu_ = dataMenu_->addMenu("Special");
+  specialMenu_->setObjectName("Special1");
+  exportAsPhtAction_ =
+      AddMenuItem(specialMenu_, "Exportaspht1", "Export as pht", &MorvaneWindow::onExportAsPhtTriggered);
+  exportMulticolorAction_ =
+      AddMenuItem(specialMenu_, "exportmulticolor1", "export multicolor", &MorvaneWindow::onExportMulticolorTriggered);
+}
+
+// The context menus of the grid and of the light curve.
+void MorvaneWindow::BuildPopupMenus() {
   gridPopupMenu_ = new QMenu(this);
   gridPopupMenu_->setObjectName("PopupMenu1");
   saveLightCurveAction_ =
-      action(gridPopupMenu_, "PrintLCtofile1", "Save light curve", &MorvaneWindow::onSaveLightCurveTriggered);
+      AddMenuItem(gridPopupMenu_, "PrintLCtofile1", "Save light curve", &MorvaneWindow::onSaveLightCurveTriggered);
   gridPopupMenu_->addSeparator();
-  removeCellAction_ = action(gridPopupMenu_, "Removecell1", "Remove cell", nullptr);
+  removeCellAction_ = AddMenuItem(gridPopupMenu_, "Removecell1", "Remove cell", nullptr);
   removeCellAction_->setEnabled(false);
   removeStarAction_ =
-      action(gridPopupMenu_, "Removestarfomdatabase1", "Remove star", &MorvaneWindow::onRemoveStarTriggered);
+      AddMenuItem(gridPopupMenu_, "Removestarfomdatabase1", "Remove star", &MorvaneWindow::onRemoveStarTriggered);
 
   lightCurvePopupMenu_ = new QMenu(this);
   lightCurvePopupMenu_->setObjectName("ImagePopMenu");
   removeAboveAction_ =
-      action(lightCurvePopupMenu_, "Removeupperpoints1", "Remove above", &MorvaneWindow::onRemoveAboveTriggered);
+      AddMenuItem(lightCurvePopupMenu_, "Removeupperpoints1", "Remove above", &MorvaneWindow::onRemoveAboveTriggered);
   removeBelowAction_ =
-      action(lightCurvePopupMenu_, "Removelowerpoints1", "Remove below", &MorvaneWindow::onRemoveBelowTriggered);
+      AddMenuItem(lightCurvePopupMenu_, "Removelowerpoints1", "Remove below", &MorvaneWindow::onRemoveBelowTriggered);
 }
 
 void MorvaneWindow::BuildPages() {
@@ -198,6 +234,18 @@ void MorvaneWindow::BuildPages() {
 void MorvaneWindow::BuildDataGridPage() {
   dataGridPage_ = new QWidget;
   dataGridPage_->setObjectName("TabSheet1");
+  BuildGrid();
+  BuildLightCurveBox();
+  auto* page1 = new QVBoxLayout(dataGridPage_);
+  page1->setContentsMargins(0, 0, 0, 0);
+  page1->setSpacing(0);
+  page1->addWidget(grid_, 1);
+  page1->addWidget(lightCurveBox_);
+  pages_->addTab(dataGridPage_, "Data Grid");
+}
+
+// The grid with its fixed star-name column; a cell selected shows its star.
+void MorvaneWindow::BuildGrid() {
   gridModel_ = new GridTableModel(this);
   auto* grid = new GridView;
   grid_ = grid;
@@ -228,7 +276,10 @@ void MorvaneWindow::BuildDataGridPage() {
           [this](const QModelIndex& current) {
             if (current.isValid()) onGridCellSelected(current.column(), current.row() + 1);
           });
+}
 
+// The light curve of the selected star in a frame titled with its caption.
+void MorvaneWindow::BuildLightCurveBox() {
   lightCurveBox_ = new QGroupBox;
   lightCurveBox_->setObjectName("GroupBox1");
   lightCurveBox_->setFixedHeight(112);
@@ -248,12 +299,6 @@ void MorvaneWindow::BuildDataGridPage() {
   auto* groupLayout = new QVBoxLayout(lightCurveBox_);
   groupLayout->setContentsMargins(4, 2, 4, 4);
   groupLayout->addWidget(panel);
-  auto* page1 = new QVBoxLayout(dataGridPage_);
-  page1->setContentsMargins(0, 0, 0, 0);
-  page1->setSpacing(0);
-  page1->addWidget(grid_, 1);
-  page1->addWidget(lightCurveBox_);
-  pages_->addTab(dataGridPage_, "Data Grid");
 }
 
 // "Field Map" and "Variability Diagram": a chart each in a raised frame.
@@ -393,8 +438,7 @@ void MorvaneWindow::UpdatePeriodPage() {
   WaitCursor wait;
   const StarPeriod result = static_cast<size_t>(star) < starPeriods_.size() ? starPeriods_[star] : StarPeriod();
   AovOptions options = aovOptionsDialog_->ReadOptions(nullptr).value_or(AovOptions());
-  if (!(options.minPeriod > 0) || !(options.maxPeriod > 0) || !(options.accuracy > 0) || options.harmonics < 1)
-    options = AovOptions();
+  if (!AovOptionsUsable(options)) options = AovOptions();
   periodPage_->ShowStar(db_, settings_, star, result, options);
 }
 
@@ -473,14 +517,9 @@ void MorvaneWindow::closeEvent(QCloseEvent* event) {
 
 // ---------------------------------------------------------------- Data menu
 
-void MorvaneWindow::onAddObservationsTriggered() {
-  if (busy_) return;
-  const QStringList files =
-      dialogs_->GetOpenFileNames(this, "Open PHOT file(s)", ".", "PHOT files (*.PHT *.pht);;All files (*)");
-  if (files.isEmpty()) return;
+void MorvaneWindow::CloseDatabase() {
   ResetViews();
   setWindowTitle("Morvane");
-  // No database stays loaded: the views show nothing until the next load.
   gridModel_->SetGrid(nullptr);
   db_ = PhotometryDatabase();
   databasePath_.clear();
@@ -491,7 +530,14 @@ void MorvaneWindow::onAddObservationsTriggered() {
   lightCurveBox_->setTitle({});
   fieldMap_->ShowPicture(EmptyFieldMap());
   variabilityDiagram_->ShowPicture(EmptyVariabilityDiagram());
+}
 
+void MorvaneWindow::onAddObservationsTriggered() {
+  if (busy_) return;
+  const QStringList files =
+      dialogs_->GetOpenFileNames(this, "Open PHOT file(s)", ".", "PHOT files (*.PHT *.pht);;All files (*)");
+  if (files.isEmpty()) return;
+  CloseDatabase();
   std::vector<std::filesystem::path> paths;
   for (const QString& f : files) paths.emplace_back(f.toStdString());
   WaitCursor wait;
@@ -532,55 +578,46 @@ void MorvaneWindow::onRedrawTriggered() {
   if (databaseShown_) RedrawAll();
 }
 
-void MorvaneWindow::onAovTriggered() {
-  if (!databaseShown_ || busy_ || dialogs_->ExecModal(*aovOptionsDialog_) != QDialog::Accepted) return;
+std::optional<AovOptions> MorvaneWindow::ReadAovOptions() {
   QString error;
   std::optional<AovOptions> options = aovOptionsDialog_->ReadOptions(&error);
   if (!options) {
     dialogs_->ShowMessage(this, "Morvane", error);
-    return;
+    return std::nullopt;
   }
-  if (!(options->minPeriod > 0) || !(options->maxPeriod > 0) || !(options->accuracy > 0) || options->harmonics < 1) {
+  if (!AovOptionsUsable(*options)) {
     dialogs_->ShowMessage(this, "Morvane",
                           "The periods and the accuracy must be greater than 0 and the harmonics at least 1.");
-    return;
+    return std::nullopt;
   }
+  return options;
+}
+
+void MorvaneWindow::onAovTriggered() {
+  if (!databaseShown_ || busy_ || dialogs_->ExecModal(*aovOptionsDialog_) != QDialog::Accepted) return;
+  const std::optional<AovOptions> options = ReadAovOptions();
+  if (!options) return;
   cancelRequested_ = false;
   progressBox_->SetCancellable(true);
   busy_ = true;
-  struct AovOutcome {
-    AovRunResult result;
-    std::vector<int32_t> flags;
-  };
-  AovOutcome outcome;
-  {
-    // The hourglass over the main window only: the progress box's Cancel
-    // button keeps its arrow.
-    setCursor(Qt::WaitCursor);
-    outcome = RunInBackground<AovOutcome>(
-        this, *sink_, &cancelRequested_,
-        [db = db_, settings = settings_, options = *options, folder = folders_.variablesFolder](
-            DatabaseSink& sink) mutable {
-          AovOutcome out;
-          out.result = RunAoVSearch(db, settings, options, folder, sink);
-          for (const DatabaseStar& star : db.stars) out.flags.push_back(star.variable);
-          return out;
-        });
-    unsetCursor();
-  }
+  // The hourglass over the main window only: the progress box's Cancel
+  // button keeps its arrow.
+  setCursor(Qt::WaitCursor);
+  const AovOutcome outcome = RunInBackground<AovOutcome>(
+      this, *sink_, &cancelRequested_,
+      [db = db_, settings = settings_, options = *options, folder = folders_.variablesFolder](
+          DatabaseSink& sink) mutable {
+        AovOutcome out;
+        out.result = RunAoVSearch(db, settings, options, folder, sink);
+        for (const DatabaseStar& star : db.stars) out.flags.push_back(star.variable);
+        return out;
+      });
+  unsetCursor();
   busy_ = false;
   progressBox_->hide();
   progressBox_->SetCancellable(false);
-  // The search worked on a copy. A complete run's flags come back into the
-  // shown database; after Cancel, the flags of the stars searched before
-  // it, the others unchanged. Nothing is saved.
-  if (outcome.result.cancelled) {
-    for (const AovStarResult& r : outcome.result.finishedBeforeStop)
-      if (r.star >= 0 && r.star < db_.StarCount()) db_.stars[r.star].variable = r.variable ? 1 : 0;
-  } else if (outcome.result.ran) {
-    for (size_t k = 0; k < outcome.flags.size() && k < db_.stars.size(); ++k) db_.stars[k].variable = outcome.flags[k];
-    ReloadPeriodResults();  // the search wrote the field's results file
-  }
+  TakeAovFlags(outcome, db_);
+  if (!outcome.result.cancelled && outcome.result.ran) ReloadPeriodResults();  // the search wrote the results file
   RedrawAll();
 }
 

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "aov_results_file.h"
+#include "aov_search.h"
 #include "database_model.h"
 #include "database_sink.h"
 #include "folders.h"
@@ -112,14 +113,28 @@ class MorvaneWindow : public QMainWindow {
 
  private:
   class WindowSink;
+  // A menu command with its object name, caption, handler and optional
+  // plain-key shortcut.
+  QAction* AddMenuItem(QMenu* menu, const char* name, const QString& caption, void (MorvaneWindow::*slot)(),
+                       Qt::Key key = Qt::Key_unknown);
   void BuildMenus();
+  void BuildFileMenu();
+  void BuildDataMenu();
+  void BuildPopupMenus();
   void BuildPages();
   void BuildDataGridPage();
+  void BuildGrid();
+  void BuildLightCurveBox();
   void BuildChartPages();
   void BuildStatusBar();
   void SetPanel(int panel, const QString& text);
   // The commands that need a loaded database, on or off together.
   void EnableDatabaseCommands(bool enabled);
+  // The AoV dialog's options, or none (after a message) when a text does
+  // not convert or the values cannot run.
+  std::optional<AovOptions> ReadAovOptions();
+  // No database stays loaded: the views show nothing until the next load.
+  void CloseDatabase();
   void RemovePoints(bool above);
   void ForgetSelectedStar();
   void RedrawAll();
