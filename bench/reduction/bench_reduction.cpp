@@ -28,7 +28,6 @@ constexpr int kStars = 1500;
 struct BenchFrame {
   fs::path folder;
   std::string frame;
-  std::string starList;
 
   BenchFrame() {
     folder = fs::temp_directory_path() / ("bench_reduction_" + std::to_string(::getpid()));
@@ -46,7 +45,6 @@ struct BenchFrame {
     header.filter = "V";
     header.object = "BENCH";
     frame = (folder / "frame.fits").string();
-    starList = (folder / kestrune::kStarListFileName).string();
     synth::WriteFits16(frame, synth::RenderFrame(stars, options), kSize, kSize, header);
   }
   ~BenchFrame() {
@@ -67,8 +65,9 @@ void BM_ReduceFrame(benchmark::State& state) {
   kestrune::RunOptions options;
   kestrune::FrameInfo info;
   int stars = 0;
+  std::vector<kestrune::StarListRecord> list;
   for (auto _ : state) {
-    stars = kestrune::ReduceFrame(bench.starList, registry, bench.frame, settings, options, {}, {}, info,
+    stars = kestrune::ReduceFrame(list, registry, bench.frame, settings, options, {}, {}, info,
                                   [](const std::string&) {});
     benchmark::DoNotOptimize(stars);
   }

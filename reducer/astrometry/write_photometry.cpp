@@ -92,44 +92,42 @@ std::string XyDatFilePath(const std::string& selectedName) {
   return CutAtFirstDot(selectedName) + ".dat";
 }
 
-int WritePhotometry(const std::string& starListPath, const std::string& selectedName,
-                    const ApcRegistryEntry& entry, const IdentificationSettings& settings,
-                    RunOptions& options, int nstars, int width, int height, double julianDate,
-                    double epoch, const std::string& filter, const LogSink& log,
-                    std::string* writtenPhtPath) {
+PhotometryOutput PreparePhotometry(const std::vector<StarListRecord>& starList,
+                                   const std::string& selectedName, const ApcRegistryEntry& entry,
+                                   const IdentificationSettings& settings, const RunOptions& options,
+                                   int width, int height, double julianDate, double epoch,
+                                   const std::string& filter, const LogSink& log) {
   const auto say = [&](const std::string& line) {
     if (log) log(line);
   };
+  PhotometryOutput output;
   const std::string label = PhotometryFieldLabel(filter, entry.name);
-  const std::string phtPath = PhotometryFilePath(selectedName, label, julianDate, options.nameByImage != 0);
-  const std::string datPath = XyDatFilePath(selectedName);
+  output.phtPath = PhotometryFilePath(selectedName, label, julianDate, options.nameByImage != 0);
+  output.datPath = XyDatFilePath(selectedName);
 
   // Frame stars, flipped for the identification.
   std::vector<StarEntry> stars;
-  {
-    std::ifstream list(starListPath, std::ios::binary);
-    if (!list) {
-      say("I/O ERROR: Cannot open 'swap.tmp' file!");
-      return kCannotOpenStarList;
-    }
-    StarListRecord record{};
-    for (int i = 0; i < nstars && ReadStarListRecord(list, record); ++i) {
-      StarEntry s;
-      s.index = i;
-      s.x = options.flipX ? width - static_cast<double>(record.x) : record.x;
-      s.y = options.flipY ? height - static_cast<double>(record.y) : record.y;
-      s.mag = record.mag;
-      s.magErr = record.err;
-      s.fwhm = record.fwhm;
-      s.shift = record.shift;
-      s.match = -1;
-      stars.push_back(s);
-    }
+  stars.reserve(starList.size());
+  for (size_t i = 0; i < starList.size(); ++i) {
+    const StarListRecord& record = starList[i];
+    StarEntry s;
+    s.index = static_cast<int>(i);
+    s.x = options.flipX ? width - static_cast<double>(record.x) : record.x;
+    s.y = options.flipY ? height - static_cast<double>(record.y) : record.y;
+    s.mag = record.mag;
+    s.magErr = record.err;
+    s.fwhm = record.fwhm;
+    s.shift = record.shift;
+    s.match = -1;
+    stars.push_back(s);
   }
 
   AstrometricSolution solution =
       SolveAstrometry(stars, entry, epoch, width, height, settings, log);
-  if (solution.status != 0) return solution.status;
+  if (solution.status != 0) {
+    output.status = solution.status;
+    return output;
+  }
 
   const SimilarityTransform& t = solution.transform;
   for (StarEntry& s : stars) FrameToSky(t, solution.centreRa, solution.centreDec, s.x, s.y, s.ra, s.dec);
@@ -145,7 +143,7 @@ int WritePhotometry(const std::string& starListPath, const std::string& selected
   if (found != solution.comparisonCount) {
     say("Brightness calibration error: only " + std::to_string(found) + " of " +
         std::to_string(solution.comparisonCount) + " stars found.");
-    return 0;
+    return output;
   }
 
   say("Astrometry fit for " + std::to_string(solution.pairCount) + " stars, rms " +
@@ -154,27 +152,13 @@ int WritePhotometry(const std::string& starListPath, const std::string& selected
   say("Pixscale: " + Format("%.3f", t.scale) + " arcsec/pixel. Field rotation: " +
       Format("%.3g", t.phi) + " deg");
 
-  std::ofstream pht(phtPath, std::ios::binary | std::ios::trunc);
-  if (!pht) {
-    say("I/O ERROR: Cannot open output file: " + phtPath);
-    return kCannotOpenOutput;
-  }
-  std::ofstream dat;
-  if (options.writeXyDat) {
-    dat.open(datPath, std::ios::binary | std::ios::trunc);
-    if (!dat) {
-      say("I/O ERROR: Cannot open output XY DAT file!");
-      options.writeXyDat = 0;
-    }
-  }
-
   double jd = julianDate;
   if (options.convertToHjd) {
     jd = astro::HeliocentricCorrection(julianDate - 2400000.5, solution.centreRa,
                                        solution.centreDec) +
          2400000.5;
   }
-  std::string text;
+  std::string& text = output.phtText;
   text += Format("FIELD                 =%17s\r\n", label.c_str());
   text += Format("NSTARS                =%17d\r\n", static_cast<int>(stars.size()));
   text += Format("JD                    =%17.8f\r\n", jd);
@@ -185,8 +169,7 @@ int WritePhotometry(const std::string& starListPath, const std::string& selected
   text += Format("PIXSCALE              =%17.6f\r\n", t.scale);
   text += Format("AST_ERROR (pix)       =%17.6f\r\n", solution.rms);
 
-  std::string xy;
-  const bool writeDat = options.writeXyDat && dat.is_open();
+  std::string& xy = output.datText;
   for (const StarEntry& s : stars) {
     double ra = 0.0, dec = 0.0;
     astro::PrecessCoordinates(s.ra, s.dec, epoch, 0.0, 0.0, ra, dec, 2000.0);
@@ -195,19 +178,50 @@ int WritePhotometry(const std::string& starListPath, const std::string& selected
     text += Format("%17.12lf %17.12lf %7.4f %7.4f %6.4f %5.1f %5.1f\r\n", ra, dec,
                    s.mag - static_cast<double>(meanComparison), s.magErr,
                    static_cast<double>(s.fwhm), x, y);
-    if (writeDat) {
-      xy += Format("%4d %4d\r\n", static_cast<int>(std::trunc(x)) - 1,
-                   static_cast<int>(std::trunc(y)));
+    xy += Format("%4d %4d\r\n", static_cast<int>(std::trunc(x)) - 1,
+                 static_cast<int>(std::trunc(y)));
+  }
+  output.solved = true;
+  return output;
+}
+
+int SavePhotometry(const PhotometryOutput& output, RunOptions& options, const LogSink& log,
+                   std::string* writtenPhtPath) {
+  if (!output.solved) return output.status;
+  const auto say = [&](const std::string& line) {
+    if (log) log(line);
+  };
+  std::ofstream pht(output.phtPath, std::ios::binary | std::ios::trunc);
+  if (!pht) {
+    say("I/O ERROR: Cannot open output file: " + output.phtPath);
+    return kCannotOpenOutput;
+  }
+  std::ofstream dat;
+  if (options.writeXyDat) {
+    dat.open(output.datPath, std::ios::binary | std::ios::trunc);
+    if (!dat) {
+      say("I/O ERROR: Cannot open output XY DAT file!");
+      options.writeXyDat = 0;
     }
   }
-  pht.write(text.data(), static_cast<std::streamsize>(text.size()));
+  const bool writeDat = options.writeXyDat && dat.is_open();
+  pht.write(output.phtText.data(), static_cast<std::streamsize>(output.phtText.size()));
   pht.close();
   if (writeDat) {
-    dat.write(xy.data(), static_cast<std::streamsize>(xy.size()));
+    dat.write(output.datText.data(), static_cast<std::streamsize>(output.datText.size()));
     dat.close();
   }
-  if (writtenPhtPath) *writtenPhtPath = phtPath;
+  if (writtenPhtPath) *writtenPhtPath = output.phtPath;
   return 0;
+}
+
+int WritePhotometry(const std::vector<StarListRecord>& stars, const std::string& selectedName,
+                    const ApcRegistryEntry& entry, const IdentificationSettings& settings,
+                    RunOptions& options, int width, int height, double julianDate, double epoch,
+                    const std::string& filter, const LogSink& log, std::string* writtenPhtPath) {
+  const PhotometryOutput output = PreparePhotometry(stars, selectedName, entry, settings, options,
+                                                    width, height, julianDate, epoch, filter, log);
+  return SavePhotometry(output, options, log, writtenPhtPath);
 }
 
 }  // namespace kestrune

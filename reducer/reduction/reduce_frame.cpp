@@ -42,12 +42,13 @@ bool LoadCalibration(const CalibrationFrame& entry, const char* what, int width,
 
 }  // namespace
 
-int ReduceFrame(const std::string& starListPath, const std::vector<ApcRegistryEntry>& registry,
+int ReduceFrame(std::vector<StarListRecord>& stars, const std::vector<ApcRegistryEntry>& registry,
                 const std::string& framePath, const PhotometrySettings& settings,
                 const RunOptions& options, const CalibrationFrame& darkFrame,
                 const CalibrationFrame& flatField, FrameInfo& info, const LogSink& logSink,
                 const std::atomic<bool>* abortFit) {
   const LogSink log = logSink ? logSink : LogSink([](const std::string&) {});
+  stars.clear();
   std::ifstream in(framePath, std::ios::binary);
   if (!in) {
     log("I/O ERROR: Cannot open file '" + framePath + "'!");
@@ -96,12 +97,6 @@ int ReduceFrame(const std::string& starListPath, const std::vector<ApcRegistryEn
     return -1;
   }
 
-  std::ofstream out(starListPath, std::ios::binary | std::ios::trunc);
-  if (!out) {
-    log(std::string("I/O ERROR: Cannot open oput file '") + kStarListFileName + "'!");
-    return -1;
-  }
-
   int written = 0;
   auto onCandidate = [&](const StarCandidate& c) {
     if (!(settings.minFwhm < c.meanFwhm && c.meanFwhm < settings.maxFwhm)) return;
@@ -115,13 +110,12 @@ int ReduceFrame(const std::string& starListPath, const std::vector<ApcRegistryEn
     record.err = 1.0857362f / std::sqrt(flux);
     record.fwhm = c.meanFwhm;
     record.shift = c.shift;
-    WriteStarListRecord(out, record);
+    stars.push_back(record);
     ++written;
   };
   auto onFitAborted = [&] { log("PSF fitting error!"); };
   ScanCandidates(image.data(), filtered.data(), width, height, settings, noise, onCandidate,
                  onFitAborted, abortFit);
-  out.close();
 
   info.width = width;
   info.height = height;

@@ -4,7 +4,9 @@
 
 #include <filesystem>
 #include <functional>
+#include <algorithm>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -17,29 +19,46 @@ struct FakeSteps {
   std::map<std::string, int> starCounts;
   // Called inside the reduce step with the path it was handed.
   std::function<void(const std::string& framePath)> onReduce;
-  std::vector<std::string> reducedPaths;
-  std::vector<std::string> writtenNames;
+  std::vector<std::string> reducedPaths;  // in the order the steps ran
+  std::vector<std::string> writtenNames;  // in the order the saves ran
+  std::mutex mutex;                       // the reduce steps may run side by side
 
   kestrune::FrameSteps steps() {
     kestrune::FrameSteps s;
-    s.reduce = [this](const std::string&, const std::vector<kestrune::ApcRegistryEntry>&, const std::string& framePath,
-                      const kestrune::PhotometrySettings&, const kestrune::RunOptions&,
+    s.reduce = [this](std::vector<kestrune::StarListRecord>& stars, const std::vector<kestrune::ApcRegistryEntry>&,
+                      const std::string& framePath, const kestrune::PhotometrySettings&, const kestrune::RunOptions&,
                       const kestrune::CalibrationFrame&, const kestrune::CalibrationFrame&, kestrune::FrameInfo& info,
                       const kestrune::LogSink& log, const std::atomic<bool>*) {
-      reducedPaths.push_back(framePath);
+      int n = 5;
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        reducedPaths.push_back(framePath);
+        const auto it = starCounts.find(framePath);
+        if (it != starCounts.end()) n = it->second;
+      }
       if (onReduce) onReduce(framePath);
-      const auto it = starCounts.find(framePath);
-      const int n = it == starCounts.end() ? 5 : it->second;
       log("reduce " + std::filesystem::path(framePath).filename().string() + " -> " + std::to_string(n));
+      stars.assign(static_cast<size_t>(std::max(n, 0)), kestrune::StarListRecord{});
       if (n >= 0) info.objectIndex = 0;
       return n;
     };
-    s.write = [this](const std::string&, const std::string& selectedName, const kestrune::ApcRegistryEntry& entry,
-                     const kestrune::IdentificationSettings&, kestrune::RunOptions&, int nstars, int, int, double, double,
-                     const std::string&, const kestrune::LogSink& log, std::string* written) {
-      writtenNames.push_back(selectedName);
-      log("write " + selectedName + " " + entry.name + " " + std::to_string(nstars));
-      if (written) *written = selectedName + ".pht";
+    s.prepare = [](const std::vector<kestrune::StarListRecord>& stars, const std::string& selectedName,
+                   const kestrune::ApcRegistryEntry& entry, const kestrune::IdentificationSettings&,
+                   const kestrune::RunOptions&, int, int, double, double, const std::string&,
+                   const kestrune::LogSink& log) {
+      log("write " + selectedName + " " + entry.name + " " + std::to_string(stars.size()));
+      kestrune::PhotometryOutput output;
+      output.solved = true;
+      output.phtPath = selectedName + ".pht";
+      return output;
+    };
+    s.save = [this](const kestrune::PhotometryOutput& output, kestrune::RunOptions&, const kestrune::LogSink&,
+                    std::string* written) {
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        writtenNames.push_back(output.phtPath.substr(0, output.phtPath.size() - 4));
+      }
+      if (written) *written = output.phtPath;
       return 0;
     };
     return s;

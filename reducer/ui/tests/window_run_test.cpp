@@ -109,13 +109,15 @@ TEST(KestruneWindowRun, InterruptDuringTheSecondOfFiveFrames) {
   kestrune_test::SyntheticNight night({"20:00:00", "20:30:00", "21:00:00", "21:30:00", "22:00:00"});
   FakeDialogs dialogs;
   TObrelleForm form(&dialogs, night.scratch.path());
+  form.setJobCount(1);  // one frame at a time: the third cannot be under way already
   // The second frame waits inside its reduction until the interrupt has been
   // asked for, then is reduced for real.
   kestrune::FrameSteps steps = kestrune::StandardFrameSteps();
   std::atomic<bool> secondStarted{false};
   const std::string second = night.frames[1];
   auto realReduce = steps.reduce;
-  steps.reduce = [&, realReduce](const std::string& starList, const std::vector<kestrune::ApcRegistryEntry>& registry,
+  steps.reduce = [&, realReduce](std::vector<kestrune::StarListRecord>& starList,
+                                 const std::vector<kestrune::ApcRegistryEntry>& registry,
                                  const std::string& frame, const kestrune::PhotometrySettings& s,
                                  const kestrune::RunOptions& o, const kestrune::CalibrationFrame& d,
                                  const kestrune::CalibrationFrame& f, kestrune::FrameInfo& info,
@@ -163,7 +165,8 @@ TEST(KestruneWindowRun, AFailingStepStillRestoresTheReadyState) {
   FakeDialogs dialogs;
   TObrelleForm form(&dialogs, base.path());
   kestrune::FrameSteps steps = kestrune::StandardFrameSteps();
-  steps.reduce = [](const std::string&, const std::vector<kestrune::ApcRegistryEntry>&, const std::string&,
+  steps.reduce = [](std::vector<kestrune::StarListRecord>&, const std::vector<kestrune::ApcRegistryEntry>&,
+                    const std::string&,
                     const kestrune::PhotometrySettings&, const kestrune::RunOptions&, const kestrune::CalibrationFrame&,
                     const kestrune::CalibrationFrame&, kestrune::FrameInfo&, const kestrune::LogSink&,
                     const std::atomic<bool>*) -> int { throw std::runtime_error("no memory for the frame"); };
