@@ -170,9 +170,14 @@ TEST(MorvaneMerge, MatchingUsesMeanPositionsOfShownStars) {
 // and a threshold that rises as the counts grow.
 TEST(MorvaneMerge, MergerEqualsMergingFileByFile) {
   PhotometryDatabase base = MakeDatabase(
-      "V_T", {20.0, 10.0}, {{1.0, 30.0, {{0, 10.0f}, {1, 10.5f}}}, {1.001, 30.0, {{1, 12.0f}}}, {1.002, 30.01, {}}});
-  base.stars[0].meanMag = 99.0f;  // stale: only a recomputation fixes it
+      "V_T", {20.0, 10.0},
+      {{1.0, 30.0, {{0, 10.0f}, {1, 10.5f}}}, {1.001, 30.0, {{1, 12.0f}}}, {1.002, 30.01, {}},
+       {1.2, 30.5, {{0, 11.0f}, {1, 11.5f}}}});
+  // Stale values: only a recomputation fixes them, also for star 3, which
+  // no file ever reaches.
+  base.stars[0].meanMag = 99.0f;
   base.stars[0].dec = 30.00001;
+  base.stars[3].meanMag = 77.0f;
   std::mt19937 rng(5);
   std::uniform_real_distribution<double> jitter(-0.3 / 3600, 0.3 / 3600);
   std::vector<PhtObservation> files;
@@ -215,6 +220,7 @@ TEST(MorvaneMerge, MergerEqualsMergingFileByFile) {
   ASSERT_EQ(merged.StarCount(), oneByOne.StarCount());
   for (int32_t k = 0; k < merged.StarCount(); ++k) EXPECT_EQ(merged.stars[k].gridRow, oneByOne.stars[k].gridRow) << k;
   EXPECT_NE(merged.stars[0].meanMag, 99.0f);
+  EXPECT_EQ(merged.stars[3].meanMag, 11.25f);
   EXPECT_TRUE(std::is_sorted(merged.observationTimes.begin(), merged.observationTimes.end()));
 }
 
