@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 
 #include "aperture_flux.h"
 #include "frame_header.h"
@@ -89,10 +90,12 @@ int ReduceFrame(std::vector<StarListRecord>& stars, const std::vector<ApcRegistr
   const double midJd = MidExposureJulianDate(header, epoch);
   log(FormatTimeLine(header, midJd, epoch));
 
-  std::vector<float> filtered(image.size());
-  FilterImage(image.data(), width, height, filtered.data());
+  // Written in full by the filter; no need to clear it first.
+  std::unique_ptr<float[]> filtered(new float[image.size()]);
+  double histogram[100];
+  FilterImageWithHistogram(image.data(), width, height, filtered.get(), histogram);
   NoiseLevel noise;
-  if (!MeasureNoiseLevel(filtered.data(), filtered.size(), noise, abortFit)) {
+  if (!MeasureNoiseLevelFromHistogram(histogram, noise, abortFit)) {
     log("Noise level fitting error!");
     return -1;
   }
@@ -114,7 +117,7 @@ int ReduceFrame(std::vector<StarListRecord>& stars, const std::vector<ApcRegistr
     ++written;
   };
   auto onFitAborted = [&] { log("PSF fitting error!"); };
-  ScanCandidates(image.data(), filtered.data(), width, height, settings, noise, onCandidate,
+  ScanCandidates(image.data(), filtered.get(), width, height, settings, noise, onCandidate,
                  onFitAborted, abortFit);
 
   info.width = width;
