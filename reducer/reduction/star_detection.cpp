@@ -74,8 +74,15 @@ void CountBins(const float* values, std::size_t count, int64_t counts[100]) {
     const std::size_t n = std::min(kBlock, count - start);
     const float* v = values + start;
     for (std::size_t i = 0; i < n; ++i) {
-      const float f = std::floor(v[i]);
-      bin[i] = std::fabs(f) < 50.0f ? static_cast<int32_t>(f) + 50 : 100;  // 100: not counted
+      // |floor(v)| < 50 exactly when -49 <= v < 50 (NaN fails both). floor
+      // is taken as the truncation, lowered by one below a negative
+      // fraction: the same whole number, without a library call.
+      const float x = v[i];
+      const int32_t counted = static_cast<int32_t>(x >= -49.0f) & static_cast<int32_t>(x < 50.0f);
+      const float inRange = counted ? x : 0.0f;
+      const int32_t t = static_cast<int32_t>(inRange);
+      const int32_t f = t - static_cast<int32_t>(inRange < static_cast<float>(t));
+      bin[i] = counted ? f + 50 : 100;  // 100: not counted
     }
     std::size_t i = 0;
     for (; i + 4 <= n; i += 4) {
@@ -228,7 +235,18 @@ void ScanCandidates(const float* image, const float* filtered, int width, int he
   const long long first = std::max(0LL, (w + 1) * u);
   const long long last = std::min(total, total - (w + 1) * u);  // exclusive
   StarCandidate candidate;
+  constexpr long long kBlock = 64;
   for (long long p = first; p < last; ++p) {
+    // Most of a frame is sky below the threshold: whole blocks without a
+    // value above it are passed over in one vectorised test.
+    if ((p - first) % kBlock == 0 && p + kBlock <= last) {
+      bool any = false;
+      for (long long i = 0; i < kBlock; ++i) any |= filtered[p + i] > threshold;
+      if (!any) {
+        p += kBlock - 1;
+        continue;
+      }
+    }
     const float value = filtered[p];
     if (!(value > threshold)) continue;
     if (image[p] > settings.saturationLevel) continue;
