@@ -62,6 +62,7 @@ TEST(KestruneWindowRun, ThreeFramesGiveTheCommandLineLogProgressAndTitles) {
   kestrune_test::SyntheticNight night({"21:03:15", "", "22:10:00"});
   FakeDialogs dialogs;
   TObrelleForm form(&dialogs, night.scratch.path());
+  form.setJobCount(3);  // all three frames at once; compared below with one at a time
   dialogs.openFilesAnswers = {ToQt(night.frames)};
   Control<QPushButton>(form, "OpenButton")->click();
   RunWatcher watch(form);
@@ -88,6 +89,7 @@ TEST(KestruneWindowRun, ThreeFramesGiveTheCommandLineLogProgressAndTitles) {
   kestrune::ReduceArguments args;
   args.baseFolder = night.scratch.path();
   args.frames = night.frames;
+  args.jobs = 1;
   std::ostringstream out;
   EXPECT_EQ(kestrune::RunReduceCommand(args, out, nullptr), kestrune::kExitFailure);
   std::vector<std::string> cliLines = kestrune_test::SplitLines(out.str());
