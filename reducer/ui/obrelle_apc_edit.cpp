@@ -18,6 +18,7 @@
 
 #include "apc_creation.h"
 #include "find_dialog.h"
+#include "import_catalogues_dialog.h"
 #include "obrelle_dialogs.h"
 #include "obrelle_main.h"
 #include "setting_values.h"
@@ -103,6 +104,11 @@ QWidget* TObrelleForm::buildApcEditPage() {
   grid->addWidget(new QLabel("Magnitude limit [mag]:"), 1, 4);
   grid->addWidget(Edit6, 1, 5);
   grid->addWidget(Button5, 2, 4, 1, 2);
+  auto* importButton = new QPushButton("Import catalogues...");
+  importButton->setObjectName("ImportCataloguesButton");
+  importButton->setToolTip("Build CATALOGS/tycho2.cat and gcvs.cat from the published Tycho-2 and GCVS files");
+  grid->addWidget(importButton, 3, 4, 1, 2);
+  connect(importButton, &QPushButton::clicked, this, &TObrelleForm::ImportCataloguesClick);
 
   RichEdit2 = new QPlainTextEdit;
   RichEdit2->setObjectName("RichEdit2");
@@ -194,6 +200,11 @@ void TObrelleForm::Button5Click() {
   if (status == kestrune::kCreateApcBadName) return;
   if (status == kestrune::kCreateApcOk) loadEditorFile(QString::fromStdString(apcPath));
   LoadApcRegistry();
+}
+
+void TObrelleForm::ImportCataloguesClick() {
+  TImportCataloguesDialog dialog(dialogs_, QString::fromStdString(folders_.catalogFolder), this);
+  dialogs_->runModal(&dialog);
 }
 
 void TObrelleForm::Button1Click() {

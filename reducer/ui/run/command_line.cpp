@@ -205,6 +205,10 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
   } else if (command == "create-apc") {
     parsed.kind = CommandKind::CreateApc;
     ParseCreateApc(reader, parsed);
+  } else if (command == "import-catalogs") {
+    parsed.kind = CommandKind::ImportCatalogs;
+    parsed.error = ParseImportCatalogsArguments(std::vector<std::string>(args.begin() + 1, args.end()),
+                                                parsed.importCatalogs);
   } else {
     parsed.kind = CommandKind::Help;
     parsed.error = "unknown command '" + command + "'";
@@ -247,11 +251,19 @@ std::string UsageText() {
        "      and CATALOGS/gcvs.cat: the stars inside the box (W degrees along RA, H along Dec)\n"
        "      around the centre, brighter than L, and the GCVS variables in it.\n"
        "      Exit status: 0 on success, 1 when a catalogue file cannot be opened, 2 for a usage error.\n"
+       "  kestrune import-catalogs [--base DIR] --tycho2 FILE... --gcvs FILE [--out DIR] [--mag-limit L]\n"
+       "      Builds CATALOGS/tycho2.cat and CATALOGS/gcvs.cat (under the base folder, or in DIR)\n"
+       "      from the published Tycho-2 main catalogue (catalog.dat or tyc2.dat.00 ... tyc2.dat.19,\n"
+       "      plain or gzip-compressed, in any order) and the GCVS 5.1 file gcvs5.txt. Stars fainter\n"
+       "      than L are left out (none by default). Lines that cannot be read are counted and the\n"
+       "      first five shown; the old files stay untouched unless the import succeeds.\n"
+       "      Exit status: 0 on success, 1 when an input cannot be read or an output written.\n"
        "  kestrune --help\n"
        "      Shows this text.\n"
        "\n"
        "Examples:\n"
        "  kestrune create-apc --name RTAnd --ra 23:11.2 --dec 53:02 --box 6x4 --mag-limit 10\n"
+       "  kestrune import-catalogs --tycho2 tycho2/tyc2.dat.* --gcvs gcvs5.txt --mag-limit 13\n"
        "  kestrune reduce --set pixelScale=2.05 --set flipX=0 --set convertToHjd=1 night/*.fits\n";
   return s.str();
 }
@@ -325,6 +337,8 @@ int RunCommandLine(const ParsedCommandLine& parsed, std::ostream& out, std::ostr
       return RunReduceCommand(parsed.reduce, out, interrupt);
     case CommandKind::CreateApc:
       return RunCreateApcCommand(parsed.createApc, out, err);
+    case CommandKind::ImportCatalogs:
+      return RunImportCatalogsCommand(parsed.importCatalogs, out, err, interrupt);
     case CommandKind::Window:
       break;
   }

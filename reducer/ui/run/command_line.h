@@ -2,6 +2,7 @@
 //   kestrune [--base DIR]          the window
 //   kestrune reduce [--base DIR] [--dark FILE] [--flat FILE] [--set NAME=VALUE]... FRAME...
 //   kestrune create-apc [--base DIR] --name NAME --ra H:M.T --dec D:M --box WxH --mag-limit L
+//   kestrune import-catalogs [--base DIR] --tycho2 FILE... --gcvs FILE [--out DIR] [--mag-limit L]
 //   kestrune --help
 // Both commands run the same code as the window's "&Reduce" and "Create APC".
 #pragma once
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "field_catalogue.h"
+#include "import_catalogs_command.h"
 #include "reduction_run.h"
 #include "setting_values.h"
 
@@ -22,7 +24,7 @@ inline constexpr int kExitSuccess = 0;  // every frame gave its PHT file / the A
 inline constexpr int kExitFailure = 1;  // some frame gave none / a catalogue file could not be opened
 inline constexpr int kExitUsage = 2;    // the command line is wrong
 
-enum class CommandKind { Window, Reduce, CreateApc, Help };
+enum class CommandKind { Window, Reduce, CreateApc, ImportCatalogs, Help };
 
 struct ReduceArguments {
   std::string baseFolder;        // "" = the working folder
@@ -42,6 +44,7 @@ struct ParsedCommandLine {
   CommandKind kind = CommandKind::Window;
   ReduceArguments reduce;
   CreateApcArguments createApc;
+  ImportCatalogsArguments importCatalogs;
   std::string windowBaseFolder;  // "kestrune --base DIR": the window on DIR
   std::string error;             // non-empty: a usage error, with its reason
 };
