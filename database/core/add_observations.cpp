@@ -93,39 +93,39 @@ void ObservationMerger::UpdateMean(size_t k, int minDataPoints) {
 void ObservationMerger::RefreshDecIndex() {
   // Stars whose declination is NaN cannot match; they are left out and
   // looked at again each time, since a later mean may make them usable.
-  std::vector<int32_t> kept;
-  std::vector<int32_t> stillNan;
-  kept.reserve(byDec_.size() + db_.stars.size() - indexedStars_);
+  std::vector<int32_t> kept, fresh, stillNan;
+  kept.reserve(byDec_.size());
   for (int32_t k : byDec_) {
     if (std::isnan(db_.stars[k].dec)) stillNan.push_back(k);
     else kept.push_back(k);
   }
   for (int32_t k : nanStars_) {
     if (std::isnan(db_.stars[k].dec)) stillNan.push_back(k);
-    else kept.push_back(k);
+    else fresh.push_back(k);
   }
   for (size_t k = indexedStars_; k < db_.stars.size(); ++k) {
     if (std::isnan(db_.stars[k].dec)) stillNan.push_back(static_cast<int32_t>(k));
-    else kept.push_back(static_cast<int32_t>(k));
+    else fresh.push_back(static_cast<int32_t>(k));
   }
   indexedStars_ = db_.stars.size();
   nanStars_.swap(stillNan);
-  byDec_.swap(kept);
-  // The order of the last merge is nearly right (means move by fractions of
-  // an arcsecond), so an insertion sort costs little more than one pass.
-  decs_.resize(byDec_.size());
-  for (size_t i = 0; i < byDec_.size(); ++i) decs_[i] = db_.stars[byDec_[i]].dec;
-  for (size_t i = 1; i < byDec_.size(); ++i) {
-    const double d = decs_[i];
-    const int32_t k = byDec_[i];
+  // The stars indexed before are nearly in order still (means move by
+  // fractions of an arcsecond), so an insertion sort costs little more
+  // than one pass; the stars new to the index are sorted apart and merged.
+  const auto decOf = [&](int32_t k) { return db_.stars[k].dec; };
+  for (size_t i = 1; i < kept.size(); ++i) {
+    const int32_t k = kept[i];
+    const double d = decOf(k);
     size_t j = i;
-    for (; j > 0 && decs_[j - 1] > d; --j) {
-      decs_[j] = decs_[j - 1];
-      byDec_[j] = byDec_[j - 1];
-    }
-    decs_[j] = d;
-    byDec_[j] = k;
+    for (; j > 0 && decOf(kept[j - 1]) > d; --j) kept[j] = kept[j - 1];
+    kept[j] = k;
   }
+  std::sort(fresh.begin(), fresh.end(), [&](int32_t a, int32_t b) { return decOf(a) < decOf(b); });
+  byDec_.resize(kept.size() + fresh.size());
+  std::merge(kept.begin(), kept.end(), fresh.begin(), fresh.end(), byDec_.begin(),
+             [&](int32_t a, int32_t b) { return decOf(a) < decOf(b); });
+  decs_.resize(byDec_.size());
+  for (size_t i = 0; i < byDec_.size(); ++i) decs_[i] = decOf(byDec_[i]);
 }
 
 MergeResult ObservationMerger::Merge(const PhtObservation& pht, float matchRadius, int minDataPoints) {
