@@ -1,7 +1,7 @@
 #include "reduce_frame.h"
 
 #include <cmath>
-#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 
@@ -10,6 +10,7 @@
 #include "frame_image.h"
 #include "star_detection.h"
 #include "star_list_file.h"
+#include "text_format.h"
 
 namespace kestrune {
 namespace {
@@ -43,11 +44,31 @@ bool LoadCalibration(const CalibrationFrame& entry, const char* what, int width,
 
 }  // namespace
 
+std::string HeaderProblemLine(const std::string& path, int headerStatus) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) {
+    return "I/O ERROR: '" + path + "' is a folder, not a FITS file!";
+  }
+  if (headerStatus == fits::kStatusBadDimensions) {
+    return "HEADER ERROR: Impossible image dimensions in '" + path +
+           "' (NAXIS1 or NAXIS2 negative, or the image too large)!";
+  }
+  // A FITS file starts with the card "SIMPLE  =".
+  std::ifstream in(path, std::ios::binary);
+  char start[9] = {};
+  in.read(start, sizeof start);
+  if (in.gcount() == sizeof start && std::string(start, sizeof start) == "SIMPLE  =") {
+    return "I/O ERROR: The FITS header of '" + path +
+           "' is incomplete (the file is cut short or has no END card)!";
+  }
+  return "I/O ERROR: '" + path + "' is not a FITS file!";
+}
+
 int ReduceFrame(std::vector<StarListRecord>& stars, const std::vector<ApcRegistryEntry>& registry,
                 const std::string& framePath, const PhotometrySettings& settings,
                 const RunOptions& options, const CalibrationFrame& darkFrame,
                 const CalibrationFrame& flatField, FrameInfo& info, const LogSink& logSink,
-                const std::atomic<bool>* abortFit) {
+                const std::atomic<bool>* abortFit, const std::string& apcFolder) {
   const LogSink log = logSink ? logSink : LogSink([](const std::string&) {});
   stars.clear();
   std::ifstream in(framePath, std::ios::binary);
@@ -57,10 +78,16 @@ int ReduceFrame(std::vector<StarListRecord>& stars, const std::vector<ApcRegistr
   }
 
   FloatImage frame;
-  ReadImageHeader(in, frame);
+  const int headerStatus = ReadImageHeader(in, frame);
+  // Without a readable header every keyword lookup would fail and the log
+  // would blame missing keywords; one line says what is really wrong.
+  if (headerStatus != fits::kStatusOk) {
+    log(HeaderProblemLine(framePath, headerStatus));
+    return -1;
+  }
 
   FrameHeaderInfo header;
-  CheckFrameHeader(frame.header, registry, header, log);
+  CheckFrameHeader(frame.header, registry, header, log, apcFolder);
   info.filter = header.filter;
   info.objectIndex = header.objectIndex;
   if (header.headerErrors > 0) return -1;
@@ -124,10 +151,8 @@ int ReduceFrame(std::vector<StarListRecord>& stars, const std::vector<ApcRegistr
   info.height = height;
   info.julianDate = midJd;
   info.epoch = epoch;
-  char summary[96];
-  std::snprintf(summary, sizeof summary, "%d stars detected with noise level: %.2f", written,
-                static_cast<double>(noise.level));
-  log(summary);
+  log(tellwyn::FormatC("%d stars detected with noise level: %.2f", written,
+                       static_cast<double>(noise.level)));
   return written;
 }
 

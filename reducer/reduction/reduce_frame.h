@@ -21,7 +21,8 @@ namespace kestrune {
 // the object index after the lookup, and width, height, mid-exposure JD and
 // epoch when the frame is reduced to the end. Log lines go to `log`.
 // `abortFit` is polled by the Gaussian fitter (the window sets it while Escape
-// is held; null means never).
+// is held; null means never). `apcFolder` is named in the line that follows
+// an OBJECT ERROR (see CheckFrameHeader).
 // Returns the number of star records (stars.size()), or -1 when the frame is
 // rejected (after logging its own error line).
 //
@@ -34,11 +35,22 @@ namespace kestrune {
 // then "UT: ...  JD: ...  (...)", possibly "Noise level fitting error!", a
 // "PSF fitting error!" per
 // aborted profile fit, and finally "<n> stars detected with noise level: <x.xx>".
-// A frame that does not open gives only "I/O ERROR: Cannot open file '<frame>'!".
+// A frame that does not open gives only "I/O ERROR: Cannot open file '<frame>'!";
+// one whose header cannot be read gives only the line of HeaderProblemLine.
+// The one log line for a frame whose FITS header could not be read
+// (ReadFitsHeader's status): "I/O ERROR: '<path>' is a folder, not a FITS
+// file!", "I/O ERROR: '<path>' is not a FITS file!" (it does not start with
+// "SIMPLE  ="), "I/O ERROR: The FITS header of '<path>' is incomplete (the
+// file is cut short or has no END card)!" or "HEADER ERROR: Impossible image
+// dimensions in '<path>' (NAXIS1 or NAXIS2 negative, or the image too
+// large)!".
+std::string HeaderProblemLine(const std::string& path, int headerStatus);
+
 int ReduceFrame(std::vector<StarListRecord>& stars, const std::vector<ApcRegistryEntry>& registry,
                 const std::string& framePath, const PhotometrySettings& settings,
                 const RunOptions& options, const CalibrationFrame& darkFrame,
                 const CalibrationFrame& flatField, FrameInfo& info, const LogSink& log,
-                const std::atomic<bool>* abortFit = nullptr);
+                const std::atomic<bool>* abortFit = nullptr,
+                const std::string& apcFolder = std::string());
 
 }  // namespace kestrune

@@ -168,6 +168,7 @@ void TObrelleForm::StartButtonClick() {
 
   kestrune::RunInputs inputs;
   for (const QString& f : frames_) inputs.frames.push_back(f.toStdString());
+  inputs.apcFolder = folders_.apcFolder;
   inputs.jobs = jobs_;
   inputs.tempParent = tempFolder_.toStdString();
   inputs.registry = &registry_;

@@ -82,7 +82,7 @@ void ProcessFrame(const RunContext& ctx, int i, FrameWork& work) {
   int n = -1;
   if (!extractFailed) {
     n = ctx.steps.reduce(stars, ctx.registry, framePath, ctx.photometry, ctx.options, ctx.darkFrame,
-                         ctx.flatField, info, log, ctx.control.abortFit);
+                         ctx.flatField, info, log, ctx.control.abortFit, ctx.in.apcFolder);
     work.reduced = n >= 0;
   }
   if (!extractedPath.empty()) {
@@ -112,9 +112,9 @@ FrameSteps StandardFrameSteps() {
                     const std::string& framePath, const PhotometrySettings& settings,
                     const RunOptions& options, const CalibrationFrame& darkFrame,
                     const CalibrationFrame& flatField, FrameInfo& info, const LogSink& log,
-                    const std::atomic<bool>* abortFit) {
+                    const std::atomic<bool>* abortFit, const std::string& apcFolder) {
     return ReduceFrame(stars, registry, framePath, settings, options, darkFrame, flatField, info, log,
-                       abortFit);
+                       abortFit, apcFolder);
   };
   steps.prepare = [](const std::vector<StarListRecord>& stars, const std::string& selectedName,
                      const ApcRegistryEntry& entry, const IdentificationSettings& settings,
@@ -124,8 +124,8 @@ FrameSteps StandardFrameSteps() {
                              julianDate, epoch, filter, log);
   };
   steps.save = [](const PhotometryOutput& output, RunOptions& options, const LogSink& log,
-                  std::string* writtenPhtPath) {
-    return SavePhotometry(output, options, log, writtenPhtPath);
+                  std::string* writtenPhtPath, PhtNameBook* phtNames) {
+    return SavePhotometry(output, options, log, writtenPhtPath, phtNames);
   };
   return steps;
 }
@@ -179,6 +179,7 @@ RunSummary RunReduction(const RunInputs& in, const RunCallbacks& cb, const RunCo
     ctx.privateFolder = MakePrivateFolder(in.tempParent);
 
   int position = 0;
+  PhtNameBook phtNames;  // PHT names written in this run; claimed in frame order
   // Passes a finished frame on: its lines and updates in the order of a run
   // of one frame after the other, and its files.
   auto finish = [&](int i, FrameWork& work) {
@@ -192,16 +193,20 @@ RunSummary RunReduction(const RunInputs& in, const RunCallbacks& cb, const RunCo
       std::rethrow_exception(work.error);
     }
     ++summary.framesProcessed;
-    if (work.reduced) ++summary.framesReduced;
     for (const std::string& line : work.reduceLines) log(line);
     position += 50 / count;
     progress(position);
     for (const std::string& line : work.prepareLines) log(line);
+    // A frame whose output step fails (astrometry, brightness calibration,
+    // the file) is a failed frame, not a reduced one.
+    bool reduced = work.reduced;
     if (work.prepared) {
       std::string written;
-      steps.save(work.output, options, log, &written);
+      const int status = steps.save(work.output, options, log, &written, &phtNames);
       if (!written.empty()) ++summary.phtFilesWritten;
+      if (status != 0) reduced = false;
     }
+    if (reduced) ++summary.framesReduced;
     position = (i + 1) * 100 / count;
     progress(position);
     title(ProgressTitle(position));

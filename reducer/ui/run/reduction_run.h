@@ -29,14 +29,15 @@ using ReduceStep = std::function<int(
     std::vector<StarListRecord>& stars, const std::vector<ApcRegistryEntry>& registry,
     const std::string& framePath, const PhotometrySettings& settings, const RunOptions& options,
     const CalibrationFrame& darkFrame, const CalibrationFrame& flatField, FrameInfo& info,
-    const LogSink& log, const std::atomic<bool>* abortFit)>;
+    const LogSink& log, const std::atomic<bool>* abortFit, const std::string& apcFolder)>;
 using PrepareStep = std::function<PhotometryOutput(
     const std::vector<StarListRecord>& stars, const std::string& selectedName,
     const ApcRegistryEntry& entry, const IdentificationSettings& settings, const RunOptions& options,
     int width, int height, double julianDate, double epoch, const std::string& filter,
     const LogSink& log)>;
 using SaveStep = std::function<int(const PhotometryOutput& output, RunOptions& options,
-                                   const LogSink& log, std::string* writtenPhtPath)>;
+                                   const LogSink& log, std::string* writtenPhtPath,
+                                   PhtNameBook* phtNames)>;
 
 struct FrameSteps {
   ReduceStep reduce;
@@ -53,6 +54,7 @@ FrameSteps StandardFrameSteps();
 // read a copy of the options taken at the start of the run.
 struct RunInputs {
   std::vector<std::string> frames;          // as selected, in order
+  std::string apcFolder;                    // named in the "Looked up" line of an OBJECT ERROR
   int jobs = 1;                             // frames reduced at once (below 1: one)
   std::string tempParent;                   // where the run's private folder for archives is made
   const std::vector<ApcRegistryEntry>* registry = nullptr;
@@ -81,7 +83,8 @@ struct RunControl {
 struct RunSummary {
   int framesSelected = 0;
   int framesProcessed = 0;   // frames not skipped by a termination request
-  int framesReduced = 0;     // frames ReduceFrame did not reject (0 stars included)
+  int framesReduced = 0;     // frames ReduceFrame did not reject (0 stars included) and
+                             // whose output step, when it ran, succeeded
   int phtFilesWritten = 0;   // frames whose PHT file was written
   bool interrupted = false;  // a termination request skipped at least one frame
 };

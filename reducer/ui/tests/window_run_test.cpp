@@ -95,11 +95,11 @@ TEST(KestruneWindowRun, ThreeFramesGiveTheCommandLineLogProgressAndTitles) {
   std::vector<std::string> cliLines = kestrune_test::SplitLines(out.str());
   ASSERT_FALSE(cliLines.empty());
   EXPECT_EQ(cliLines.back(), "Frames reduced: 2 of 3, PHT files written: 2");
-  cliLines.pop_back();
+  // The window's log ends with the same summary line.
   EXPECT_EQ(windowLines, cliLines);
   ASSERT_GT(windowLines.size(), 6u);
   EXPECT_EQ(windowLines.front(), night.frames[0]);
-  EXPECT_EQ(windowLines.back(), kestrune::kFrameSeparator);
+  EXPECT_EQ(windowLines[windowLines.size() - 2], kestrune::kFrameSeparator);
 
   // The file list stays: "&Reduce" runs the same frames again, log cleared first.
   Control<QPushButton>(form, "StartButton")->click();
@@ -123,14 +123,15 @@ TEST(KestruneWindowRun, InterruptDuringTheSecondOfFiveFrames) {
                                  const std::string& frame, const kestrune::PhotometrySettings& s,
                                  const kestrune::RunOptions& o, const kestrune::CalibrationFrame& d,
                                  const kestrune::CalibrationFrame& f, kestrune::FrameInfo& info,
-                                 const kestrune::LogSink& log, const std::atomic<bool>* abortFit) {
+                                 const kestrune::LogSink& log, const std::atomic<bool>* abortFit,
+                                 const std::string& apcFolder) {
     if (frame == second) {
       secondStarted = true;
       QElapsedTimer timer;
       timer.start();
       while (!QThread::currentThread()->isInterruptionRequested() && timer.elapsed() < 20000) QThread::msleep(5);
     }
-    return realReduce(starList, registry, frame, s, o, d, f, info, log, abortFit);
+    return realReduce(starList, registry, frame, s, o, d, f, info, log, abortFit, apcFolder);
   };
   form.setFrameSteps(steps);
   dialogs.openFilesAnswers = {ToQt(night.frames)};
@@ -148,7 +149,8 @@ TEST(KestruneWindowRun, InterruptDuringTheSecondOfFiveFrames) {
   ASSERT_NE(secondAt, lines.end());
   EXPECT_NE(std::find_if(secondAt, lines.end(), [](const std::string& l) { return l.rfind("Astrometry fit", 0) == 0; }),
             lines.end());
-  EXPECT_EQ(lines.back(), kestrune::kFrameSeparator);
+  EXPECT_EQ(lines.back(), "Frames reduced: 2 of 5, PHT files written: 2");
+  EXPECT_EQ(lines[lines.size() - 2], kestrune::kFrameSeparator);
   EXPECT_EQ(std::count(lines.begin(), lines.end(), std::string(kestrune::kFrameSeparator)), 2);
   EXPECT_EQ(kestrune_test::FilesEndingWith(night.scratch.path() + "night", ".pht").size(), 2u);
   EXPECT_EQ(watch.progress, (std::vector<int>{10, 20, 30, 40, 0}));
@@ -171,7 +173,9 @@ TEST(KestruneWindowRun, AFailingStepStillRestoresTheReadyState) {
                     const std::string&,
                     const kestrune::PhotometrySettings&, const kestrune::RunOptions&, const kestrune::CalibrationFrame&,
                     const kestrune::CalibrationFrame&, kestrune::FrameInfo&, const kestrune::LogSink&,
-                    const std::atomic<bool>*) -> int { throw std::runtime_error("no memory for the frame"); };
+                    const std::atomic<bool>*, const std::string&) -> int {
+    throw std::runtime_error("no memory for the frame");
+  };
   form.setFrameSteps(steps);
   dialogs.openFilesAnswers = {QStringList{"a.fits", "b.fits"}};
   Control<QPushButton>(form, "OpenButton")->click();
