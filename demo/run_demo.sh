@@ -100,7 +100,10 @@ step "Marking comparison stars in $(basename "$APC")"
 step "Reducing the frames"
 mapfile -t ALL_FRAMES < <(ls "$FRAMES_DIR"/*.fits)
 set +e
-"$BIN/kestrune" reduce --base "$BASE" "${ALL_FRAMES[@]}" >"$LOGS/reduce.log" 2>&1
+# The exact aperture mode, with the demo camera's gain and read noise for the
+# error column.
+PHOTOMETRY=(--set exactAperture=1 --set gain=1 --set readNoise=8)
+"$BIN/kestrune" reduce --base "$BASE" "${PHOTOMETRY[@]}" "${ALL_FRAMES[@]}" >"$LOGS/reduce.log" 2>&1
 STATUS=$?
 set -e
 # Exit status 1 means "some frame gave no PHT file": reported below, not fatal.
@@ -121,6 +124,10 @@ step "AoV period search"
 "$BIN/demo_frames" periods --truth "$FRAMES_DIR/truth.txt" --folder "$HOME_DIR/VARIABLES/V_RTAND" \
   --results "$HOME_DIR/VARIABLES/V_RTAND/aov-results.csv" \
   >"$LOGS/periods.log" 2>&1 || fail "demo_frames periods" "$LOGS/periods.log"
+# The precision lines are part of the report, not a step the job depends
+# on: a failure (a series too short to measure) is shown there as it is.
+"$BIN/demo_frames" precision --catalogs "$BASE/CATALOGS" --phts "$FRAMES_DIR" --apc "$APC" --frames "$FRAMES" \
+  --nights "$NIGHTS" --size "$SIZE" --seed "$SEED" >"$LOGS/precision.log" 2>&1 || true
 step "Done"
 
 # ---- Report -----------------------------------------------------------------
@@ -142,6 +149,7 @@ echo "  Frames reduced:         $reduced of $frames_rendered, PHT files written:
 echo "  Stars in the database:  ${stars:-?}  ($counts)"
 sed -n '1,2p' "$LOGS/comparisons.log" | sed -n '1p' | sed 's/^/  /'
 sed '1s/^/  /; 2,$s/^  /    /' "$LOGS/flagged.log"
+sed 's/^/  /' "$LOGS/precision.log"
 if [ -n "$rt_name" ]; then
   echo "  RT And is the star $rt_name."
 else

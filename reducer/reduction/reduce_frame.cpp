@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "aperture_flux.h"
+#include "exact_photometry.h"
 #include "frame_header.h"
 #include "frame_image.h"
 #include "star_detection.h"
@@ -128,8 +129,15 @@ int ReduceFrame(std::vector<StarListRecord>& stars, const std::vector<ApcRegistr
   }
 
   int written = 0;
+  // The exact aperture mode needs the frame's median FWHM before it measures,
+  // so it collects the accepted candidates first.
+  std::vector<StarCandidate> accepted;
   auto onCandidate = [&](const StarCandidate& c) {
     if (!(settings.minFwhm < c.meanFwhm && c.meanFwhm < settings.maxFwhm)) return;
+    if (options.exactAperture == 1) {
+      accepted.push_back(c);
+      return;
+    }
     const float radius = ApertureRadius(settings, options, c.meanFwhm);
     const float flux = ApertureFlux(image.data(), width, height, c.sky, c.column, c.row, radius);
     if (!(flux > 0.0f)) return;
@@ -146,6 +154,13 @@ int ReduceFrame(std::vector<StarListRecord>& stars, const std::vector<ApcRegistr
   auto onFitAborted = [&] { log("PSF fitting error!"); };
   ScanCandidates(image.data(), filtered.get(), width, height, settings, noise, onCandidate,
                  onFitAborted, abortFit);
+  if (options.exactAperture == 1) {
+    for (const StarListRecord& record :
+         MeasureExactApertures(image.data(), width, height, accepted, settings, options)) {
+      stars.push_back(record);
+      ++written;
+    }
+  }
 
   info.width = width;
   info.height = height;

@@ -18,6 +18,7 @@
 #include "run_folders.h"
 
 class QCheckBox;
+class QGridLayout;
 class QGroupBox;
 class QLineEdit;
 class QListWidget;
@@ -157,6 +158,13 @@ class TObrelleForm : public QWidget {
   void calibrationCheckClicked(QCheckBox* box, QLineEdit* edit, QPushButton* browse,
                                kestrune::CalibrationFrame& entry);
   void calibrationBrowse(QLineEdit* edit, kestrune::CalibrationFrame& entry);
+  // The exact aperture mode's check box and its gain and read noise edits
+  // (obrelle_exact_aperture.cpp).
+  void addExactApertureControls(QGridLayout* grid, int firstRow);
+  void setExactApertureTexts();
+  void onExactApertureClicked();
+  void onGainChanged();
+  void onReadNoiseChanged();
   bool loadEditorFile(const QString& path);
 
   ObrelleDialogs* dialogs_;
@@ -221,6 +229,9 @@ class TObrelleForm : public QWidget {
   QRadioButton* flRadioBut2 = nullptr;
   QRadioButton* RadioButton1 = nullptr;
   QRadioButton* RadioButton2 = nullptr;
+  QCheckBox* exactApertureCheckBox_ = nullptr;
+  QLineEdit* gainEdit_ = nullptr;
+  QLineEdit* readNoiseEdit_ = nullptr;
   QListWidget* ListBox1 = nullptr;
   QPushButton* Button2 = nullptr;
 

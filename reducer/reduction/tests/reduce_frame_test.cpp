@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "aperture_flux.h"
 #include "frame_image.h"
+#include "star_detection.h"
 #include "star_list_file.h"
 #include "synth_frame.h"
 
@@ -113,6 +115,62 @@ TEST_F(ReduceFrameTest, SmallFieldLogsAndFillsFrameInfo) {
   EXPECT_EQ(info_.objectIndex, 1);
   EXPECT_EQ(info_.filter, "V");
   EXPECT_EQ(StarListBytes().size(), 4u * 24u);
+}
+
+// The default mode is the reference every stored PHT file was made with: its
+// star list must be exactly the peak-pixel aperture of each accepted
+// candidate, whatever the settings of the exact mode say.
+TEST_F(ReduceFrameTest, DefaultModeIsUntouchedByTheExactModeSettings) {
+  const SmallField field;
+  const auto frame = Write("frame.fits", field.Render(), SmallField::kSize, SmallField::kSize);
+
+  // The expected records, built from the detection and aperture steps.
+  FloatImage image;
+  ASSERT_EQ(ReadFloatImage(frame, image), ImageReadStatus::Ok);
+  const int w = image.header.naxis1, h = image.header.naxis2;
+  std::vector<float> filtered(image.pixels.size());
+  FilterImage(image.pixels.data(), w, h, filtered.data());
+  NoiseLevel noise;
+  ASSERT_TRUE(MeasureNoiseLevel(filtered.data(), filtered.size(), noise));
+  std::ostringstream expected(std::ios::binary);
+  ScanCandidates(image.pixels.data(), filtered.data(), w, h, settings_, noise,
+                 [&](const StarCandidate& c) {
+                   if (!(settings_.minFwhm < c.meanFwhm && c.meanFwhm < settings_.maxFwhm)) return;
+                   const float flux = ApertureFlux(image.pixels.data(), w, h, c.sky, c.column, c.row,
+                                                   ApertureRadius(settings_, options_, c.meanFwhm));
+                   if (!(flux > 0.0f)) return;
+                   WriteStarListRecord(expected, {c.column + 2.0f + c.dx, c.row + 1.0f + c.dy,
+                                                  -2.5f * std::log10(flux), 1.0857362f / std::sqrt(flux),
+                                                  c.meanFwhm, c.shift});
+                 },
+                 nullptr);
+
+  struct Case {
+    const char* what;
+    float gain, readNoise;
+  };
+  const Case cases[] = {{"defaults", 1.0f, 0.0f}, {"gain and read noise set", 2.7f, 11.0f}};
+  for (const Case& c : cases) {
+    settings_.gain = c.gain;
+    settings_.readNoise = c.readNoise;
+    ASSERT_EQ(Reduce(frame), 4) << c.what;
+    EXPECT_EQ(StarListBytes(), expected.str()) << c.what;
+  }
+
+  // The exact mode measures the same stars at the same places, differently.
+  options_.exactAperture = 1;
+  ASSERT_EQ(Reduce(frame), 4);
+  const std::vector<StarListRecord> exact = stars_;
+  std::istringstream in(expected.str(), std::ios::binary);
+  for (const StarListRecord& e : exact) {
+    StarListRecord d{};
+    ASSERT_TRUE(ReadStarListRecord(in, d));
+    EXPECT_EQ(e.x, d.x);
+    EXPECT_EQ(e.y, d.y);
+    EXPECT_EQ(e.fwhm, d.fwhm);
+    EXPECT_NE(e.mag, d.mag);
+    EXPECT_NE(e.err, d.err);
+  }
 }
 
 TEST_F(ReduceFrameTest, DarkFrameIsSubtractedExactly) {

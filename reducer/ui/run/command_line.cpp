@@ -246,7 +246,10 @@ std::string UsageText() {
     line += " " + name;
   }
   s << line << "\n"
-       "                   Flags (flipX ... autoAperture) take 0 or 1; the others a number.\n"
+       "                   Flags (flipX ... exactAperture) take 0 or 1; the others a number.\n"
+       "                   exactAperture=1 measures each star in an exact circle on its fitted\n"
+       "                   centre, one radius per frame, with CCD-equation errors from gain\n"
+       "                   (e-/ADU, default 1) and readNoise (e-, default 0).\n"
        "      Ctrl-C finishes the frames in progress and skips the rest.\n"
        "      Exit status: 0 when every frame gave its PHT file, 1 otherwise, 2 for a usage error.\n"
        "  kestrune create-apc [--base DIR] [--force] --name NAME --ra H:M.T --dec D:M --box WxH --mag-limit L\n"

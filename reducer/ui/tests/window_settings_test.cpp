@@ -134,6 +134,36 @@ TEST_F(KestruneWindow, FlagControlsSetTheirOptions) {
   EXPECT_FALSE(edit("phEdit1")->isEnabled());
 }
 
+TEST_F(KestruneWindow, ExactApertureBoxWithGainAndReadNoise) {
+  QCheckBox* box = check("ExactApertureCheckBox");
+  EXPECT_EQ(box->text(), "exact aperture on the centroid");
+  EXPECT_EQ(box->parentWidget()->objectName(), "GroupBoxAperture");
+  // Off at start; gain and read noise show their defaults and wait for the mode.
+  EXPECT_FALSE(box->isChecked());
+  EXPECT_EQ(form->runOptions().exactAperture, 0);
+  EXPECT_EQ(edit("GainEdit")->text(), "1.0");
+  EXPECT_EQ(edit("ReadNoiseEdit")->text(), "0.0");
+  EXPECT_FALSE(edit("GainEdit")->isEnabled());
+  EXPECT_FALSE(edit("ReadNoiseEdit")->isEnabled());
+
+  box->click();
+  EXPECT_EQ(form->runOptions().exactAperture, 1);
+  EXPECT_TRUE(edit("GainEdit")->isEnabled());
+  EXPECT_TRUE(edit("ReadNoiseEdit")->isEnabled());
+  edit("GainEdit")->setText("2.4");
+  edit("ReadNoiseEdit")->setText("9.5");
+  EXPECT_FLOAT_EQ(form->photometrySettings().gain, 2.4f);
+  EXPECT_FLOAT_EQ(form->photometrySettings().readNoise, 9.5f);
+  // A text that does not convert keeps the value.
+  edit("GainEdit")->setText("2,x");
+  EXPECT_FLOAT_EQ(form->photometrySettings().gain, 2.4f);
+  EXPECT_TRUE(edit("GainEdit")->property("numberInvalid").toBool());
+
+  box->click();
+  EXPECT_EQ(form->runOptions().exactAperture, 0);
+  EXPECT_FALSE(edit("GainEdit")->isEnabled());
+}
+
 TEST_F(KestruneWindow, NumbersAreReadOnTheirEventsAndBadTextKeepsTheValue) {
   // A change event reads at once.
   edit("Edit3")->setText("2.05");
