@@ -186,6 +186,9 @@ TEST(KestruneCommandLine, InterruptSkipsTheRemainingFrames) {
   ReduceArguments args;
   args.baseFolder = scratch.path();
   args.frames = {"a.fits", "b.fits", "c.fits"};
+  // One frame at a time: with more, c may start before b sees the interrupt
+  // (the parallel case has its own test in the run loop's tests).
+  args.jobs = 1;
   std::ostringstream out;
   EXPECT_EQ(RunReduceCommand(args, out, &interrupt, fake.steps()), kExitFailure);
   EXPECT_EQ(fake.reducedPaths, (std::vector<std::string>{"a.fits", "b.fits"}));

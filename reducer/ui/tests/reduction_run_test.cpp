@@ -246,8 +246,10 @@ TEST(KestruneRunLoop, ParallelTerminationFinishesTheFramesUnderWay) {
     ++started;
     // Both frames wait until both are under way; the second asks to stop.
     while (started.load() < 2) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // The first frame is still under way when the stop comes, however the
+    // threads are scheduled.
     if (path == "2.fits") terminate = true;
-    else std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    else while (!terminate.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   };
   RecordedRun r;
   r.run({"1.fits", "2.fits", "3.fits", "4.fits", "5.fits", "6.fits"}, fake, "/tmp/", [&] { return terminate.load(); },
