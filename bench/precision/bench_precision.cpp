@@ -52,14 +52,14 @@ std::vector<std::vector<Measurement>> ReduceAll(const FrameSettings& settings,
                                                 const kestrune::RunOptions& options) {
   PrecisionField& field = Field();
   const std::vector<kestrune::ApcRegistryEntry> registry = {{"PRECISION", "precision.apc", 0.0, 0.0}};
-  const std::string starList = field.folder() + "/" + kestrune::kStarListFileName;
+  std::vector<kestrune::StarListRecord> starList;
   const kestrune::CalibrationFrame dark{field.darkPath(), 1}, flat{field.flatPath(), 1};
   std::vector<std::vector<Measurement>> measured;
   for (size_t f = 0; f < field.frames().size(); ++f) {
     kestrune::FrameInfo info;
     kestrune::ReduceFrame(starList, registry, field.frames()[f].raw, settings[f], options, dark, flat, info,
                           [](const std::string&) {});
-    measured.push_back(precision::FromStarList(kestrune::ReadStarListFile(starList)));
+    measured.push_back(precision::FromStarList(starList));
   }
   return measured;
 }
@@ -283,13 +283,13 @@ void BM_ExactApertureFactor(benchmark::State& state) {
   static std::vector<float> medianFwhm;
   if (medianFwhm.empty()) {
     PrecisionField& field = Field();
-    const std::string starList = field.folder() + "/" + kestrune::kStarListFileName;
+    std::vector<kestrune::StarListRecord> starList;
     for (const auto& frame : field.frames()) {
       kestrune::FrameInfo info;
       kestrune::ReduceFrame(starList, {{"PRECISION", "precision.apc", 0.0, 0.0}}, frame.raw, settings, options,
                             {field.darkPath(), 1}, {field.flatPath(), 1}, info, [](const std::string&) {});
       std::vector<kestrune::StarCandidate> widths;
-      for (const auto& r : kestrune::ReadStarListFile(starList)) {
+      for (const auto& r : starList) {
         widths.emplace_back();
         widths.back().meanFwhm = r.fwhm;
       }

@@ -64,6 +64,8 @@ class TObrelleForm : public QWidget {
   // around the per-frame steps.
   void setTempFolder(const QString& folder) { tempFolder_ = folder; }
   void setFrameSteps(kestrune::FrameSteps steps) { steps_ = std::move(steps); }
+  // Frames reduced at once by the next runs (default: the hardware threads).
+  void setJobCount(int jobs) { jobs_ = jobs; }
 
   // The frame file filter of "&Open Image(s)".
   static QString frameFileFilter();
@@ -149,7 +151,6 @@ class TObrelleForm : public QWidget {
   void applyAutoAperture(bool autoOn);
   void setRunControlsEnabled(bool enabled);
   void interruptAndWait();
-  void FormClose();
   bool readFloat(QLineEdit* edit, float& field);
   bool readDouble(QLineEdit* edit, double& field);
   bool readInt(QLineEdit* edit, int32_t& field);
@@ -179,6 +180,7 @@ class TObrelleForm : public QWidget {
   std::vector<kestrune::ApcRegistryEntry> registry_;
   QStringList frames_;
   kestrune::FrameSteps steps_;
+  int jobs_ = kestrune::DefaultJobCount();
   std::unique_ptr<TProc> proc_;
   bool running_ = false;
   kestrune::RunSummary lastSummary_;

@@ -99,7 +99,7 @@ TEST_F(KestruneWindow, StartUpShowsTheDefaultsInControlOrder) {
   EXPECT_EQ(Control<QProgressBar>(*form, "ProgBar")->value(), 0);
   // Folders: the APC folder is made under the base folder.
   EXPECT_TRUE(fs::is_directory(base.path() + "APCs"));
-  EXPECT_EQ(form->folders().starListPath, base.path() + "swap.tmp");
+  EXPECT_EQ(form->folders().baseFolder, base.path());
   EXPECT_FALSE(form->tempFolder().isEmpty());
 }
 
@@ -327,13 +327,15 @@ TEST_F(KestruneWindow, EscapeHeldSetsTheAbortFlag) {
   EXPECT_FALSE(form->abortFitFlag().load());
 }
 
-TEST_F(KestruneWindow, ClosingDeletesTheStarListFile) {
+// Star lists live in memory: closing the window leaves the base folder as it
+// found it, even a file that happens to be called like the old star list.
+TEST_F(KestruneWindow, ClosingLeavesTheBaseFolderAlone) {
   const std::string swap = base.path() + "swap.tmp";
   ASSERT_TRUE(kestrune_test::WriteFileBytes(swap, "stars"));
   form->show();
   button("ExitButton")->click();
   EXPECT_FALSE(form->isVisible());
-  EXPECT_FALSE(fs::exists(swap));
+  EXPECT_EQ(kestrune_test::ReadFileBytes(swap), "stars");
 }
 
 }  // namespace
