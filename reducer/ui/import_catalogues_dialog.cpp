@@ -17,8 +17,10 @@
 #include <QThread>
 #include <QVBoxLayout>
 
-#include "obrelle_dialogs.h"
+#include "reducer_dialogs.h"
 #include "text_format.h"
+
+namespace kestrune {
 
 namespace {
 
@@ -34,7 +36,7 @@ QPushButton* MakeButton(const char* name, const QString& text) {
 
 }  // namespace
 
-TImportCataloguesDialog::TImportCataloguesDialog(ObrelleDialogs* dialogs, const QString& outFolder, QWidget* parent)
+ImportCataloguesDialog::ImportCataloguesDialog(ReducerDialogs* dialogs, const QString& outFolder, QWidget* parent)
     : QDialog(parent), dialogs_(dialogs), cancel_(std::make_shared<std::atomic<bool>>(false)) {
   setObjectName("ImportCataloguesDialog");
   setWindowTitle("Import catalogues");
@@ -96,14 +98,14 @@ TImportCataloguesDialog::TImportCataloguesDialog(ObrelleDialogs* dialogs, const 
   layout->addLayout(buttons);
   resize(640, 480);
 
-  connect(addTychoButton_, &QPushButton::clicked, this, &TImportCataloguesDialog::AddTychoClick);
-  connect(removeTychoButton_, &QPushButton::clicked, this, &TImportCataloguesDialog::RemoveTychoClick);
-  connect(gcvsBrowseButton_, &QPushButton::clicked, this, &TImportCataloguesDialog::GcvsBrowseClick);
-  connect(importButton_, &QPushButton::clicked, this, &TImportCataloguesDialog::ImportClick);
-  connect(closeButton_, &QPushButton::clicked, this, &TImportCataloguesDialog::CloseClick);
+  connect(addTychoButton_, &QPushButton::clicked, this, &ImportCataloguesDialog::onAddTychoClicked);
+  connect(removeTychoButton_, &QPushButton::clicked, this, &ImportCataloguesDialog::onRemoveTychoClicked);
+  connect(gcvsBrowseButton_, &QPushButton::clicked, this, &ImportCataloguesDialog::onGcvsBrowseClicked);
+  connect(importButton_, &QPushButton::clicked, this, &ImportCataloguesDialog::onImportClicked);
+  connect(closeButton_, &QPushButton::clicked, this, &ImportCataloguesDialog::onCloseClicked);
 }
 
-TImportCataloguesDialog::~TImportCataloguesDialog() {
+ImportCataloguesDialog::~ImportCataloguesDialog() {
   if (worker_) {
     cancel_->store(true);
     worker_->wait();
@@ -111,30 +113,31 @@ TImportCataloguesDialog::~TImportCataloguesDialog() {
   }
 }
 
-QString TImportCataloguesDialog::startFolder() const {
+QString ImportCataloguesDialog::startFolder() const {
   if (tychoFiles_->count() > 0) return QFileInfo(tychoFiles_->item(tychoFiles_->count() - 1)->text()).absolutePath();
   if (!gcvsFile_->text().isEmpty()) return QFileInfo(gcvsFile_->text()).absolutePath();
   return QDir::homePath();
 }
 
-void TImportCataloguesDialog::AddTychoClick() {
+void ImportCataloguesDialog::onAddTychoClicked() {
   const QStringList files = dialogs_->openFileNames(this, "Tycho-2 files...", startFolder(), kTychoFilter);
   for (const QString& file : files) {
     if (tychoFiles_->findItems(file, Qt::MatchExactly).isEmpty()) tychoFiles_->addItem(file);
   }
 }
 
-void TImportCataloguesDialog::RemoveTychoClick() { qDeleteAll(tychoFiles_->selectedItems()); }
+void ImportCataloguesDialog::onRemoveTychoClicked() { qDeleteAll(tychoFiles_->selectedItems()); }
 
-void TImportCataloguesDialog::GcvsBrowseClick() {
+void ImportCataloguesDialog::onGcvsBrowseClicked() {
   const QString file = dialogs_->openFileName(this, "GCVS file...", startFolder(), kGcvsFilter);
   if (!file.isEmpty()) gcvsFile_->setText(file);
 }
 
-void TImportCataloguesDialog::ImportClick() {
+void ImportCataloguesDialog::onImportClicked() {
   if (worker_) return;
   kestrune::CatalogueImportRequest request;
-  for (int i = 0; i < tychoFiles_->count(); ++i) request.tychoFiles.push_back(tychoFiles_->item(i)->text().toStdString());
+  for (int i = 0; i < tychoFiles_->count(); ++i)
+    request.tychoFiles.push_back(tychoFiles_->item(i)->text().toStdString());
   request.gcvsFile = gcvsFile_->text().trimmed().toStdString();
   request.outFolder = outFolder_->text().trimmed().toStdString();
   if (request.tychoFiles.empty() && request.gcvsFile.empty()) {
@@ -173,7 +176,7 @@ void TImportCataloguesDialog::ImportClick() {
   worker_->start();
 }
 
-void TImportCataloguesDialog::finishImport(const kestrune::CatalogueImportReport& report) {
+void ImportCataloguesDialog::finishImport(const kestrune::CatalogueImportReport& report) {
   if (worker_) {
     worker_->wait();
     delete worker_;
@@ -191,7 +194,7 @@ void TImportCataloguesDialog::finishImport(const kestrune::CatalogueImportReport
   emit importFinished();
 }
 
-void TImportCataloguesDialog::CloseClick() {
+void ImportCataloguesDialog::onCloseClicked() {
   if (worker_) {
     cancel_->store(true);
     return;
@@ -199,7 +202,7 @@ void TImportCataloguesDialog::CloseClick() {
   accept();
 }
 
-void TImportCataloguesDialog::reject() {
+void ImportCataloguesDialog::reject() {
   // Escape or the title bar's close during an import: stop it first.
   if (worker_) {
     cancel_->store(true);
@@ -208,7 +211,7 @@ void TImportCataloguesDialog::reject() {
   QDialog::reject();
 }
 
-std::optional<double> TImportCataloguesDialog::parseTypedNumber(const QString& text, const QLocale& locale) {
+std::optional<double> ImportCataloguesDialog::parseTypedNumber(const QString& text, const QLocale& locale) {
   QLocale strict = locale;
   strict.setNumberOptions(strict.numberOptions() | QLocale::RejectGroupSeparator);
   bool ok = false;
@@ -219,9 +222,11 @@ std::optional<double> TImportCataloguesDialog::parseTypedNumber(const QString& t
   return std::nullopt;
 }
 
-void TImportCataloguesDialog::setInputsEnabled(bool enabled) {
+void ImportCataloguesDialog::setInputsEnabled(bool enabled) {
   for (QWidget* w : std::initializer_list<QWidget*>{tychoFiles_, addTychoButton_, removeTychoButton_, gcvsFile_,
                                                      gcvsBrowseButton_, outFolder_, magnitudeLimit_, importButton_})
     w->setEnabled(enabled);
   closeButton_->setText(enabled ? "Close" : "Cancel");
 }
+
+}  // namespace kestrune

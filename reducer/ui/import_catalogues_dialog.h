@@ -21,16 +21,19 @@ class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QThread;
-class ObrelleDialogs;
 
-class TImportCataloguesDialog : public QDialog {
+namespace kestrune {
+
+class ReducerDialogs;
+
+class ImportCataloguesDialog : public QDialog {
   Q_OBJECT
  public:
   // `dialogs` answers the file dialogs and message boxes (not owned);
   // `outFolder` is the folder offered for the two files (the base folder's
   // CATALOGS).
-  TImportCataloguesDialog(ObrelleDialogs* dialogs, const QString& outFolder, QWidget* parent = nullptr);
-  ~TImportCataloguesDialog() override;
+  ImportCataloguesDialog(ReducerDialogs* dialogs, const QString& outFolder, QWidget* parent = nullptr);
+  ~ImportCataloguesDialog() override;
 
   bool isImporting() const { return worker_ != nullptr; }
   // A magnitude typed by a person: a number in `locale` (group separators
@@ -41,12 +44,12 @@ class TImportCataloguesDialog : public QDialog {
   const kestrune::CatalogueImportReport& lastReport() const { return lastReport_; }
 
  public slots:
-  void AddTychoClick();
-  void RemoveTychoClick();
-  void GcvsBrowseClick();
-  void ImportClick();
+  void onAddTychoClicked();
+  void onRemoveTychoClicked();
+  void onGcvsBrowseClicked();
+  void onImportClicked();
   // Close, or during an import: stop it (nothing is written).
-  void CloseClick();
+  void onCloseClicked();
 
  signals:
   void importFinished();
@@ -59,7 +62,7 @@ class TImportCataloguesDialog : public QDialog {
   void finishImport(const kestrune::CatalogueImportReport& report);
   QString startFolder() const;
 
-  ObrelleDialogs* dialogs_;
+  ReducerDialogs* dialogs_;
   QThread* worker_ = nullptr;
   std::shared_ptr<std::atomic<bool>> cancel_;
   kestrune::CatalogueImportReport lastReport_;
@@ -76,3 +79,5 @@ class TImportCataloguesDialog : public QDialog {
   QPushButton* importButton_ = nullptr;
   QPushButton* closeButton_ = nullptr;
 };
+
+}  // namespace kestrune

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "command_line.h"
-#include "obrelle_main.h"
+#include "reducer_window.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
   }
   QApplication app(argc, argv);
   QGuiApplication::setApplicationDisplayName(kestrune::kApplicationTitle);
-  TObrelleForm form(nullptr, parsed.windowBaseFolder);
+  kestrune::ReducerWindow form(nullptr, parsed.windowBaseFolder);
   form.show();
   return app.exec();
 }

@@ -14,7 +14,7 @@
 #include "catalogue_fixtures.h"
 #include "fake_dialogs.h"
 #include "import_catalogues_dialog.h"
-#include "obrelle_main.h"
+#include "reducer_window.h"
 #include "window_helpers.h"
 
 namespace {
@@ -46,7 +46,7 @@ const char* kGcvsLine =
 struct ImportCataloguesWindow : ::testing::Test {
   ScratchFolder folder;
   FakeDialogs dialogs;
-  std::unique_ptr<TObrelleForm> form;
+  std::unique_ptr<kestrune::ReducerWindow> form;
   std::string tyc00, tyc01, gcvs;
 
   void SetUp() override {
@@ -56,14 +56,14 @@ struct ImportCataloguesWindow : ::testing::Test {
     kestrune_test::WriteGzip(tyc00, Line("30.10000000", "40.20000000", "9.800") + Line("5.00000000", "1.0", "12.000"));
     kestrune_test::WriteText(tyc01, Line("200.00000000", "-10.00000000", "10.400"));
     kestrune_test::WriteText(gcvs, kGcvsLine);
-    form = std::make_unique<TObrelleForm>(&dialogs, folder / "base");
+    form = std::make_unique<kestrune::ReducerWindow>(&dialogs, folder / "base");
   }
 
   // Clicks "Import catalogues..." and lets `drive` work the dialog while it
   // is shown.
-  void OpenDialog(const std::function<void(TImportCataloguesDialog&)>& drive) {
+  void OpenDialog(const std::function<void(kestrune::ImportCataloguesDialog&)>& drive) {
     dialogs.onModal = [&drive](QDialog* dialog) {
-      auto* import = qobject_cast<TImportCataloguesDialog*>(dialog);
+      auto* import = qobject_cast<kestrune::ImportCataloguesDialog*>(dialog);
       ASSERT_NE(import, nullptr);
       drive(*import);
     };
@@ -74,7 +74,7 @@ struct ImportCataloguesWindow : ::testing::Test {
     ASSERT_EQ(dialogs.modals.size(), 1u);
   }
 
-  static void RunImport(TImportCataloguesDialog& d) {
+  static void RunImport(kestrune::ImportCataloguesDialog& d) {
     Find<QPushButton>(d, "ImportButton")->click();
     ASSERT_TRUE(ServeUntil([&d] { return !d.isImporting(); }));
   }
@@ -85,7 +85,7 @@ TEST_F(ImportCataloguesWindow, PicksTheFilesAndWritesWhatTheCommandLineWrites) {
   dialogs.openFileAnswers.push_back(QString::fromStdString(gcvs));
   const std::string out = folder / "base/CATALOGS";
   QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-  OpenDialog([&](TImportCataloguesDialog& d) {
+  OpenDialog([&](kestrune::ImportCataloguesDialog& d) {
     EXPECT_EQ(d.windowTitle(), "Import catalogues");
     EXPECT_EQ(Find<QLineEdit>(d, "OutFolderEdit")->text().toStdString(), out + "/");
     Find<QPushButton>(d, "AddTychoButton")->click();
@@ -122,7 +122,7 @@ TEST_F(ImportCataloguesWindow, WrongInputsAreReportedAndChangeNothing) {
   const std::string out = folder / "base/CATALOGS";
   fs::create_directories(out);
   kestrune_test::WriteText(out + "/tycho2.cat", "old");
-  OpenDialog([&](TImportCataloguesDialog& d) {
+  OpenDialog([&](kestrune::ImportCataloguesDialog& d) {
     // Nothing chosen.
     Find<QPushButton>(d, "ImportButton")->click();
     ASSERT_EQ(dialogs.messages.size(), 1u);
@@ -175,7 +175,7 @@ TEST(ImportCataloguesDialog, TypedMagnitudeLimit) {
       {"-0.5", &english, -0.5},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(TImportCataloguesDialog::parseTypedNumber(c.text, *c.locale), c.value)
+    EXPECT_EQ(kestrune::ImportCataloguesDialog::parseTypedNumber(c.text, *c.locale), c.value)
         << c.text << " in " << c.locale->name().toStdString();
   }
 }

@@ -10,11 +10,11 @@
 #include <functional>
 #include <vector>
 
-#include "obrelle_dialogs.h"
+#include "reducer_dialogs.h"
 
 namespace kestrune_test {
 
-class FakeDialogs : public ObrelleDialogs {
+class FakeDialogs : public kestrune::ReducerDialogs {
  public:
   struct Request {
     QString kind;  // "openFiles", "openFile", "save"

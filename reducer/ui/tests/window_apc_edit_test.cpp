@@ -12,8 +12,8 @@
 #include <fstream>
 
 #include "fake_dialogs.h"
-#include "find_dialog.h"
-#include "obrelle_main.h"
+#include "apc_find_dialog.h"
+#include "reducer_window.h"
 #include "test_field.h"
 #include "window_helpers.h"
 
@@ -27,13 +27,13 @@ using kestrune_test::ScratchFolder;
 struct KestruneApcEdit : ::testing::Test {
   ScratchFolder base;
   FakeDialogs dialogs;
-  std::unique_ptr<TObrelleForm> form;
+  std::unique_ptr<kestrune::ReducerWindow> form;
   QPlainTextEdit* editor = nullptr;
-  TFindDialog* find = nullptr;
+  kestrune::ApcFindDialog* find = nullptr;
   void SetUp() override {
-    form = std::make_unique<TObrelleForm>(&dialogs, base.path());
+    form = std::make_unique<kestrune::ReducerWindow>(&dialogs, base.path());
     editor = Control<QPlainTextEdit>(*form, "RichEdit2");
-    find = form->findChild<TFindDialog*>("FindDialog1");
+    find = form->findChild<kestrune::ApcFindDialog*>("FindDialog1");
     ASSERT_NE(find, nullptr);
   }
   // (start, length) of the selection, (-1, 0) for none.
@@ -69,7 +69,7 @@ TEST_F(KestruneApcEdit, FindWalksTheOccurrencesThenWrapsWithAMessage) {
                         {{-1, 0}, true}, {{0, 3}, false}};
   for (const Step& s : steps) {
     dialogs.messages.clear();
-    Invoke(form.get(), "FindDialog1Find");
+    Invoke(form.get(), "onFindNext");
     EXPECT_EQ(selection(), s.selected);
     ASSERT_EQ(dialogs.messages.size(), s.endMessage ? 1u : 0u);
     if (s.endMessage) {
@@ -103,7 +103,7 @@ TEST_F(KestruneApcEdit, FindOptionsAndStartingPoint) {
     find->setMatchCase(c.matchCase);
     find->setWholeWord(c.wholeWord);
     dialogs.messages.clear();
-    Invoke(form.get(), "FindDialog1Find");
+    Invoke(form.get(), "onFindNext");
     EXPECT_EQ(selection(), c.selected) << c.text << " from " << c.caret;
     EXPECT_EQ(dialogs.messages.size(), c.selected.first < 0 ? 1u : 0u) << c.text;
   }

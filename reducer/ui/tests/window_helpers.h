@@ -1,4 +1,4 @@
-// Small helpers for driving TObrelleForm in tests.
+// Small helpers for driving ReducerWindow in tests.
 #pragma once
 
 #include <QCoreApplication>
@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "obrelle_main.h"
+#include "reducer_window.h"
 
 namespace kestrune_test {
 
@@ -24,7 +24,7 @@ inline void Invoke(QObject* object, const char* slot) {
 }
 
 template <typename T>
-T* Control(TObrelleForm& form, const char* name) {
+T* Control(kestrune::ReducerWindow& form, const char* name) {
   T* control = form.findChild<T*>(name);
   EXPECT_NE(control, nullptr) << name;
   return control;
@@ -41,7 +41,7 @@ inline bool ServeUntil(const std::function<bool()>& done, int limitMs = 30000) {
   return done();
 }
 
-inline std::vector<std::string> MemoLines(TObrelleForm& form) {
+inline std::vector<std::string> MemoLines(kestrune::ReducerWindow& form) {
   std::vector<std::string> lines;
   const QStringList text = Control<QPlainTextEdit>(form, "Memo")->toPlainText().split('\n');
   for (const QString& line : text) lines.push_back(line.toStdString());

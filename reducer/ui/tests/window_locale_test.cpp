@@ -16,7 +16,7 @@
 
 #include "command_line.h"
 #include "fake_dialogs.h"
-#include "obrelle_main.h"
+#include "reducer_window.h"
 #include "test_field.h"
 #include "window_helpers.h"
 
@@ -82,7 +82,7 @@ TEST(KestruneWindowLocale, DecimalCommaLocaleWritesTheCommandLinesFiles) {
     GermanLocale german;
     ASSERT_TRUE(german.ok()) << "the de_DE.UTF-8 locale is missing (./dev generates it)";
     FakeDialogs dialogs;
-    TObrelleForm form(&dialogs, night.scratch.path());
+    kestrune::ReducerWindow form(&dialogs, night.scratch.path());
     // Shown and typed in the user's notation.
     EXPECT_EQ(Control<QLineEdit>(form, "Edit3")->text(), "13,8");
     EXPECT_EQ(Control<QLineEdit>(form, "phEdit7")->text(), "56000");

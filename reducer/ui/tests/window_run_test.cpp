@@ -12,7 +12,7 @@
 
 #include "command_line.h"
 #include "fake_dialogs.h"
-#include "obrelle_main.h"
+#include "reducer_window.h"
 #include "test_field.h"
 #include "window_helpers.h"
 
@@ -34,7 +34,7 @@ struct RunWatcher {
   std::vector<int> progress;
   std::vector<std::string> titles;
   QMetaObject::Connection a, b;
-  explicit RunWatcher(TObrelleForm& form) {
+  explicit RunWatcher(kestrune::ReducerWindow& form) {
     a = QObject::connect(Control<QProgressBar>(form, "ProgBar"), &QProgressBar::valueChanged,
                          [this](int v) { progress.push_back(v); });
     b = QObject::connect(qGuiApp, &QGuiApplication::applicationDisplayNameChanged,
@@ -46,7 +46,7 @@ struct RunWatcher {
   }
 };
 
-void ExpectReadyState(TObrelleForm& form) {
+void ExpectReadyState(kestrune::ReducerWindow& form) {
   EXPECT_FALSE(form.isRunning());
   EXPECT_EQ(Control<QPushButton>(form, "StartButton")->text(), "&Reduce");
   EXPECT_TRUE(Control<QPushButton>(form, "StartButton")->isEnabled());
@@ -61,7 +61,7 @@ void ExpectReadyState(TObrelleForm& form) {
 TEST(KestruneWindowRun, ThreeFramesGiveTheCommandLineLogProgressAndTitles) {
   kestrune_test::SyntheticNight night({"21:03:15", "", "22:10:00"});
   FakeDialogs dialogs;
-  TObrelleForm form(&dialogs, night.scratch.path());
+  kestrune::ReducerWindow form(&dialogs, night.scratch.path());
   form.setJobCount(3);  // all three frames at once; compared below with one at a time
   dialogs.openFilesAnswers = {ToQt(night.frames)};
   Control<QPushButton>(form, "OpenButton")->click();
@@ -110,7 +110,7 @@ TEST(KestruneWindowRun, ThreeFramesGiveTheCommandLineLogProgressAndTitles) {
 TEST(KestruneWindowRun, InterruptDuringTheSecondOfFiveFrames) {
   kestrune_test::SyntheticNight night({"20:00:00", "20:30:00", "21:00:00", "21:30:00", "22:00:00"});
   FakeDialogs dialogs;
-  TObrelleForm form(&dialogs, night.scratch.path());
+  kestrune::ReducerWindow form(&dialogs, night.scratch.path());
   form.setJobCount(1);  // one frame at a time: the third cannot be under way already
   // The second frame waits inside its reduction until the interrupt has been
   // asked for, then is reduced for real.
@@ -167,7 +167,7 @@ namespace {
 TEST(KestruneWindowRun, AFailingStepStillRestoresTheReadyState) {
   kestrune_test::ScratchFolder base;
   FakeDialogs dialogs;
-  TObrelleForm form(&dialogs, base.path());
+  kestrune::ReducerWindow form(&dialogs, base.path());
   kestrune::FrameSteps steps = kestrune::StandardFrameSteps();
   steps.reduce = [](std::vector<kestrune::StarListRecord>&, const std::vector<kestrune::ApcRegistryEntry>&,
                     const std::string&,

@@ -16,9 +16,9 @@
 #include <filesystem>
 #include <functional>
 
-#include "about_box.h"
+#include "reducer_about_box.h"
 #include "fake_dialogs.h"
-#include "obrelle_main.h"
+#include "reducer_window.h"
 #include "test_field.h"
 #include "window_helpers.h"
 
@@ -32,8 +32,8 @@ using kestrune_test::ScratchFolder;
 struct KestruneWindow : ::testing::Test {
   ScratchFolder base;
   FakeDialogs dialogs;
-  std::unique_ptr<TObrelleForm> form;
-  void SetUp() override { form = std::make_unique<TObrelleForm>(&dialogs, base.path()); }
+  std::unique_ptr<kestrune::ReducerWindow> form;
+  void SetUp() override { form = std::make_unique<kestrune::ReducerWindow>(&dialogs, base.path()); }
   QLineEdit* edit(const char* name) { return Control<QLineEdit>(*form, name); }
   QCheckBox* check(const char* name) { return Control<QCheckBox>(*form, name); }
   QRadioButton* radio(const char* name) { return Control<QRadioButton>(*form, name); }
@@ -193,7 +193,7 @@ TEST_F(KestruneWindow, NumbersAreReadOnTheirEventsAndBadTextKeepsTheValue) {
   EXPECT_FLOAT_EQ(form->photometrySettings().innerSkyRadius, 7.5f);
   edit("phEdit3")->setText("12");
   EXPECT_FLOAT_EQ(form->photometrySettings().outerSkyRadius, 10.0f);
-  Invoke(form.get(), "phEdit3Exit");
+  Invoke(form.get(), "onOuterSkyRadiusLeft");
   EXPECT_FLOAT_EQ(form->photometrySettings().outerSkyRadius, 12.0f);
 
   // Leaving the fixed-aperture edit reads the aperture factor.
@@ -293,12 +293,12 @@ TEST_F(KestruneWindow, RegistryListIsSortedAndRefreshedOnDemand) {
 TEST_F(KestruneWindow, AboutBoxIsShownModally) {
   bool closedByOk = false;
   dialogs.onModal = [&](QDialog* dialog) {
-    QMetaObject::invokeMethod(dialog, "OKButtonClick");
+    QMetaObject::invokeMethod(dialog, "onOkClicked");
     closedByOk = dialog->result() == QDialog::Accepted;
   };
   button("AboutButton")->click();
   ASSERT_EQ(dialogs.modals.size(), 1u);
-  auto* about = qobject_cast<TAboutBox*>(dialogs.modals[0]);
+  auto* about = qobject_cast<kestrune::ReducerAboutBox*>(dialogs.modals[0]);
   ASSERT_NE(about, nullptr);
   EXPECT_EQ(about->windowTitle(), "About");
   QStringList texts;

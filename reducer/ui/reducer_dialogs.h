@@ -8,9 +8,11 @@
 class QDialog;
 class QWidget;
 
-class ObrelleDialogs {
+namespace kestrune {
+
+class ReducerDialogs {
  public:
-  virtual ~ObrelleDialogs() = default;
+  virtual ~ReducerDialogs() = default;
   // Open dialog allowing several files; empty list on Cancel.
   virtual QStringList openFileNames(QWidget* parent, const QString& title, const QString& folder,
                                     const QString& filter) = 0;
@@ -29,7 +31,7 @@ class ObrelleDialogs {
 };
 
 // The real dialogs: QFileDialog, QMessageBox, QDialog::exec.
-class QtObrelleDialogs : public ObrelleDialogs {
+class QtReducerDialogs : public ReducerDialogs {
  public:
   QStringList openFileNames(QWidget* parent, const QString& title, const QString& folder,
                             const QString& filter) override;
@@ -41,3 +43,5 @@ class QtObrelleDialogs : public ObrelleDialogs {
   bool question(QWidget* parent, const QString& caption, const QString& text) override;
   void runModal(QDialog* dialog) override;
 };
+
+}  // namespace kestrune

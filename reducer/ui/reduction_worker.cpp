@@ -1,20 +1,22 @@
-#include "proc_thread.h"
+#include "reduction_worker.h"
 
 #include <exception>
 
 #include "command_line.h"
 
-TProc::TProc(kestrune::RunInputs inputs, kestrune::FrameSteps steps, const std::atomic<bool>* abortFit,
-             QObject* parent)
+namespace kestrune {
+
+ReductionWorker::ReductionWorker(kestrune::RunInputs inputs, kestrune::FrameSteps steps,
+                                 const std::atomic<bool>* abortFit, QObject* parent)
     : QThread(parent), inputs_(std::move(inputs)), steps_(std::move(steps)), abortFit_(abortFit) {}
 
-TProc::~TProc() {
+ReductionWorker::~ReductionWorker() {
   // Destroying the worker waits for the run to end, as an interrupt expects.
   requestInterruption();
   wait();
 }
 
-void TProc::run() {
+void ReductionWorker::run() {
   kestrune::RunCallbacks callbacks;
   callbacks.log = [this](const std::string& line) { emit logLine(QString::fromStdString(line)); };
   callbacks.progress = [this](int position) { emit progressChanged(position); };
@@ -36,3 +38,5 @@ void TProc::run() {
   }
   emit runFinished();
 }
+
+}  // namespace kestrune

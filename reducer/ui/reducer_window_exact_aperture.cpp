@@ -6,9 +6,11 @@
 #include <QLabel>
 #include <QLineEdit>
 
-#include "obrelle_main.h"
+#include "reducer_window.h"
 
-void TObrelleForm::addExactApertureControls(QGridLayout* grid, int firstRow) {
+namespace kestrune {
+
+void ReducerWindow::addExactApertureControls(QGridLayout* grid, int firstRow) {
   exactApertureCheckBox_ = new QCheckBox("exact aperture on the centroid");
   exactApertureCheckBox_->setObjectName("ExactApertureCheckBox");
   exactApertureCheckBox_->setToolTip(
@@ -21,12 +23,12 @@ void TObrelleForm::addExactApertureControls(QGridLayout* grid, int firstRow) {
   grid->addWidget(gainEdit_, firstRow + 1, 2);
   grid->addWidget(new QLabel("Read noise [e-]:"), firstRow + 2, 1);
   grid->addWidget(readNoiseEdit_, firstRow + 2, 2);
-  connect(exactApertureCheckBox_, &QCheckBox::clicked, this, &TObrelleForm::onExactApertureClicked);
-  connect(gainEdit_, &QLineEdit::textChanged, this, &TObrelleForm::onGainChanged);
-  connect(readNoiseEdit_, &QLineEdit::textChanged, this, &TObrelleForm::onReadNoiseChanged);
+  connect(exactApertureCheckBox_, &QCheckBox::clicked, this, &ReducerWindow::onExactApertureClicked);
+  connect(gainEdit_, &QLineEdit::textChanged, this, &ReducerWindow::onGainChanged);
+  connect(readNoiseEdit_, &QLineEdit::textChanged, this, &ReducerWindow::onReadNoiseChanged);
 }
 
-void TObrelleForm::setExactApertureTexts() {
+void ReducerWindow::setExactApertureTexts() {
   gainEdit_->setText(QString::number(photometry_.gain, 'f', 1));
   readNoiseEdit_->setText(QString::number(photometry_.readNoise, 'f', 1));
   exactApertureCheckBox_->setChecked(options_.exactAperture == 1);
@@ -34,11 +36,13 @@ void TObrelleForm::setExactApertureTexts() {
   readNoiseEdit_->setEnabled(options_.exactAperture == 1);
 }
 
-void TObrelleForm::onExactApertureClicked() {
+void ReducerWindow::onExactApertureClicked() {
   options_.exactAperture = exactApertureCheckBox_->isChecked() ? 1 : 0;
   gainEdit_->setEnabled(options_.exactAperture == 1);
   readNoiseEdit_->setEnabled(options_.exactAperture == 1);
 }
 
-void TObrelleForm::onGainChanged() { readFloat(gainEdit_, photometry_.gain); }
-void TObrelleForm::onReadNoiseChanged() { readFloat(readNoiseEdit_, photometry_.readNoise); }
+void ReducerWindow::onGainChanged() { readFloat(gainEdit_, photometry_.gain); }
+void ReducerWindow::onReadNoiseChanged() { readFloat(readNoiseEdit_, photometry_.readNoise); }
+
+}  // namespace kestrune

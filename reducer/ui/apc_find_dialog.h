@@ -8,10 +8,12 @@
 class QCheckBox;
 class QLineEdit;
 
-class TFindDialog : public QDialog {
+namespace kestrune {
+
+class ApcFindDialog : public QDialog {
   Q_OBJECT
  public:
-  explicit TFindDialog(QWidget* parent = nullptr);
+  explicit ApcFindDialog(QWidget* parent = nullptr);
 
   QString findText() const;
   void setFindText(const QString& text);
@@ -29,3 +31,5 @@ class TFindDialog : public QDialog {
   QCheckBox* matchCase_;
   QCheckBox* wholeWord_;
 };
+
+}  // namespace kestrune

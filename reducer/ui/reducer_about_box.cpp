@@ -1,11 +1,13 @@
-#include "about_box.h"
+#include "reducer_about_box.h"
 
 #include <QFont>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
+namespace kestrune {
+
+ReducerAboutBox::ReducerAboutBox(QWidget* parent) : QDialog(parent) {
   setObjectName("AboutBox");
   setWindowTitle("About");
   auto* layout = new QVBoxLayout(this);
@@ -27,8 +29,10 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
   ok->setObjectName("OKButton");
   ok->setDefault(true);
   layout->addWidget(ok, 0, Qt::AlignCenter);
-  connect(ok, &QPushButton::clicked, this, &TAboutBox::OKButtonClick);
+  connect(ok, &QPushButton::clicked, this, &ReducerAboutBox::onOkClicked);
   layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
-void TAboutBox::OKButtonClick() { accept(); }
+void ReducerAboutBox::onOkClicked() { accept(); }
+
+}  // namespace kestrune

@@ -1,5 +1,5 @@
-// TProc: the worker thread of one reduction run. It runs the shared run loop
-// and passes its log lines, progress and title to the window through queued
+// ReductionWorker: the worker thread of one reduction run. It runs the shared
+// run loop and passes its log lines, progress and title to the window through queued
 // signals (so they arrive in the loop's order and the worker never waits for
 // the window). Termination is asked with requestInterruption(); the loop
 // tests it before each frame.
@@ -12,14 +12,16 @@
 
 #include "reduction_run.h"
 
-class TProc : public QThread {
+namespace kestrune {
+
+class ReductionWorker : public QThread {
   Q_OBJECT
  public:
   // The inputs point at the window's records, which stay unchanged during
   // the run because their controls are disabled.
-  TProc(kestrune::RunInputs inputs, kestrune::FrameSteps steps, const std::atomic<bool>* abortFit,
-        QObject* parent = nullptr);
-  ~TProc() override;
+  ReductionWorker(kestrune::RunInputs inputs, kestrune::FrameSteps steps, const std::atomic<bool>* abortFit,
+                  QObject* parent = nullptr);
+  ~ReductionWorker() override;
 
   // The outcome, valid after the thread has finished.
   kestrune::RunSummary summary() const { return summary_; }
@@ -32,7 +34,7 @@ class TProc : public QThread {
   void runFinished();
 
  protected:
-  void run() override;  // the run loop (TProc::Execute)
+  void run() override;  // the shared run loop
 
  private:
   kestrune::RunInputs inputs_;
@@ -40,3 +42,5 @@ class TProc : public QThread {
   const std::atomic<bool>* abortFit_;
   kestrune::RunSummary summary_;
 };
+
+}  // namespace kestrune

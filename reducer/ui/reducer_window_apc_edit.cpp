@@ -19,12 +19,14 @@
 
 #include "apc_creation.h"
 #include "atomic_file.h"
-#include "find_dialog.h"
+#include "apc_find_dialog.h"
 #include "import_catalogues_dialog.h"
-#include "obrelle_dialogs.h"
-#include "obrelle_main.h"
+#include "reducer_dialogs.h"
+#include "reducer_window.h"
 #include "setting_values.h"
 #include "user_numbers.h"
+
+namespace kestrune {
 
 namespace {
 // The APC rows line up in columns only in a fixed-pitch font. Font names
@@ -60,98 +62,98 @@ QSpinBox* MakeSpin(const char* name, int low, int high, int value) {
 
 }  // namespace
 
-QWidget* TObrelleForm::buildApcEditPage() {
-  TabSheet4 = new QWidget;
-  TabSheet4->setObjectName("TabSheet4");
+QWidget* ReducerWindow::buildApcEditPage() {
+  apcEditPage_ = new QWidget;
+  apcEditPage_->setObjectName("TabSheet4");
 
   auto* creator = new QGroupBox("Creator");
   creator->setObjectName("GroupBoxCreator");
   auto* grid = new QGridLayout(creator);
   grid->setContentsMargins(6, 4, 6, 4);
   grid->setVerticalSpacing(2);
-  Edit7 = new QLineEdit;
-  Edit7->setObjectName("Edit7");
-  Edit7->setToolTip("Field name");
-  Edit7->setPlaceholderText("Field name");
-  CSpinEdit1 = MakeSpin("CSpinEdit1", 0, 23, 12);
-  CSpinEdit2 = MakeSpin("CSpinEdit2", 0, 59, 0);
-  CSpinEdit3 = MakeSpin("CSpinEdit3", 0, 9, 0);
-  CSpinEdit4 = MakeSpin("CSpinEdit4", -89, 89, 42);
-  CSpinEdit5 = MakeSpin("CSpinEdit5", 0, 59, 0);
-  Edit4 = new QLineEdit("6");
-  Edit4->setObjectName("Edit4");
-  Edit5 = new QLineEdit("4");
-  Edit5->setObjectName("Edit5");
-  Edit6 = new QLineEdit("10");
-  Edit6->setObjectName("Edit6");
-  for (QLineEdit* e : {Edit4, Edit5, Edit6}) e->setMaximumWidth(48);
-  Button5 = new QPushButton("Create APC");
-  Button5->setObjectName("Button5");
+  fieldNameEdit_ = new QLineEdit;
+  fieldNameEdit_->setObjectName("Edit7");
+  fieldNameEdit_->setToolTip("Field name");
+  fieldNameEdit_->setPlaceholderText("Field name");
+  raHoursSpin_ = MakeSpin("CSpinEdit1", 0, 23, 12);
+  raMinutesSpin_ = MakeSpin("CSpinEdit2", 0, 59, 0);
+  raTenthsSpin_ = MakeSpin("CSpinEdit3", 0, 9, 0);
+  decDegreesSpin_ = MakeSpin("CSpinEdit4", -89, 89, 42);
+  decMinutesSpin_ = MakeSpin("CSpinEdit5", 0, 59, 0);
+  boxWidthEdit_ = new QLineEdit("6");
+  boxWidthEdit_->setObjectName("Edit4");
+  boxHeightEdit_ = new QLineEdit("4");
+  boxHeightEdit_->setObjectName("Edit5");
+  magnitudeLimitEdit_ = new QLineEdit("10");
+  magnitudeLimitEdit_->setObjectName("Edit6");
+  for (QLineEdit* e : {boxWidthEdit_, boxHeightEdit_, magnitudeLimitEdit_}) e->setMaximumWidth(48);
+  createApcButton_ = new QPushButton("Create APC");
+  createApcButton_->setObjectName("Button5");
 
   grid->addWidget(new QLabel("Field/Object name:"), 0, 0);
-  grid->addWidget(Edit7, 0, 1, 1, 3);
+  grid->addWidget(fieldNameEdit_, 0, 1, 1, 3);
   grid->addWidget(new QLabel("Central RA:"), 1, 0);
-  grid->addWidget(CSpinEdit1, 1, 1);
-  grid->addWidget(CSpinEdit2, 1, 2);
-  grid->addWidget(CSpinEdit3, 1, 3);
+  grid->addWidget(raHoursSpin_, 1, 1);
+  grid->addWidget(raMinutesSpin_, 1, 2);
+  grid->addWidget(raTenthsSpin_, 1, 3);
   grid->addWidget(new QLabel("Central Dec:"), 2, 0);
-  grid->addWidget(CSpinEdit4, 2, 1);
-  grid->addWidget(CSpinEdit5, 2, 2);
+  grid->addWidget(decDegreesSpin_, 2, 1);
+  grid->addWidget(decMinutesSpin_, 2, 2);
   grid->addWidget(new QLabel("Box size [deg]:"), 0, 4);
   auto* box = new QHBoxLayout;
-  box->addWidget(Edit4);
+  box->addWidget(boxWidthEdit_);
   box->addWidget(new QLabel("x"));
-  box->addWidget(Edit5);
+  box->addWidget(boxHeightEdit_);
   box->addStretch(1);
   grid->addLayout(box, 0, 5);
   grid->addWidget(new QLabel("Magnitude limit [mag]:"), 1, 4);
-  grid->addWidget(Edit6, 1, 5);
-  grid->addWidget(Button5, 2, 4, 1, 2);
+  grid->addWidget(magnitudeLimitEdit_, 1, 5);
+  grid->addWidget(createApcButton_, 2, 4, 1, 2);
   auto* importButton = new QPushButton("Import catalogues...");
   importButton->setObjectName("ImportCataloguesButton");
   importButton->setToolTip("Build CATALOGS/tycho2.cat and gcvs.cat from the published Tycho-2 and GCVS files");
   grid->addWidget(importButton, 3, 4, 1, 2);
-  connect(importButton, &QPushButton::clicked, this, &TObrelleForm::ImportCataloguesClick);
+  connect(importButton, &QPushButton::clicked, this, &ReducerWindow::onImportCataloguesClicked);
 
-  RichEdit2 = new QPlainTextEdit;
-  RichEdit2->setObjectName("RichEdit2");
-  RichEdit2->setFont(FixedPitchFont());
-  RichEdit2->setLineWrapMode(QPlainTextEdit::NoWrap);
-  RichEdit2->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  RichEdit2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  apcEditor_ = new QPlainTextEdit;
+  apcEditor_->setObjectName("RichEdit2");
+  apcEditor_->setFont(FixedPitchFont());
+  apcEditor_->setLineWrapMode(QPlainTextEdit::NoWrap);
+  apcEditor_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  apcEditor_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   // Keep the found text highlighted while the find dialog has the focus.
-  QPalette palette = RichEdit2->palette();
+  QPalette palette = apcEditor_->palette();
   palette.setColor(QPalette::Inactive, QPalette::Highlight, palette.color(QPalette::Active, QPalette::Highlight));
   palette.setColor(QPalette::Inactive, QPalette::HighlightedText,
                    palette.color(QPalette::Active, QPalette::HighlightedText));
-  RichEdit2->setPalette(palette);
+  apcEditor_->setPalette(palette);
 
-  Button1 = new QPushButton("Load");
-  Button1->setObjectName("Button1");
-  Button3 = new QPushButton("Save As..");
-  Button3->setObjectName("Button3");
-  Button4 = new QPushButton("Find");
-  Button4->setObjectName("Button4");
+  loadApcButton_ = new QPushButton("Load");
+  loadApcButton_->setObjectName("Button1");
+  saveApcButton_ = new QPushButton("Save As..");
+  saveApcButton_->setObjectName("Button3");
+  findButton_ = new QPushButton("Find");
+  findButton_->setObjectName("Button4");
   auto* editorButtons = new QHBoxLayout;
-  editorButtons->addWidget(Button1);
-  editorButtons->addWidget(Button3);
-  editorButtons->addWidget(Button4);
+  editorButtons->addWidget(loadApcButton_);
+  editorButtons->addWidget(saveApcButton_);
+  editorButtons->addWidget(findButton_);
   editorButtons->addStretch(1);
 
-  auto* page = new QVBoxLayout(TabSheet4);
+  auto* page = new QVBoxLayout(apcEditPage_);
   page->setContentsMargins(4, 4, 4, 4);
   page->addWidget(creator);
-  page->addWidget(RichEdit2, 1);
+  page->addWidget(apcEditor_, 1);
   page->addLayout(editorButtons);
 
-  connect(Button1, &QPushButton::clicked, this, &TObrelleForm::Button1Click);
-  connect(Button3, &QPushButton::clicked, this, &TObrelleForm::Button3Click);
-  connect(Button4, &QPushButton::clicked, this, &TObrelleForm::Button4Click);
-  connect(Button5, &QPushButton::clicked, this, &TObrelleForm::Button5Click);
-  return TabSheet4;
+  connect(loadApcButton_, &QPushButton::clicked, this, &ReducerWindow::onLoadApcClicked);
+  connect(saveApcButton_, &QPushButton::clicked, this, &ReducerWindow::onSaveApcClicked);
+  connect(findButton_, &QPushButton::clicked, this, &ReducerWindow::onFindClicked);
+  connect(createApcButton_, &QPushButton::clicked, this, &ReducerWindow::onCreateApcClicked);
+  return apcEditPage_;
 }
 
-bool TObrelleForm::loadEditorFile(const QString& path) {
+bool ReducerWindow::loadEditorFile(const QString& path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
     dialogs_->message(this, "I/O Error", "Cannot open file '" + path + "'!");
@@ -159,27 +161,28 @@ bool TObrelleForm::loadEditorFile(const QString& path) {
   }
   QString text = QString::fromLocal8Bit(file.readAll());
   text.remove(QChar('\r'));
-  RichEdit2->setPlainText(text);
-  RichEdit2->moveCursor(QTextCursor::Start);
+  apcEditor_->setPlainText(text);
+  apcEditor_->moveCursor(QTextCursor::Start);
   return true;
 }
 
-void TObrelleForm::Button5Click() {
+void ReducerWindow::onCreateApcClicked() {
   // Box size and limit are checked before anything is written.
   kestrune::FieldCatalogueRequest request;
-  for (auto [edit, target] : {std::pair{Edit4, &request.boxWidth}, std::pair{Edit5, &request.boxHeight},
-                              std::pair{Edit6, &request.magnitudeLimit}}) {
+  for (auto [edit, target] : {std::pair{boxWidthEdit_, &request.boxWidth},
+                              std::pair{boxHeightEdit_, &request.boxHeight},
+                              std::pair{magnitudeLimitEdit_, &request.magnitudeLimit}}) {
     if (!kestrune::ParseDoubleText(kestrune_ui::CNumberText(edit->text()), *target)) {
       dialogs_->message(this, "Error", "'" + edit->text() + "' is not a valid floating point value.");
       return;
     }
   }
-  request.fieldName = Edit7->text().toStdString();
-  request.raHours = CSpinEdit1->value();
-  request.raMinutes = CSpinEdit2->value();
-  request.raTenths = CSpinEdit3->value();
-  request.decDegrees = CSpinEdit4->value();
-  request.decMinutes = CSpinEdit5->value();
+  request.fieldName = fieldNameEdit_->text().toStdString();
+  request.raHours = raHoursSpin_->value();
+  request.raMinutes = raMinutesSpin_->value();
+  request.raTenths = raTenthsSpin_->value();
+  request.decDegrees = decDegreesSpin_->value();
+  request.decMinutes = decMinutesSpin_->value();
 
   // An existing catalogue may hold the user's comparison marks: replace it
   // only when the user says so (the marks of stars in both carry over).
@@ -205,13 +208,13 @@ void TObrelleForm::Button5Click() {
   const int status = kestrune::CreateApc(
       folders_, request,
       [this](int percent) {
-        if (ProgBar->value() != percent) {
-          ProgBar->setValue(percent);
+        if (progressBar_->value() != percent) {
+          progressBar_->setValue(percent);
           QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         }
       },
       [&message](const std::string& text) { message = text; }, &apcPath, replace);
-  ProgBar->setValue(0);
+  progressBar_->setValue(0);
   QApplication::restoreOverrideCursor();
 
   const char* caption = status == kestrune::kCreateApcOk           ? kestrune::kCreatorResultsCaption
@@ -220,28 +223,28 @@ void TObrelleForm::Button5Click() {
   dialogs_->message(this, caption, QString::fromStdString(message));
   if (status != kestrune::kCreateApcOk && status != kestrune::kCreateApcCannotOpen) return;
   if (status == kestrune::kCreateApcOk) loadEditorFile(QString::fromStdString(apcPath));
-  LoadApcRegistry();
+  reloadApcRegistry();
 }
 
-void TObrelleForm::ImportCataloguesClick() {
-  TImportCataloguesDialog dialog(dialogs_, QString::fromStdString(folders_.catalogFolder), this);
+void ReducerWindow::onImportCataloguesClicked() {
+  ImportCataloguesDialog dialog(dialogs_, QString::fromStdString(folders_.catalogFolder), this);
   dialogs_->runModal(&dialog);
 }
 
-void TObrelleForm::Button1Click() {
+void ReducerWindow::onLoadApcClicked() {
   const QString path =
       dialogs_->openFileName(this, "Open APC file...", QString::fromStdString(folders_.apcFolder), kApcFilter);
   if (!path.isEmpty()) loadEditorFile(path);
 }
 
-void TObrelleForm::Button3Click() {
+void ReducerWindow::onSaveApcClicked() {
   // Saved with a lower-case ".apc" when none is typed: the registry lists
   // "*.apc" files, and Linux file names are case-sensitive.
   const QString path = dialogs_->saveFileName(this, "Save APC file..", QString::fromStdString(folders_.apcFolder),
                                               kApcFilter, "apc");
   if (path.isEmpty()) return;
   // APC files are CR LF text.
-  const QStringList lines = RichEdit2->toPlainText().split('\n');
+  const QStringList lines = apcEditor_->toPlainText().split('\n');
   QByteArray data;
   for (int i = 0; i < lines.size(); ++i) {
     if (i == lines.size() - 1 && lines[i].isEmpty()) break;  // no extra line after the last line end
@@ -254,28 +257,30 @@ void TObrelleForm::Button3Click() {
     dialogs_->message(this, "I/O Error", "Cannot write file '" + path + "'!");
 }
 
-void TObrelleForm::Button4Click() {
-  FindDialog1->setFindText(RichEdit2->textCursor().selectedText());
-  FindDialog1->show();
-  FindDialog1->raise();
+void ReducerWindow::onFindClicked() {
+  findDialog_->setFindText(apcEditor_->textCursor().selectedText());
+  findDialog_->show();
+  findDialog_->raise();
 }
 
-void TObrelleForm::FindDialog1Find() {
-  const QString needle = FindDialog1->findText();
+void ReducerWindow::onFindNext() {
+  const QString needle = findDialog_->findText();
   if (needle.isEmpty()) return;
   QTextDocument::FindFlags flags;
-  if (FindDialog1->matchCase()) flags |= QTextDocument::FindCaseSensitively;
-  if (FindDialog1->wholeWord()) flags |= QTextDocument::FindWholeWords;
+  if (findDialog_->matchCase()) flags |= QTextDocument::FindCaseSensitively;
+  if (findDialog_->wholeWord()) flags |= QTextDocument::FindWholeWords;
 
   // From one character after the selection's start, so the occurrence just
   // found is not found again; else from the caret.
-  QTextCursor cursor = RichEdit2->textCursor();
+  QTextCursor cursor = apcEditor_->textCursor();
   const int from = cursor.hasSelection() ? cursor.selectionStart() + 1 : cursor.position();
-  const QTextCursor found = RichEdit2->document()->find(needle, from, flags);
+  const QTextCursor found = apcEditor_->document()->find(needle, from, flags);
   if (found.isNull()) {
     dialogs_->message(this, "Find", "End of document reached.");
-    RichEdit2->moveCursor(QTextCursor::Start);
+    apcEditor_->moveCursor(QTextCursor::Start);
     return;
   }
-  RichEdit2->setTextCursor(found);
+  apcEditor_->setTextCursor(found);
 }
+
+}  // namespace kestrune

@@ -1,4 +1,4 @@
-#include "find_dialog.h"
+#include "apc_find_dialog.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -6,7 +6,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-TFindDialog::TFindDialog(QWidget* parent) : QDialog(parent) {
+namespace kestrune {
+
+ApcFindDialog::ApcFindDialog(QWidget* parent) : QDialog(parent) {
   setObjectName("FindDialog1");
   setWindowTitle("Find");
   setModal(false);
@@ -29,13 +31,15 @@ TFindDialog::TFindDialog(QWidget* parent) : QDialog(parent) {
   grid->addWidget(wholeWord_, 1, 0, 1, 2);
   grid->addWidget(cancel, 1, 2);
   grid->addWidget(matchCase_, 2, 0, 1, 2);
-  connect(next, &QPushButton::clicked, this, &TFindDialog::find);
+  connect(next, &QPushButton::clicked, this, &ApcFindDialog::find);
   connect(cancel, &QPushButton::clicked, this, &QDialog::hide);
 }
 
-QString TFindDialog::findText() const { return text_->text(); }
-void TFindDialog::setFindText(const QString& text) { text_->setText(text); }
-bool TFindDialog::matchCase() const { return matchCase_->isChecked(); }
-bool TFindDialog::wholeWord() const { return wholeWord_->isChecked(); }
-void TFindDialog::setMatchCase(bool on) { matchCase_->setChecked(on); }
-void TFindDialog::setWholeWord(bool on) { wholeWord_->setChecked(on); }
+QString ApcFindDialog::findText() const { return text_->text(); }
+void ApcFindDialog::setFindText(const QString& text) { text_->setText(text); }
+bool ApcFindDialog::matchCase() const { return matchCase_->isChecked(); }
+bool ApcFindDialog::wholeWord() const { return wholeWord_->isChecked(); }
+void ApcFindDialog::setMatchCase(bool on) { matchCase_->setChecked(on); }
+void ApcFindDialog::setWholeWord(bool on) { wholeWord_->setChecked(on); }
+
+}  // namespace kestrune

@@ -1,0 +1,418 @@
+// The "Settings" page: one control per setting, read on change or when the
+// control loses the focus, the flags, the calibration frames and the APC
+// registry list.
+#include <QCheckBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include "apc_registry.h"
+#include "reducer_dialogs.h"
+#include "reducer_window.h"
+#include "setting_values.h"
+#include "user_numbers.h"
+
+namespace kestrune {
+
+namespace {
+
+QString OneDecimal(double value) { return kestrune_ui::UserNumberText(value, 1); }
+
+QFormLayout* CompactForm(QWidget* parent) {
+  auto* form = new QFormLayout(parent);
+  form->setContentsMargins(6, 4, 6, 4);
+  form->setVerticalSpacing(2);
+  form->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
+  return form;
+}
+
+const char* kCalibrationFilter = "FITS files (*.FTS *.fts *.FIT *.fit *.FITS *.fits);;All files (*)";
+
+}  // namespace
+
+QLineEdit* ReducerWindow::addEdit(const char* name, const QString& text) {
+  auto* edit = new QLineEdit(text);
+  edit->setObjectName(name);
+  edit->setMaximumWidth(60);
+  return edit;
+}
+
+QWidget* ReducerWindow::buildSettingsPage() {
+  settingsPage_ = new QWidget;
+  settingsPage_->setObjectName("TabSheet1");
+
+  fixedApertureEdit_ = addEdit("Edit9", {});
+  apertureFactorEdit_ = addEdit("phEdit1", {});
+  psfFitRadiusEdit_ = addEdit("Edit8", {});
+  detectionThresholdEdit_ = addEdit("phEdit6", {});
+  innerSkyRadiusEdit_ = addEdit("phEdit2", {});
+  outerSkyRadiusEdit_ = addEdit("phEdit3", {});
+  minFwhmEdit_ = addEdit("phEdit4", {});
+  maxFwhmEdit_ = addEdit("phEdit5", {});
+  expectedFwhmEdit_ = addEdit("phEdit8", {});
+  saturationLevelEdit_ = addEdit("phEdit7", {});
+  pixelScaleEdit_ = addEdit("Edit3", {});
+  rotationStepEdit_ = addEdit("idEdit3", {});
+  rotationRangeEdit_ = addEdit("idEdit2", {});
+  calibrationBoxSizeEdit_ = addEdit("idEdit4", {});
+  crossIdRadiusEdit_ = addEdit("phEdit11", {});
+  minCatalogStarsEdit_ = addEdit("Edit11", {});
+  minCommonStarsEdit_ = addEdit("Edit10", {});
+  maxErrorEdit_ = addEdit("Edit12", {});
+
+  // "Image"
+  auto* image = new QGroupBox("Image");
+  image->setObjectName("GroupBoxImage");
+  auto* imageForm = CompactForm(image);
+  nameByObjectRadio_ = new QRadioButton("object-filter_MJD.pht");
+  nameByObjectRadio_->setObjectName("flRadioBut1");
+  nameByImageRadio_ = new QRadioButton("image-name.pht");
+  nameByImageRadio_->setObjectName("flRadioBut2");
+  nameByObjectRadio_->setAutoExclusive(false);
+  nameByImageRadio_->setAutoExclusive(false);
+  auto* nameBox = new QVBoxLayout;
+  nameBox->setSpacing(0);
+  nameBox->addWidget(nameByObjectRadio_);
+  nameBox->addWidget(nameByImageRadio_);
+  imageForm->addRow("Output file name:", nameBox);
+  flipXCheckBox_ = new QCheckBox("horizontal (X axis)");
+  flipXCheckBox_->setObjectName("CheckBox1");
+  flipYCheckBox_ = new QCheckBox("vertical (Y axis)");
+  flipYCheckBox_->setObjectName("CheckBox2");
+  auto* flipBox = new QVBoxLayout;
+  flipBox->setSpacing(0);
+  flipBox->addWidget(flipXCheckBox_);
+  flipBox->addWidget(flipYCheckBox_);
+  imageForm->addRow("Flip image(s):", flipBox);
+  imageForm->addRow("Star detection threshold:", detectionThresholdEdit_);
+  imageForm->addRow("Saturation level:", saturationLevelEdit_);
+  imageForm->addRow("Pixel scale [arcsec/pixel]:", pixelScaleEdit_);
+  imageForm->addRow("Rotation step [deg]:", rotationStepEdit_);
+  imageForm->addRow("Rotation range +/- [deg]:", rotationRangeEdit_);
+  imageForm->addRow("Astrometry calibration box size:", calibrationBoxSizeEdit_);
+  imageForm->addRow("Cross-identification radius:", crossIdRadiusEdit_);
+  writeXyDatCheckBox_ = new QCheckBox("Write XY stars' positions to DAT file(s)");
+  writeXyDatCheckBox_->setObjectName("CheckBox3");
+  hjdCheckBox_ = new QCheckBox("Convert JD to HJD for central coordinates");
+  hjdCheckBox_->setObjectName("CheckBox4");
+  imageForm->addRow(writeXyDatCheckBox_);
+  imageForm->addRow(hjdCheckBox_);
+
+  // "Star characteristics"
+  auto* star = new QGroupBox("Star characteristics");
+  star->setObjectName("GroupBoxStar");
+  auto* starForm = CompactForm(star);
+  starForm->addRow("Min FWHM:", minFwhmEdit_);
+  starForm->addRow("Max FWHM:", maxFwhmEdit_);
+  starForm->addRow("Expected FWHM:", expectedFwhmEdit_);
+  starForm->addRow("PSF fit radius:", psfFitRadiusEdit_);
+
+  // "Aperture photometry"
+  auto* aperture = new QGroupBox("Aperture photometry");
+  aperture->setObjectName("GroupBoxAperture");
+  auto* apGrid = new QGridLayout(aperture);
+  apGrid->setContentsMargins(6, 4, 6, 4);
+  apGrid->setVerticalSpacing(2);
+  fixedApertureRadio_ = new QRadioButton("fixed");
+  fixedApertureRadio_->setObjectName("RadioButton1");
+  autoApertureRadio_ = new QRadioButton("auto");
+  autoApertureRadio_->setObjectName("RadioButton2");
+  fixedApertureRadio_->setAutoExclusive(false);
+  autoApertureRadio_->setAutoExclusive(false);
+  apGrid->addWidget(new QLabel("Aperture size:"), 0, 0);
+  apGrid->addWidget(fixedApertureRadio_, 0, 1);
+  apGrid->addWidget(fixedApertureEdit_, 0, 2);
+  apGrid->addWidget(new QLabel("pixels"), 0, 3);
+  apGrid->addWidget(autoApertureRadio_, 1, 1);
+  apGrid->addWidget(apertureFactorEdit_, 1, 2);
+  apGrid->addWidget(new QLabel("x sigma"), 1, 3);
+  apGrid->addWidget(new QLabel("Background:"), 2, 0);
+  apGrid->addWidget(new QLabel("Inner radius:"), 2, 1);
+  apGrid->addWidget(innerSkyRadiusEdit_, 2, 2);
+  apGrid->addWidget(new QLabel("Outer radius:"), 3, 1);
+  apGrid->addWidget(outerSkyRadiusEdit_, 3, 2);
+  addExactApertureControls(apGrid, 4);
+
+  // "Transformation"
+  auto* transformation = new QGroupBox("Transformation");
+  transformation->setObjectName("GroupBoxTransformation");
+  auto* trForm = CompactForm(transformation);
+  trForm->addRow("Min catalog stars:", minCatalogStarsEdit_);
+  trForm->addRow("Min common stars:", minCommonStarsEdit_);
+  trForm->addRow("Max error [pixel]:", maxErrorEdit_);
+
+  // "Calibration frames"
+  auto* calibration = new QGroupBox("Calibration frames");
+  calibration->setObjectName("GroupBoxCalibration");
+  auto* calGrid = new QGridLayout(calibration);
+  calGrid->setContentsMargins(6, 4, 6, 4);
+  calGrid->setVerticalSpacing(2);
+  darkFrameCheckBox_ = new QCheckBox("Dark Frame");
+  darkFrameCheckBox_->setObjectName("CheckBox6");
+  darkFrameEdit_ = new QLineEdit;
+  darkFrameEdit_->setObjectName("Edit2");
+  darkFrameEdit_->setReadOnly(true);
+  darkFrameBrowseButton_ = new QPushButton("...");
+  darkFrameBrowseButton_->setObjectName("BitBtn2");
+  darkFrameBrowseButton_->setMaximumWidth(30);
+  flatFieldCheckBox_ = new QCheckBox("Flat Field");
+  flatFieldCheckBox_->setObjectName("CheckBox5");
+  flatFieldEdit_ = new QLineEdit;
+  flatFieldEdit_->setObjectName("Edit1");
+  flatFieldEdit_->setReadOnly(true);
+  flatFieldBrowseButton_ = new QPushButton("...");
+  flatFieldBrowseButton_->setObjectName("BitBtn1");
+  flatFieldBrowseButton_->setMaximumWidth(30);
+  calGrid->addWidget(darkFrameCheckBox_, 0, 0);
+  calGrid->addWidget(darkFrameEdit_, 0, 1);
+  calGrid->addWidget(darkFrameBrowseButton_, 0, 2);
+  calGrid->addWidget(flatFieldCheckBox_, 1, 0);
+  calGrid->addWidget(flatFieldEdit_, 1, 1);
+  calGrid->addWidget(flatFieldBrowseButton_, 1, 2);
+
+  // "APC Registry"
+  auto* registry = new QGroupBox("APC Registry");
+  registry->setObjectName("GroupBoxRegistry");
+  auto* regLayout = new QHBoxLayout(registry);
+  regLayout->setContentsMargins(6, 4, 6, 4);
+  apcRegistryList_ = new QListWidget;
+  apcRegistryList_->setObjectName("ListBox1");
+  apcRegistryList_->setSortingEnabled(true);
+  apcRegistryList_->setMinimumHeight(40);
+  refreshRegistryButton_ = new QPushButton("Refresh");
+  refreshRegistryButton_->setObjectName("Button2");
+  regLayout->addWidget(apcRegistryList_, 1);
+  regLayout->addWidget(refreshRegistryButton_, 0, Qt::AlignTop);
+
+  // Image on the left, the three small groups on the right; calibration
+  // frames and the registry share the bottom row.
+  auto* right = new QVBoxLayout;
+  right->setSpacing(2);
+  right->addWidget(star);
+  right->addWidget(aperture);
+  right->addWidget(transformation);
+  right->addStretch(1);
+  auto* page = new QGridLayout(settingsPage_);
+  page->setContentsMargins(2, 2, 2, 2);
+  page->setSpacing(4);
+  page->addWidget(image, 0, 0);
+  page->addLayout(right, 0, 1);
+  page->addWidget(calibration, 1, 0);
+  page->addWidget(registry, 1, 1);
+  page->setColumnStretch(0, 1);
+  page->setColumnStretch(1, 0);
+  page->setRowStretch(0, 1);
+
+  // Events: change and exit as each setting asks (exit comes from the
+  // window's focus-out filter).
+  connect(fixedApertureEdit_, &QLineEdit::textChanged, this, &ReducerWindow::onFixedApertureChanged);
+  connect(apertureFactorEdit_, &QLineEdit::textChanged, this, &ReducerWindow::onApertureFactorChanged);
+  connect(psfFitRadiusEdit_, &QLineEdit::textChanged, this, &ReducerWindow::onPsfFitRadiusChanged);
+  connect(detectionThresholdEdit_, &QLineEdit::textChanged, this, &ReducerWindow::onDetectionThresholdChanged);
+  connect(minFwhmEdit_, &QLineEdit::textChanged, this, &ReducerWindow::onMinFwhmChanged);
+  connect(maxFwhmEdit_, &QLineEdit::textChanged, this, &ReducerWindow::onMaxFwhmChanged);
+  connect(expectedFwhmEdit_, &QLineEdit::textChanged, this, &ReducerWindow::onExpectedFwhmChanged);
+  connect(saturationLevelEdit_, &QLineEdit::textChanged, this, &ReducerWindow::onSaturationLevelChanged);
+  connect(pixelScaleEdit_, &QLineEdit::textChanged, this, &ReducerWindow::onPixelScaleChanged);
+  connect(rotationStepEdit_, &QLineEdit::textChanged, this, &ReducerWindow::onRotationStepChanged);
+  connect(rotationRangeEdit_, &QLineEdit::textChanged, this, &ReducerWindow::onRotationRangeChanged);
+  connect(calibrationBoxSizeEdit_, &QLineEdit::textChanged, this, &ReducerWindow::onCalibrationBoxSizeChanged);
+  connect(crossIdRadiusEdit_, &QLineEdit::textChanged, this, &ReducerWindow::onCrossIdRadiusChanged);
+  connect(minCatalogStarsEdit_, &QLineEdit::textChanged, this, &ReducerWindow::onMinCatalogStarsChanged);
+  connect(minCommonStarsEdit_, &QLineEdit::textChanged, this, &ReducerWindow::onMinCommonStarsChanged);
+  connect(maxErrorEdit_, &QLineEdit::textChanged, this, &ReducerWindow::onMaxErrorChanged);
+  connect(flipXCheckBox_, &QCheckBox::clicked, this, &ReducerWindow::onFlipXClicked);
+  connect(flipYCheckBox_, &QCheckBox::clicked, this, &ReducerWindow::onFlipYClicked);
+  connect(writeXyDatCheckBox_, &QCheckBox::clicked, this, &ReducerWindow::onWriteXyDatClicked);
+  connect(hjdCheckBox_, &QCheckBox::clicked, this, &ReducerWindow::onHjdClicked);
+  connect(flatFieldCheckBox_, &QCheckBox::clicked, this, &ReducerWindow::onFlatFieldClicked);
+  connect(darkFrameCheckBox_, &QCheckBox::clicked, this, &ReducerWindow::onDarkFrameClicked);
+  connect(flatFieldBrowseButton_, &QPushButton::clicked, this, &ReducerWindow::onFlatFieldBrowseClicked);
+  connect(darkFrameBrowseButton_, &QPushButton::clicked, this, &ReducerWindow::onDarkFrameBrowseClicked);
+  connect(nameByObjectRadio_, &QRadioButton::clicked, this, &ReducerWindow::onNameByObjectClicked);
+  connect(nameByImageRadio_, &QRadioButton::clicked, this, &ReducerWindow::onNameByImageClicked);
+  connect(fixedApertureRadio_, &QRadioButton::clicked, this, &ReducerWindow::onFixedApertureClicked);
+  connect(autoApertureRadio_, &QRadioButton::clicked, this, &ReducerWindow::onAutoApertureClicked);
+  connect(refreshRegistryButton_, &QPushButton::clicked, this, &ReducerWindow::onRefreshRegistryClicked);
+  return settingsPage_;
+}
+
+void ReducerWindow::setControlTextsFromSettings() {
+  fixedApertureEdit_->setText(OneDecimal(photometry_.fixedAperture));
+  apertureFactorEdit_->setText(OneDecimal(photometry_.apertureFactor));
+  psfFitRadiusEdit_->setText(QString::number(photometry_.psfFitRadius));
+  detectionThresholdEdit_->setText(OneDecimal(photometry_.detectionThreshold));
+  innerSkyRadiusEdit_->setText(OneDecimal(photometry_.innerSkyRadius));
+  outerSkyRadiusEdit_->setText(OneDecimal(photometry_.outerSkyRadius));
+  minFwhmEdit_->setText(OneDecimal(photometry_.minFwhm));
+  maxFwhmEdit_->setText(OneDecimal(photometry_.maxFwhm));
+  expectedFwhmEdit_->setText(OneDecimal(photometry_.expectedFwhm));
+  saturationLevelEdit_->setText(kestrune_ui::UserNumberText(photometry_.saturationLevel, 0));
+  pixelScaleEdit_->setText(OneDecimal(identification_.pixelScale));
+  rotationStepEdit_->setText(OneDecimal(identification_.rotationStep));
+  rotationRangeEdit_->setText(OneDecimal(identification_.rotationRange));
+  calibrationBoxSizeEdit_->setText(OneDecimal(identification_.calibrationBoxSize));
+  crossIdRadiusEdit_->setText(OneDecimal(identification_.crossIdRadius));
+  minCatalogStarsEdit_->setText(QString::number(identification_.minCatalogStars));
+  minCommonStarsEdit_->setText(QString::number(identification_.minCommonStars));
+  maxErrorEdit_->setText(OneDecimal(identification_.maxError));
+
+  flipXCheckBox_->setChecked(options_.flipX == 1);
+  flipYCheckBox_->setChecked(options_.flipY == 0);  // ticked means "no mirroring in y"
+  nameByObjectRadio_->setChecked(options_.nameByImage == 0);
+  nameByImageRadio_->setChecked(options_.nameByImage == 1);
+  writeXyDatCheckBox_->setChecked(options_.writeXyDat == 1);
+  hjdCheckBox_->setChecked(options_.convertToHjd == 1);
+  applyAutoAperture(options_.autoAperture == 1);
+  setExactApertureTexts();
+}
+
+// A text that does not convert leaves the setting as it was; the edit is
+// marked (tinted, with the reason as its tool tip) instead of a message box,
+// since "change" fires on every keystroke and an empty field while typing is
+// normal.
+void ReducerWindow::markNumber(QLineEdit* edit, bool ok) {
+  edit->setProperty("numberInvalid", !ok);
+  if (ok) {
+    edit->setStyleSheet(QString());
+    edit->setToolTip(QString());
+  } else {
+    edit->setStyleSheet("QLineEdit { background-color: #ffd6d6; }");
+    edit->setToolTip("'" + edit->text() + "' is not a valid number; the previous value is kept.");
+  }
+}
+
+bool ReducerWindow::readFloat(QLineEdit* edit, float& field) {
+  const bool ok = kestrune::ParseFloatText(kestrune_ui::CNumberText(edit->text()), field);
+  markNumber(edit, ok);
+  return ok;
+}
+
+bool ReducerWindow::readDouble(QLineEdit* edit, double& field) {
+  const bool ok = kestrune::ParseDoubleText(kestrune_ui::CNumberText(edit->text()), field);
+  markNumber(edit, ok);
+  return ok;
+}
+
+bool ReducerWindow::readInt(QLineEdit* edit, int32_t& field) {
+  const bool ok = kestrune::ParseIntText(kestrune_ui::CNumberText(edit->text()), field);
+  markNumber(edit, ok);
+  return ok;
+}
+
+void ReducerWindow::onFixedApertureChanged() { readFloat(fixedApertureEdit_, photometry_.fixedAperture); }
+void ReducerWindow::onFixedApertureLeft() { readFloat(apertureFactorEdit_, photometry_.apertureFactor); }
+void ReducerWindow::onApertureFactorChanged() { readFloat(apertureFactorEdit_, photometry_.apertureFactor); }
+void ReducerWindow::onApertureFactorLeft() { readFloat(apertureFactorEdit_, photometry_.apertureFactor); }
+void ReducerWindow::onPsfFitRadiusChanged() { readInt(psfFitRadiusEdit_, photometry_.psfFitRadius); }
+void ReducerWindow::onDetectionThresholdChanged() {
+  readFloat(detectionThresholdEdit_, photometry_.detectionThreshold);
+}
+void ReducerWindow::onDetectionThresholdLeft() { readFloat(detectionThresholdEdit_, photometry_.detectionThreshold); }
+void ReducerWindow::onInnerSkyRadiusLeft() { readFloat(innerSkyRadiusEdit_, photometry_.innerSkyRadius); }
+void ReducerWindow::onOuterSkyRadiusLeft() { readFloat(outerSkyRadiusEdit_, photometry_.outerSkyRadius); }
+void ReducerWindow::onMinFwhmChanged() { readFloat(minFwhmEdit_, photometry_.minFwhm); }
+void ReducerWindow::onMinFwhmLeft() { readFloat(minFwhmEdit_, photometry_.minFwhm); }
+void ReducerWindow::onMaxFwhmChanged() { readFloat(maxFwhmEdit_, photometry_.maxFwhm); }
+void ReducerWindow::onMaxFwhmLeft() { readFloat(maxFwhmEdit_, photometry_.maxFwhm); }
+void ReducerWindow::onExpectedFwhmChanged() { readFloat(expectedFwhmEdit_, photometry_.expectedFwhm); }
+void ReducerWindow::onSaturationLevelChanged() { readFloat(saturationLevelEdit_, photometry_.saturationLevel); }
+void ReducerWindow::onSaturationLevelLeft() { readFloat(saturationLevelEdit_, photometry_.saturationLevel); }
+void ReducerWindow::onPixelScaleChanged() { readDouble(pixelScaleEdit_, identification_.pixelScale); }
+void ReducerWindow::onRotationStepChanged() { readFloat(rotationStepEdit_, identification_.rotationStep); }
+void ReducerWindow::onRotationStepLeft() { readFloat(rotationStepEdit_, identification_.rotationStep); }
+void ReducerWindow::onRotationRangeChanged() { readFloat(rotationRangeEdit_, identification_.rotationRange); }
+void ReducerWindow::onRotationRangeLeft() { readFloat(rotationRangeEdit_, identification_.rotationRange); }
+void ReducerWindow::onCalibrationBoxSizeChanged() {
+  readFloat(calibrationBoxSizeEdit_, identification_.calibrationBoxSize);
+}
+void ReducerWindow::onCalibrationBoxSizeLeft() {
+  readFloat(calibrationBoxSizeEdit_, identification_.calibrationBoxSize);
+}
+void ReducerWindow::onCrossIdRadiusChanged() { readFloat(crossIdRadiusEdit_, identification_.crossIdRadius); }
+void ReducerWindow::onMinCatalogStarsChanged() { readInt(minCatalogStarsEdit_, identification_.minCatalogStars); }
+void ReducerWindow::onMinCommonStarsChanged() { readInt(minCommonStarsEdit_, identification_.minCommonStars); }
+void ReducerWindow::onMaxErrorChanged() { readFloat(maxErrorEdit_, identification_.maxError); }
+
+void ReducerWindow::onFlipXClicked() { options_.flipX = flipXCheckBox_->isChecked() ? 1 : 0; }
+void ReducerWindow::onFlipYClicked() { options_.flipY = flipYCheckBox_->isChecked() ? 0 : 1; }
+void ReducerWindow::onWriteXyDatClicked() { options_.writeXyDat = writeXyDatCheckBox_->isChecked() ? 1 : 0; }
+void ReducerWindow::onHjdClicked() { options_.convertToHjd = hjdCheckBox_->isChecked() ? 1 : 0; }
+
+void ReducerWindow::onNameByObjectClicked() {
+  nameByObjectRadio_->setChecked(true);
+  nameByImageRadio_->setChecked(false);
+  options_.nameByImage = 0;
+}
+
+void ReducerWindow::onNameByImageClicked() {
+  nameByImageRadio_->setChecked(true);
+  nameByObjectRadio_->setChecked(false);
+  options_.nameByImage = 1;
+}
+
+void ReducerWindow::applyAutoAperture(bool autoOn) {
+  autoApertureRadio_->setChecked(autoOn);
+  fixedApertureRadio_->setChecked(!autoOn);
+  apertureFactorEdit_->setEnabled(autoOn);
+  fixedApertureEdit_->setEnabled(!autoOn);
+  options_.autoAperture = autoOn ? 1 : 0;
+}
+
+void ReducerWindow::onFixedApertureClicked() { applyAutoAperture(false); }
+void ReducerWindow::onAutoApertureClicked() { applyAutoAperture(true); }
+
+void ReducerWindow::calibrationCheckClicked(QCheckBox* box, QLineEdit* edit, QPushButton* browse,
+                                            kestrune::CalibrationFrame& entry) {
+  if (box->isChecked()) {
+    const QString path = dialogs_->openFileName(this, "Open FITS", ".", kCalibrationFilter);
+    if (!path.isEmpty()) {
+      entry.path = path.toStdString();
+      entry.enabled = 1;
+      edit->setText(path);
+      edit->setEnabled(true);
+      browse->setEnabled(true);
+      return;
+    }
+    box->setChecked(false);
+  }
+  // Unchecked (or the dialog cancelled): the path is kept but not used.
+  edit->clear();
+  edit->setEnabled(false);
+  browse->setEnabled(false);
+  entry.enabled = 0;
+}
+
+void ReducerWindow::calibrationBrowse(QLineEdit* edit, kestrune::CalibrationFrame& entry) {
+  const QString path = dialogs_->openFileName(this, "Open FITS", ".", kCalibrationFilter);
+  if (path.isEmpty()) return;
+  entry.path = path.toStdString();
+  edit->setText(path);
+}
+
+void ReducerWindow::onFlatFieldClicked() {
+  calibrationCheckClicked(flatFieldCheckBox_, flatFieldEdit_, flatFieldBrowseButton_, flatField_);
+}
+void ReducerWindow::onDarkFrameClicked() {
+  calibrationCheckClicked(darkFrameCheckBox_, darkFrameEdit_, darkFrameBrowseButton_, darkFrame_);
+}
+void ReducerWindow::onFlatFieldBrowseClicked() { calibrationBrowse(flatFieldEdit_, flatField_); }
+void ReducerWindow::onDarkFrameBrowseClicked() { calibrationBrowse(darkFrameEdit_, darkFrame_); }
+
+void ReducerWindow::reloadApcRegistry() {
+  apcRegistryList_->clear();
+  registry_ = kestrune::LoadApcRegistry(folders_.apcFolder);
+  for (const kestrune::ApcRegistryEntry& entry : registry_)
+    apcRegistryList_->addItem(QString::fromStdString(entry.name));
+}
+
+void ReducerWindow::onRefreshRegistryClicked() { reloadApcRegistry(); }
+
+}  // namespace kestrune
