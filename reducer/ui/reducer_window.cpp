@@ -242,17 +242,12 @@ bool ReducerWindow::eventFilter(QObject* watched, QEvent* event) {
     }
   } else if (event->type() == QEvent::FocusOut) {
     // The "exit" events of the settings edits.
-    if (watched == fixedApertureEdit_) onFixedApertureLeft();
-    else if (watched == apertureFactorEdit_) onApertureFactorLeft();
-    else if (watched == detectionThresholdEdit_) onDetectionThresholdLeft();
-    else if (watched == innerSkyRadiusEdit_) onInnerSkyRadiusLeft();
-    else if (watched == outerSkyRadiusEdit_) onOuterSkyRadiusLeft();
-    else if (watched == minFwhmEdit_) onMinFwhmLeft();
-    else if (watched == maxFwhmEdit_) onMaxFwhmLeft();
-    else if (watched == saturationLevelEdit_) onSaturationLevelLeft();
-    else if (watched == rotationStepEdit_) onRotationStepLeft();
-    else if (watched == rotationRangeEdit_) onRotationRangeLeft();
-    else if (watched == calibrationBoxSizeEdit_) onCalibrationBoxSizeLeft();
+    for (const NumberEdit& entry : numberEdits()) {
+      if (watched == this->*entry.edit) {
+        if (entry.readOnLeave) readNumberEdit(this->*entry.readOnLeave);
+        break;
+      }
+    }
   }
   return QWidget::eventFilter(watched, event);
 }

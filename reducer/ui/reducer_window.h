@@ -10,7 +10,9 @@
 
 #include <atomic>
 #include <memory>
+#include <span>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "reducer_settings.h"
@@ -81,35 +83,6 @@ class ReducerWindow : public QWidget {
   void onAboutClicked();
   void onExitClicked();
 
-  // Settings page: edits.
-  void onFixedApertureChanged();
-  void onFixedApertureLeft();
-  void onApertureFactorChanged();
-  void onApertureFactorLeft();
-  void onPsfFitRadiusChanged();
-  void onDetectionThresholdChanged();
-  void onDetectionThresholdLeft();
-  void onInnerSkyRadiusLeft();
-  void onOuterSkyRadiusLeft();
-  void onMinFwhmChanged();
-  void onMinFwhmLeft();
-  void onMaxFwhmChanged();
-  void onMaxFwhmLeft();
-  void onExpectedFwhmChanged();
-  void onSaturationLevelChanged();
-  void onSaturationLevelLeft();
-  void onPixelScaleChanged();
-  void onRotationStepChanged();
-  void onRotationStepLeft();
-  void onRotationRangeChanged();
-  void onRotationRangeLeft();
-  void onCalibrationBoxSizeChanged();
-  void onCalibrationBoxSizeLeft();
-  void onCrossIdRadiusChanged();
-  void onMinCatalogStarsChanged();
-  void onMinCommonStarsChanged();
-  void onMaxErrorChanged();
-
   // Settings page: flags and calibration frames.
   void onFlipXClicked();
   void onFlipYClicked();
@@ -154,9 +127,27 @@ class ReducerWindow : public QWidget {
   void applyAutoAperture(bool autoOn);
   void setRunControlsEnabled(bool enabled);
   void interruptAndWait();
+  // One numeric setting edit of the "Settings" page: its object name, the
+  // member holding it, the record field it edits, how the field is shown,
+  // and the events that read it. A text that does not convert keeps the
+  // field and marks the edit.
+  struct NumberEdit {
+    using Field = std::variant<float*, double*, int32_t*>;
+    const char* objectName;
+    QLineEdit* ReducerWindow::*edit;
+    Field (*field)(ReducerWindow& window);
+    int decimals;  // shown with this many decimals; integer fields as they are
+    bool readOnChange;
+    // The edit read when this one loses the focus (null: none). Leaving the
+    // fixed aperture reads the aperture factor, as it always has.
+    QLineEdit* ReducerWindow::*readOnLeave;
+  };
+  static std::span<const NumberEdit> numberEdits();
+  void createNumberEdits();
+  void connectNumberEdits();
+  void showNumberEdits();
+  bool readNumberEdit(QLineEdit* edit);
   bool readFloat(QLineEdit* edit, float& field);
-  bool readDouble(QLineEdit* edit, double& field);
-  bool readInt(QLineEdit* edit, int32_t& field);
   void markNumber(QLineEdit* edit, bool ok);
   void calibrationCheckClicked(QCheckBox* box, QLineEdit* edit, QPushButton* browse,
                                kestrune::CalibrationFrame& entry);

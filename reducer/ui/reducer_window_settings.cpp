@@ -13,6 +13,9 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include <type_traits>
+#include <variant>
+
 #include "apc_registry.h"
 #include "reducer_dialogs.h"
 #include "reducer_window.h"
@@ -22,8 +25,6 @@
 namespace kestrune {
 
 namespace {
-
-QString OneDecimal(double value) { return kestrune_ui::UserNumberText(value, 1); }
 
 QFormLayout* CompactForm(QWidget* parent) {
   auto* form = new QFormLayout(parent);
@@ -48,24 +49,7 @@ QWidget* ReducerWindow::buildSettingsPage() {
   settingsPage_ = new QWidget;
   settingsPage_->setObjectName("TabSheet1");
 
-  fixedApertureEdit_ = addEdit("Edit9", {});
-  apertureFactorEdit_ = addEdit("phEdit1", {});
-  psfFitRadiusEdit_ = addEdit("Edit8", {});
-  detectionThresholdEdit_ = addEdit("phEdit6", {});
-  innerSkyRadiusEdit_ = addEdit("phEdit2", {});
-  outerSkyRadiusEdit_ = addEdit("phEdit3", {});
-  minFwhmEdit_ = addEdit("phEdit4", {});
-  maxFwhmEdit_ = addEdit("phEdit5", {});
-  expectedFwhmEdit_ = addEdit("phEdit8", {});
-  saturationLevelEdit_ = addEdit("phEdit7", {});
-  pixelScaleEdit_ = addEdit("Edit3", {});
-  rotationStepEdit_ = addEdit("idEdit3", {});
-  rotationRangeEdit_ = addEdit("idEdit2", {});
-  calibrationBoxSizeEdit_ = addEdit("idEdit4", {});
-  crossIdRadiusEdit_ = addEdit("phEdit11", {});
-  minCatalogStarsEdit_ = addEdit("Edit11", {});
-  minCommonStarsEdit_ = addEdit("Edit10", {});
-  maxErrorEdit_ = addEdit("Edit12", {});
+  createNumberEdits();
 
   // "Image"
   auto* image = new QGroupBox("Image");
@@ -212,22 +196,7 @@ QWidget* ReducerWindow::buildSettingsPage() {
 
   // Events: change and exit as each setting asks (exit comes from the
   // window's focus-out filter).
-  connect(fixedApertureEdit_, &QLineEdit::textChanged, this, &ReducerWindow::onFixedApertureChanged);
-  connect(apertureFactorEdit_, &QLineEdit::textChanged, this, &ReducerWindow::onApertureFactorChanged);
-  connect(psfFitRadiusEdit_, &QLineEdit::textChanged, this, &ReducerWindow::onPsfFitRadiusChanged);
-  connect(detectionThresholdEdit_, &QLineEdit::textChanged, this, &ReducerWindow::onDetectionThresholdChanged);
-  connect(minFwhmEdit_, &QLineEdit::textChanged, this, &ReducerWindow::onMinFwhmChanged);
-  connect(maxFwhmEdit_, &QLineEdit::textChanged, this, &ReducerWindow::onMaxFwhmChanged);
-  connect(expectedFwhmEdit_, &QLineEdit::textChanged, this, &ReducerWindow::onExpectedFwhmChanged);
-  connect(saturationLevelEdit_, &QLineEdit::textChanged, this, &ReducerWindow::onSaturationLevelChanged);
-  connect(pixelScaleEdit_, &QLineEdit::textChanged, this, &ReducerWindow::onPixelScaleChanged);
-  connect(rotationStepEdit_, &QLineEdit::textChanged, this, &ReducerWindow::onRotationStepChanged);
-  connect(rotationRangeEdit_, &QLineEdit::textChanged, this, &ReducerWindow::onRotationRangeChanged);
-  connect(calibrationBoxSizeEdit_, &QLineEdit::textChanged, this, &ReducerWindow::onCalibrationBoxSizeChanged);
-  connect(crossIdRadiusEdit_, &QLineEdit::textChanged, this, &ReducerWindow::onCrossIdRadiusChanged);
-  connect(minCatalogStarsEdit_, &QLineEdit::textChanged, this, &ReducerWindow::onMinCatalogStarsChanged);
-  connect(minCommonStarsEdit_, &QLineEdit::textChanged, this, &ReducerWindow::onMinCommonStarsChanged);
-  connect(maxErrorEdit_, &QLineEdit::textChanged, this, &ReducerWindow::onMaxErrorChanged);
+  connectNumberEdits();
   connect(flipXCheckBox_, &QCheckBox::clicked, this, &ReducerWindow::onFlipXClicked);
   connect(flipYCheckBox_, &QCheckBox::clicked, this, &ReducerWindow::onFlipYClicked);
   connect(writeXyDatCheckBox_, &QCheckBox::clicked, this, &ReducerWindow::onWriteXyDatClicked);
@@ -245,24 +214,7 @@ QWidget* ReducerWindow::buildSettingsPage() {
 }
 
 void ReducerWindow::setControlTextsFromSettings() {
-  fixedApertureEdit_->setText(OneDecimal(photometry_.fixedAperture));
-  apertureFactorEdit_->setText(OneDecimal(photometry_.apertureFactor));
-  psfFitRadiusEdit_->setText(QString::number(photometry_.psfFitRadius));
-  detectionThresholdEdit_->setText(OneDecimal(photometry_.detectionThreshold));
-  innerSkyRadiusEdit_->setText(OneDecimal(photometry_.innerSkyRadius));
-  outerSkyRadiusEdit_->setText(OneDecimal(photometry_.outerSkyRadius));
-  minFwhmEdit_->setText(OneDecimal(photometry_.minFwhm));
-  maxFwhmEdit_->setText(OneDecimal(photometry_.maxFwhm));
-  expectedFwhmEdit_->setText(OneDecimal(photometry_.expectedFwhm));
-  saturationLevelEdit_->setText(kestrune_ui::UserNumberText(photometry_.saturationLevel, 0));
-  pixelScaleEdit_->setText(OneDecimal(identification_.pixelScale));
-  rotationStepEdit_->setText(OneDecimal(identification_.rotationStep));
-  rotationRangeEdit_->setText(OneDecimal(identification_.rotationRange));
-  calibrationBoxSizeEdit_->setText(OneDecimal(identification_.calibrationBoxSize));
-  crossIdRadiusEdit_->setText(OneDecimal(identification_.crossIdRadius));
-  minCatalogStarsEdit_->setText(QString::number(identification_.minCatalogStars));
-  minCommonStarsEdit_->setText(QString::number(identification_.minCommonStars));
-  maxErrorEdit_->setText(OneDecimal(identification_.maxError));
+  showNumberEdits();
 
   flipXCheckBox_->setChecked(options_.flipX == 1);
   flipYCheckBox_->setChecked(options_.flipY == 0);  // ticked means "no mirroring in y"
@@ -272,6 +224,99 @@ void ReducerWindow::setControlTextsFromSettings() {
   hjdCheckBox_->setChecked(options_.convertToHjd == 1);
   applyAutoAperture(options_.autoAperture == 1);
   setExactApertureTexts();
+}
+
+std::span<const ReducerWindow::NumberEdit> ReducerWindow::numberEdits() {
+  using W = ReducerWindow;
+  // In the order the edits are made and shown.
+  static const NumberEdit kEdits[] = {
+      {"Edit9", &W::fixedApertureEdit_, [](W& w) -> NumberEdit::Field { return &w.photometry_.fixedAperture; }, 1,
+       true, &W::apertureFactorEdit_},
+      {"phEdit1", &W::apertureFactorEdit_,
+       [](W& w) -> NumberEdit::Field { return &w.photometry_.apertureFactor; }, 1, true, &W::apertureFactorEdit_},
+      {"Edit8", &W::psfFitRadiusEdit_, [](W& w) -> NumberEdit::Field { return &w.photometry_.psfFitRadius; }, 0,
+       true, nullptr},
+      {"phEdit6", &W::detectionThresholdEdit_,
+       [](W& w) -> NumberEdit::Field { return &w.photometry_.detectionThreshold; }, 1, true,
+       &W::detectionThresholdEdit_},
+      {"phEdit2", &W::innerSkyRadiusEdit_,
+       [](W& w) -> NumberEdit::Field { return &w.photometry_.innerSkyRadius; }, 1, false, &W::innerSkyRadiusEdit_},
+      {"phEdit3", &W::outerSkyRadiusEdit_,
+       [](W& w) -> NumberEdit::Field { return &w.photometry_.outerSkyRadius; }, 1, false, &W::outerSkyRadiusEdit_},
+      {"phEdit4", &W::minFwhmEdit_, [](W& w) -> NumberEdit::Field { return &w.photometry_.minFwhm; }, 1, true,
+       &W::minFwhmEdit_},
+      {"phEdit5", &W::maxFwhmEdit_, [](W& w) -> NumberEdit::Field { return &w.photometry_.maxFwhm; }, 1, true,
+       &W::maxFwhmEdit_},
+      {"phEdit8", &W::expectedFwhmEdit_, [](W& w) -> NumberEdit::Field { return &w.photometry_.expectedFwhm; }, 1,
+       true, nullptr},
+      {"phEdit7", &W::saturationLevelEdit_,
+       [](W& w) -> NumberEdit::Field { return &w.photometry_.saturationLevel; }, 0, true, &W::saturationLevelEdit_},
+      {"Edit3", &W::pixelScaleEdit_, [](W& w) -> NumberEdit::Field { return &w.identification_.pixelScale; }, 1,
+       true, nullptr},
+      {"idEdit3", &W::rotationStepEdit_,
+       [](W& w) -> NumberEdit::Field { return &w.identification_.rotationStep; }, 1, true, &W::rotationStepEdit_},
+      {"idEdit2", &W::rotationRangeEdit_,
+       [](W& w) -> NumberEdit::Field { return &w.identification_.rotationRange; }, 1, true, &W::rotationRangeEdit_},
+      {"idEdit4", &W::calibrationBoxSizeEdit_,
+       [](W& w) -> NumberEdit::Field { return &w.identification_.calibrationBoxSize; }, 1, true,
+       &W::calibrationBoxSizeEdit_},
+      {"phEdit11", &W::crossIdRadiusEdit_,
+       [](W& w) -> NumberEdit::Field { return &w.identification_.crossIdRadius; }, 1, true, nullptr},
+      {"Edit11", &W::minCatalogStarsEdit_,
+       [](W& w) -> NumberEdit::Field { return &w.identification_.minCatalogStars; }, 0, true, nullptr},
+      {"Edit10", &W::minCommonStarsEdit_,
+       [](W& w) -> NumberEdit::Field { return &w.identification_.minCommonStars; }, 0, true, nullptr},
+      {"Edit12", &W::maxErrorEdit_, [](W& w) -> NumberEdit::Field { return &w.identification_.maxError; }, 1, true,
+       nullptr},
+  };
+  return kEdits;
+}
+
+void ReducerWindow::createNumberEdits() {
+  for (const NumberEdit& entry : numberEdits()) this->*entry.edit = addEdit(entry.objectName, {});
+}
+
+// Change events read at once; exit events come from the window's focus-out
+// filter.
+void ReducerWindow::connectNumberEdits() {
+  for (const NumberEdit& entry : numberEdits()) {
+    if (!entry.readOnChange) continue;
+    QLineEdit* edit = this->*entry.edit;
+    connect(edit, &QLineEdit::textChanged, this, [this, edit] { readNumberEdit(edit); });
+  }
+}
+
+void ReducerWindow::showNumberEdits() {
+  for (const NumberEdit& entry : numberEdits()) {
+    QLineEdit* edit = this->*entry.edit;
+    std::visit(
+        [&](auto* field) {
+          if constexpr (std::is_same_v<decltype(field), int32_t*>)
+            edit->setText(QString::number(*field));
+          else
+            edit->setText(kestrune_ui::UserNumberText(*field, entry.decimals));
+        },
+        entry.field(*this));
+  }
+}
+
+bool ReducerWindow::readNumberEdit(QLineEdit* edit) {
+  for (const NumberEdit& entry : numberEdits()) {
+    if (this->*entry.edit != edit) continue;
+    return std::visit(
+        [&](auto* field) {
+          using T = std::remove_pointer_t<decltype(field)>;
+          const auto text = kestrune_ui::CNumberText(edit->text());
+          bool ok = false;
+          if constexpr (std::is_same_v<T, float>) ok = kestrune::ParseFloatText(text, *field);
+          else if constexpr (std::is_same_v<T, double>) ok = kestrune::ParseDoubleText(text, *field);
+          else ok = kestrune::ParseIntText(text, *field);
+          markNumber(edit, ok);
+          return ok;
+        },
+        entry.field(*this));
+  }
+  return false;
 }
 
 // A text that does not convert leaves the setting as it was; the edit is
@@ -294,52 +339,6 @@ bool ReducerWindow::readFloat(QLineEdit* edit, float& field) {
   markNumber(edit, ok);
   return ok;
 }
-
-bool ReducerWindow::readDouble(QLineEdit* edit, double& field) {
-  const bool ok = kestrune::ParseDoubleText(kestrune_ui::CNumberText(edit->text()), field);
-  markNumber(edit, ok);
-  return ok;
-}
-
-bool ReducerWindow::readInt(QLineEdit* edit, int32_t& field) {
-  const bool ok = kestrune::ParseIntText(kestrune_ui::CNumberText(edit->text()), field);
-  markNumber(edit, ok);
-  return ok;
-}
-
-void ReducerWindow::onFixedApertureChanged() { readFloat(fixedApertureEdit_, photometry_.fixedAperture); }
-void ReducerWindow::onFixedApertureLeft() { readFloat(apertureFactorEdit_, photometry_.apertureFactor); }
-void ReducerWindow::onApertureFactorChanged() { readFloat(apertureFactorEdit_, photometry_.apertureFactor); }
-void ReducerWindow::onApertureFactorLeft() { readFloat(apertureFactorEdit_, photometry_.apertureFactor); }
-void ReducerWindow::onPsfFitRadiusChanged() { readInt(psfFitRadiusEdit_, photometry_.psfFitRadius); }
-void ReducerWindow::onDetectionThresholdChanged() {
-  readFloat(detectionThresholdEdit_, photometry_.detectionThreshold);
-}
-void ReducerWindow::onDetectionThresholdLeft() { readFloat(detectionThresholdEdit_, photometry_.detectionThreshold); }
-void ReducerWindow::onInnerSkyRadiusLeft() { readFloat(innerSkyRadiusEdit_, photometry_.innerSkyRadius); }
-void ReducerWindow::onOuterSkyRadiusLeft() { readFloat(outerSkyRadiusEdit_, photometry_.outerSkyRadius); }
-void ReducerWindow::onMinFwhmChanged() { readFloat(minFwhmEdit_, photometry_.minFwhm); }
-void ReducerWindow::onMinFwhmLeft() { readFloat(minFwhmEdit_, photometry_.minFwhm); }
-void ReducerWindow::onMaxFwhmChanged() { readFloat(maxFwhmEdit_, photometry_.maxFwhm); }
-void ReducerWindow::onMaxFwhmLeft() { readFloat(maxFwhmEdit_, photometry_.maxFwhm); }
-void ReducerWindow::onExpectedFwhmChanged() { readFloat(expectedFwhmEdit_, photometry_.expectedFwhm); }
-void ReducerWindow::onSaturationLevelChanged() { readFloat(saturationLevelEdit_, photometry_.saturationLevel); }
-void ReducerWindow::onSaturationLevelLeft() { readFloat(saturationLevelEdit_, photometry_.saturationLevel); }
-void ReducerWindow::onPixelScaleChanged() { readDouble(pixelScaleEdit_, identification_.pixelScale); }
-void ReducerWindow::onRotationStepChanged() { readFloat(rotationStepEdit_, identification_.rotationStep); }
-void ReducerWindow::onRotationStepLeft() { readFloat(rotationStepEdit_, identification_.rotationStep); }
-void ReducerWindow::onRotationRangeChanged() { readFloat(rotationRangeEdit_, identification_.rotationRange); }
-void ReducerWindow::onRotationRangeLeft() { readFloat(rotationRangeEdit_, identification_.rotationRange); }
-void ReducerWindow::onCalibrationBoxSizeChanged() {
-  readFloat(calibrationBoxSizeEdit_, identification_.calibrationBoxSize);
-}
-void ReducerWindow::onCalibrationBoxSizeLeft() {
-  readFloat(calibrationBoxSizeEdit_, identification_.calibrationBoxSize);
-}
-void ReducerWindow::onCrossIdRadiusChanged() { readFloat(crossIdRadiusEdit_, identification_.crossIdRadius); }
-void ReducerWindow::onMinCatalogStarsChanged() { readInt(minCatalogStarsEdit_, identification_.minCatalogStars); }
-void ReducerWindow::onMinCommonStarsChanged() { readInt(minCommonStarsEdit_, identification_.minCommonStars); }
-void ReducerWindow::onMaxErrorChanged() { readFloat(maxErrorEdit_, identification_.maxError); }
 
 void ReducerWindow::onFlipXClicked() { options_.flipX = flipXCheckBox_->isChecked() ? 1 : 0; }
 void ReducerWindow::onFlipYClicked() { options_.flipY = flipYCheckBox_->isChecked() ? 0 : 1; }

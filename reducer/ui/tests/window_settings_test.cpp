@@ -193,7 +193,7 @@ TEST_F(KestruneWindow, NumbersAreReadOnTheirEventsAndBadTextKeepsTheValue) {
   EXPECT_FLOAT_EQ(form->photometrySettings().innerSkyRadius, 7.5f);
   edit("phEdit3")->setText("12");
   EXPECT_FLOAT_EQ(form->photometrySettings().outerSkyRadius, 10.0f);
-  Invoke(form.get(), "onOuterSkyRadiusLeft");
+  QCoreApplication::sendEvent(edit("phEdit3"), &focusOut);
   EXPECT_FLOAT_EQ(form->photometrySettings().outerSkyRadius, 12.0f);
 
   // Leaving the fixed-aperture edit reads the aperture factor.
