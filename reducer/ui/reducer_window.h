@@ -120,6 +120,13 @@ class ReducerWindow : public QWidget {
 
  private:
   QWidget* buildSettingsPage();
+  QGroupBox* buildImageGroup();
+  QGroupBox* buildStarGroup();
+  QGroupBox* buildApertureGroup();
+  QGroupBox* buildTransformationGroup();
+  QGroupBox* buildCalibrationGroup();
+  QGroupBox* buildRegistryGroup();
+  void connectSettingsControls();
   QWidget* buildLogPage();
   QWidget* buildApcEditPage();
   QLineEdit* addEdit(const char* name, const QString& text);

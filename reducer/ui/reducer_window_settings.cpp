@@ -45,13 +45,8 @@ QLineEdit* ReducerWindow::addEdit(const char* name, const QString& text) {
   return edit;
 }
 
-QWidget* ReducerWindow::buildSettingsPage() {
-  settingsPage_ = new QWidget;
-  settingsPage_->setObjectName("TabSheet1");
-
-  createNumberEdits();
-
-  // "Image"
+// "Image" group.
+QGroupBox* ReducerWindow::buildImageGroup() {
   auto* image = new QGroupBox("Image");
   image->setObjectName("GroupBoxImage");
   auto* imageForm = CompactForm(image);
@@ -88,8 +83,11 @@ QWidget* ReducerWindow::buildSettingsPage() {
   hjdCheckBox_->setObjectName("CheckBox4");
   imageForm->addRow(writeXyDatCheckBox_);
   imageForm->addRow(hjdCheckBox_);
+  return image;
+}
 
-  // "Star characteristics"
+// "Star characteristics" group.
+QGroupBox* ReducerWindow::buildStarGroup() {
   auto* star = new QGroupBox("Star characteristics");
   star->setObjectName("GroupBoxStar");
   auto* starForm = CompactForm(star);
@@ -97,8 +95,11 @@ QWidget* ReducerWindow::buildSettingsPage() {
   starForm->addRow("Max FWHM:", maxFwhmEdit_);
   starForm->addRow("Expected FWHM:", expectedFwhmEdit_);
   starForm->addRow("PSF fit radius:", psfFitRadiusEdit_);
+  return star;
+}
 
-  // "Aperture photometry"
+// "Aperture photometry" group.
+QGroupBox* ReducerWindow::buildApertureGroup() {
   auto* aperture = new QGroupBox("Aperture photometry");
   aperture->setObjectName("GroupBoxAperture");
   auto* apGrid = new QGridLayout(aperture);
@@ -123,16 +124,22 @@ QWidget* ReducerWindow::buildSettingsPage() {
   apGrid->addWidget(new QLabel("Outer radius:"), 3, 1);
   apGrid->addWidget(outerSkyRadiusEdit_, 3, 2);
   addExactApertureControls(apGrid, 4);
+  return aperture;
+}
 
-  // "Transformation"
+// "Transformation" group.
+QGroupBox* ReducerWindow::buildTransformationGroup() {
   auto* transformation = new QGroupBox("Transformation");
   transformation->setObjectName("GroupBoxTransformation");
   auto* trForm = CompactForm(transformation);
   trForm->addRow("Min catalog stars:", minCatalogStarsEdit_);
   trForm->addRow("Min common stars:", minCommonStarsEdit_);
   trForm->addRow("Max error [pixel]:", maxErrorEdit_);
+  return transformation;
+}
 
-  // "Calibration frames"
+// "Calibration frames" group.
+QGroupBox* ReducerWindow::buildCalibrationGroup() {
   auto* calibration = new QGroupBox("Calibration frames");
   calibration->setObjectName("GroupBoxCalibration");
   auto* calGrid = new QGridLayout(calibration);
@@ -160,8 +167,11 @@ QWidget* ReducerWindow::buildSettingsPage() {
   calGrid->addWidget(flatFieldCheckBox_, 1, 0);
   calGrid->addWidget(flatFieldEdit_, 1, 1);
   calGrid->addWidget(flatFieldBrowseButton_, 1, 2);
+  return calibration;
+}
 
-  // "APC Registry"
+// "APC Registry" group.
+QGroupBox* ReducerWindow::buildRegistryGroup() {
   auto* registry = new QGroupBox("APC Registry");
   registry->setObjectName("GroupBoxRegistry");
   auto* regLayout = new QHBoxLayout(registry);
@@ -174,6 +184,21 @@ QWidget* ReducerWindow::buildSettingsPage() {
   refreshRegistryButton_->setObjectName("Button2");
   regLayout->addWidget(apcRegistryList_, 1);
   regLayout->addWidget(refreshRegistryButton_, 0, Qt::AlignTop);
+  return registry;
+}
+
+QWidget* ReducerWindow::buildSettingsPage() {
+  settingsPage_ = new QWidget;
+  settingsPage_->setObjectName("TabSheet1");
+
+  createNumberEdits();
+
+  QGroupBox* image = buildImageGroup();
+  QGroupBox* star = buildStarGroup();
+  QGroupBox* aperture = buildApertureGroup();
+  QGroupBox* transformation = buildTransformationGroup();
+  QGroupBox* calibration = buildCalibrationGroup();
+  QGroupBox* registry = buildRegistryGroup();
 
   // Image on the left, the three small groups on the right; calibration
   // frames and the registry share the bottom row.
@@ -194,8 +219,13 @@ QWidget* ReducerWindow::buildSettingsPage() {
   page->setColumnStretch(1, 0);
   page->setRowStretch(0, 1);
 
-  // Events: change and exit as each setting asks (exit comes from the
-  // window's focus-out filter).
+  connectSettingsControls();
+  return settingsPage_;
+}
+
+// Events: change and exit as each setting asks (exit comes from the
+// window's focus-out filter).
+void ReducerWindow::connectSettingsControls() {
   connectNumberEdits();
   connect(flipXCheckBox_, &QCheckBox::clicked, this, &ReducerWindow::onFlipXClicked);
   connect(flipYCheckBox_, &QCheckBox::clicked, this, &ReducerWindow::onFlipYClicked);
@@ -210,7 +240,6 @@ QWidget* ReducerWindow::buildSettingsPage() {
   connect(fixedApertureRadio_, &QRadioButton::clicked, this, &ReducerWindow::onFixedApertureClicked);
   connect(autoApertureRadio_, &QRadioButton::clicked, this, &ReducerWindow::onAutoApertureClicked);
   connect(refreshRegistryButton_, &QPushButton::clicked, this, &ReducerWindow::onRefreshRegistryClicked);
-  return settingsPage_;
 }
 
 void ReducerWindow::setControlTextsFromSettings() {
