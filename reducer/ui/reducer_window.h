@@ -22,6 +22,7 @@
 class QCheckBox;
 class QGridLayout;
 class QGroupBox;
+class QHBoxLayout;
 class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
@@ -129,6 +130,8 @@ class ReducerWindow : public QWidget {
   void connectSettingsControls();
   QWidget* buildLogPage();
   QWidget* buildApcEditPage();
+  QGroupBox* buildCreatorGroup();
+  QHBoxLayout* buildEditor();
   QLineEdit* addEdit(const char* name, const QString& text);
   void setControlTextsFromSettings();
   void applyAutoAperture(bool autoOn);

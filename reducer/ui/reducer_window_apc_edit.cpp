@@ -62,10 +62,9 @@ QSpinBox* MakeSpin(const char* name, int low, int high, int value) {
 
 }  // namespace
 
-QWidget* ReducerWindow::buildApcEditPage() {
-  apcEditPage_ = new QWidget;
-  apcEditPage_->setObjectName("TabSheet4");
-
+// The "Creator" group: field name, centre, box size, magnitude limit, and the
+// catalogue import.
+QGroupBox* ReducerWindow::buildCreatorGroup() {
   auto* creator = new QGroupBox("Creator");
   creator->setObjectName("GroupBoxCreator");
   auto* grid = new QGridLayout(creator);
@@ -114,7 +113,12 @@ QWidget* ReducerWindow::buildApcEditPage() {
   importButton->setToolTip("Build CATALOGS/tycho2.cat and gcvs.cat from the published Tycho-2 and GCVS files");
   grid->addWidget(importButton, 3, 4, 1, 2);
   connect(importButton, &QPushButton::clicked, this, &ReducerWindow::onImportCataloguesClicked);
+  return creator;
+}
 
+// The plain-text editor and its Load, Save As.. and Find buttons (returned
+// in their row).
+QHBoxLayout* ReducerWindow::buildEditor() {
   apcEditor_ = new QPlainTextEdit;
   apcEditor_->setObjectName("RichEdit2");
   apcEditor_->setFont(FixedPitchFont());
@@ -139,6 +143,15 @@ QWidget* ReducerWindow::buildApcEditPage() {
   editorButtons->addWidget(saveApcButton_);
   editorButtons->addWidget(findButton_);
   editorButtons->addStretch(1);
+  return editorButtons;
+}
+
+QWidget* ReducerWindow::buildApcEditPage() {
+  apcEditPage_ = new QWidget;
+  apcEditPage_->setObjectName("TabSheet4");
+
+  QGroupBox* creator = buildCreatorGroup();
+  QHBoxLayout* editorButtons = buildEditor();
 
   auto* page = new QVBoxLayout(apcEditPage_);
   page->setContentsMargins(4, 4, 4, 4);
