@@ -68,6 +68,16 @@ std::filesystem::path AovLightCurvePath(const std::filesystem::path& fieldFolder
 bool WriteAoVLightCurve(const std::filesystem::path& fieldFolder, const std::string& fieldName,
                         const DatabaseStar& star, const AovSeries& series, bool exportHjd, DatabaseSink& sink);
 
+// Most trial frequencies the search tries per star: (fmax - fmin) x time
+// span / accuracy. Ten million take some seconds per star on one core; a
+// span that needs more (an observation years away from the others) is
+// refused before the search starts, with a message naming the span.
+inline constexpr double kMaxTrialFrequencies = 1e7;
+
+// The number of trial frequencies AovPeriodogram tries for a series whose
+// times span `span` days (NaN for a span that is not finite).
+double TrialFrequencyCount(double fmax, double fmin, double span, double accuracy);
+
 struct AovRunResult {
   bool ran = false;                 // false when the field folder was refused or not created
   int searched = 0;                 // shown stars searched
@@ -77,7 +87,9 @@ struct AovRunResult {
 
 // Searches every shown star in parallel, sets each shown star's variable
 // flag (1 when power > threshold, else 0; hidden stars keep theirs) and
-// writes the light curves of the flagged stars. Progress ("Time left.....
+// writes the light curves of the flagged stars. When a star's time span
+// would need more than kMaxTrialFrequencies frequencies, nothing is searched
+// or changed: the message names the span and `ran` stays false. Progress ("Time left.....
 // over N min." / "less than 1 min.", gauge, application title) goes to
 // `sink` from the calling thread.
 AovRunResult RunAoVSearch(PhotometryDatabase& db, const DatabaseSettings& settings, const AovOptions& options,
