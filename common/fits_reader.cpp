@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 
@@ -190,19 +191,27 @@ long long ReadFitsPixels(std::istream& stream, int naxis1, int naxis2, int bitpi
   const int size = FitsElementSize(bitpix);
   const std::size_t bytes = static_cast<std::size_t>(count) * size;
 
-  // Unsupported pixel types need no bytes, so none are missing.
-  if (size == 0) {
-    if (allocate) buffer.clear();
-    return count;
-  }
-
   // A data section that is absent or holds less than half of what the header
   // claims is refused before any buffer is allocated: a tiny file must not
   // cost the memory of the image it pretends to hold. A shorter shortfall
   // (a cut-off tail) is read as before and reported by the element count.
+  // Unsupported types read nothing, but their image (of zeros) is as large
+  // as the header says, so their claim is checked too, at the FITS size of
+  // their elements (1 byte for BITPIX 8, 8 for -64).
+  const long long bitsPerElement = std::llabs(static_cast<long long>(bitpix));
+  const unsigned long long claimed =
+      size > 0 ? bytes
+               : static_cast<unsigned long long>(count) *
+                     static_cast<unsigned long long>(std::clamp(bitsPerElement / 8, 1LL, 8LL));
   const long long remaining = RemainingBytes(stream);
-  if (remaining >= 0 && static_cast<unsigned long long>(remaining) < bytes / 2 + (bytes % 2)) {
+  if (remaining >= 0 && static_cast<unsigned long long>(remaining) < claimed / 2 + (claimed % 2)) {
     return kStatusMissingPixelData;
+  }
+
+  // Unsupported pixel types need no bytes, so none are missing.
+  if (size == 0) {
+    if (allocate) buffer.clear();
+    return count;
   }
 
   // Read in slices and swap each while it is still in cache.

@@ -399,6 +399,10 @@ TEST(FitsPixels, AbsentOrFarShortDataIsRefusedWithoutAllocating) {
       {16384, 16384, 16, ""},                                   // header-only file
       {16384, 16384, -32, std::string(2880, '\0')},            // one block of a 1 GiB image
       {4, 4, 16, BigEndian<std::int16_t>({1, 2, 3, 4, 5, 6, 7})},  // 7 of 16 elements
+      // Unsupported types read nothing but would still become an image of
+      // zeros as large as the claim: 1 byte per element for 8, 8 for -64.
+      {16384, 16384, 8, std::string(2880, '\0')},
+      {4, 3, -64, std::string(47, '\0')},
   };
   for (const Case& c : cases) {
     for (bool allocate : {true, false}) {

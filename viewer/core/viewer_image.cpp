@@ -71,6 +71,14 @@ LoadResult LoadFitsIntoImage(const std::string& path, const LoadOptions& options
     result.status = LoadStatus::BadDimensions;
     return result;
   }
+  // Data absent or far shorter than claimed: refused before anything was
+  // allocated (a header-only file must not cost the memory of its claim).
+  if (read == fits::kStatusMissingPixelData) {
+    if (!allocate) image.rawBuffer.swap(raw);
+    result.elementsRead = 0;
+    result.status = LoadStatus::TruncatedPixels;
+    return result;
+  }
   // Unsupported pixel types read no bytes at all and show zeros.
   if (elementSize > 0 && read < count) {
     if (!allocate) image.rawBuffer.swap(raw);
