@@ -27,8 +27,15 @@ bool ExactRoundTrip(const vantreel::ViewerImage& image) {
   return true;
 }
 
+// Bit for bit, except that a NaN stays a NaN of any payload: the writer
+// computes (v - BZERO) / BSCALE, which quiets a signalling NaN.
 bool SamePixels(const std::vector<float>& a, const std::vector<float>& b) {
-  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0);
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (std::isnan(a[i]) && std::isnan(b[i])) continue;
+    if (std::memcmp(&a[i], &b[i], sizeof(float)) != 0) return false;
+  }
+  return true;
 }
 
 }  // namespace
