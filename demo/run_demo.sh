@@ -125,9 +125,12 @@ DBE="$HOME_DIR/DBEs/V_RTAND.dbe"
 
 step "AoV period search"
 "$BIN/morvane" --home "$HOME_DIR" aov "$DBE" >"$LOGS/aov.log" 2>&1 || fail "morvane aov" "$LOGS/aov.log"
-"$BIN/morvane" info "$DBE" >"$LOGS/info.log" 2>&1 || fail "morvane info" "$LOGS/info.log"
+"$BIN/morvane" --home "$HOME_DIR" info "$DBE" >"$LOGS/info.log" 2>&1 || fail "morvane info" "$LOGS/info.log"
 "$BIN/demo_frames" flagged --truth "$FRAMES_DIR/truth.txt" --folder "$HOME_DIR/VARIABLES/V_RTAND" \
   >"$LOGS/flagged.log" 2>&1 || fail "demo_frames flagged" "$LOGS/flagged.log"
+"$BIN/demo_frames" periods --truth "$FRAMES_DIR/truth.txt" --folder "$HOME_DIR/VARIABLES/V_RTAND" \
+  --results "$HOME_DIR/VARIABLES/V_RTAND/aov-results.csv" \
+  >"$LOGS/periods.log" 2>&1 || fail "demo_frames periods" "$LOGS/periods.log"
 step "Done"
 
 # ---- Report -----------------------------------------------------------------
@@ -158,11 +161,15 @@ if [ -n "$rt_name" ]; then
 else
   echo "  RT And was NOT flagged."
 fi
+# Periods and false-alarm probabilities of the flagged stars (the search's
+# results file), and the planted periods as recovered.
+sed '1s/^/  /; 2,$s/^  /    /; 2,$s/^\([^ ]\)/  \1/' "$LOGS/periods.log"
 echo "  Frames and PHT files:   $FRAMES_DIR"
 echo "  Database:               $DBE"
 echo "  Light curves:           $HOME_DIR/VARIABLES/V_RTAND/"
+echo "  AoV results (CSV):      $HOME_DIR/VARIABLES/V_RTAND/aov-results.csv"
 echo "  Logs:                   $LOGS"
 echo "  Look at the results:"
-echo "    $BIN/morvane info $DBE    (every star: mean, scatter, VARIABLE flag)"
+echo "    $BIN/morvane --home $HOME_DIR info $DBE    (every star: mean, scatter, period, FAP, VARIABLE flag)"
 echo "    $BIN/vantreel $FRAMES_DIR/rtand_001.fits    (a frame in the viewer window)"
 echo "  Finished in $seconds s."

@@ -2,7 +2,9 @@
 //  - "Add observations" of 300 PHT files of 2000 stars each into one field,
 //    with flushed saves (goal: under 10 s in total);
 //  - the AoV search of 200 stars x 300 observations over 100 days with the
-//    dialog's defaults, on one and on all cores, side by side with a
+//    dialog's defaults (results kept: period, FAP, amplitude, results file),
+//    on one and on all cores; one star's bare periodogram against its whole
+//    search; side by side with a
 //    straightforward single-frequency implementation and with a numpy
 //    reference vectorised over the frequencies.
 #include <benchmark/benchmark.h>
@@ -201,6 +203,35 @@ void BM_AovSearch(benchmark::State& state) {
   fs::remove_all(folder);
 }
 
+// One 300-point star over 100 days with the dialog's defaults: the bare
+// periodogram (power only) against the whole per-star search that the
+// search keeps (peak refinement, harmonic check, FAP, amplitude).
+AovSeries BenchSeries(int star) {
+  const PhotometryDatabase& db = AovDatabase();
+  return BuildAovSeries(db, star, static_cast<int64_t>(star) * 300, 0.0f);
+}
+
+void BM_AovPeriodogramPerStar(benchmark::State& state) {
+  const AovSeries s = BenchSeries(static_cast<int>(state.range(0)));
+  double power = 0.0;
+  for (auto _ : state)
+    benchmark::DoNotOptimize(power = AovPeriodogram(10.0, 0.002, s.t.data(), s.m.data(), s.w.data(), 300, 5, 0.1));
+  state.counters["power"] = power;
+  state.counters["s/star"] = benchmark::Counter(static_cast<double>(state.iterations()),
+                                                benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_AovSearchSeriesPerStar(benchmark::State& state) {
+  const AovSeries s = BenchSeries(static_cast<int>(state.range(0)));
+  AovStarResult result;
+  for (auto _ : state) benchmark::DoNotOptimize(result = SearchAovSeries(s, AovOptions()));
+  state.counters["power"] = result.power;
+  state.counters["period"] = result.bestPeriod;
+  state.counters["fap"] = result.fap;
+  state.counters["s/star"] = benchmark::Counter(static_cast<double>(state.iterations()),
+                                                benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 // The statistic written down directly: std::complex, exp per point and
 // frequency, one pass per inner product.
 double StraightforwardPower(const std::vector<double>& t, const std::vector<double>& m, const std::vector<double>& w,
@@ -300,6 +331,9 @@ BENCHMARK(BM_AddObservations)
     ->Iterations(1)
     ->UseRealTime();
 BENCHMARK(BM_AovSearch)->Arg(1)->Arg(2)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+// Star 0 carries a 0.2-mag signal, star 1 is noise.
+BENCHMARK(BM_AovPeriodogramPerStar)->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->MinTime(2.0);
+BENCHMARK(BM_AovSearchSeriesPerStar)->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->MinTime(2.0);
 BENCHMARK(BM_AovStraightforwardPerStar)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(BM_AovNumpyReferencePerStar)->Unit(benchmark::kSecond)->Iterations(1);
 

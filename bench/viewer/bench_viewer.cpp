@@ -9,9 +9,14 @@
 #include <QPainter>
 #include <cmath>
 #include <filesystem>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <random>
 
+#include "convolution.h"
 #include "display_mapping.h"
+#include "pixel_operations.h"
 #include "fits_writer.h"
 #include "header_cards.h"
 #include "image_control.h"
@@ -157,6 +162,128 @@ void BM_PaintZoomed500(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PaintZoomed500)->Unit(benchmark::kMillisecond);
+
+// ---- convolution and binning, side by side with scipy -------------------
+
+const std::vector<float>& FloatSky() {
+  static const std::vector<float> pixels = SkyImage();
+  return pixels;
+}
+
+std::vector<float> PsfKernel(int half) {
+  const int n = 2 * half + 1;
+  std::vector<float> kernel(static_cast<std::size_t>(n) * n);
+  for (int r = 0; r < n; ++r) {
+    for (int c = 0; c < n; ++c) {
+      kernel[r * n + c] = std::exp(-((r - half) * (r - half) + (c - half) * (c - half)) / 18.0f);
+    }
+  }
+  return kernel;
+}
+
+// Threads: 0 = all hardware threads, 1 = one core.
+void SetThreads(int threads) {
+  if (threads == 0) {
+    unsetenv("VANTREEL_THREADS");
+  } else {
+    setenv("VANTREEL_THREADS", std::to_string(threads).c_str(), 1);
+  }
+}
+
+void BM_Convolve(benchmark::State& state) {
+  const int half = static_cast<int>(state.range(0));
+  SetThreads(static_cast<int>(state.range(1)));
+  const auto kernel = PsfKernel(half);
+  const std::vector<float>& sky = FloatSky();  // made before the clock runs
+  for (auto _ : state) {
+    auto out = vantreel::ConvolveImage(sky, kernel, kSide, kSide, false, half);
+    benchmark::DoNotOptimize(out.data());
+  }
+  SetThreads(0);
+}
+// 5 x 5 (Convolve) and 31 x 31 (a PSF of radius 15); all threads, then one.
+BENCHMARK(BM_Convolve)->Args({2, 0})->Args({2, 1})->Args({15, 0})->Args({15, 1})
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Bin2x2(benchmark::State& state) {
+  const std::vector<float>& sky = FloatSky();
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::vector<float> pixels = sky;  // binning works in place: a fresh copy each time
+    state.ResumeTiming();
+    int w = kSide, h = kSide;
+    vantreel::BinImage2x2(pixels, w, h);
+    benchmark::DoNotOptimize(pixels.data());
+  }
+}
+BENCHMARK(BM_Bin2x2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same work in scipy.ndimage.convolve (and numpy for the binning) on the
+// same image, run from here so both sides share the run and the machine.
+// The Python side times only the operation itself.
+const std::string& FloatSkyFile() {
+  static const std::string path = [] {
+    const auto file = std::filesystem::path(TestFile()).parent_path() / "sky4096.f32";
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(FloatSky().data()),
+               static_cast<std::streamsize>(FloatSky().size() * sizeof(float)));
+    return file.string();
+  }();
+  return path;
+}
+
+double ScipySeconds(const std::string& operation, int half) {
+  const std::string script =
+      "import sys, time, numpy as np\n"
+      "from scipy import ndimage\n"
+      "a = np.fromfile(sys.argv[1], dtype=np.float32).reshape(" + std::to_string(kSide) + ", " +
+      std::to_string(kSide) + ")\n"
+      "h = " + std::to_string(half) + "\n"
+      "y, x = np.mgrid[-h:h+1, -h:h+1]\n"
+      "k = np.exp(-(x*x + y*y) / 18.0).astype(np.float32)\n"
+      "t = time.perf_counter()\n"
+      "if sys.argv[2] == 'convolve':\n"
+      "    r = ndimage.convolve(a, k, mode='constant', cval=0.0)\n"
+      "else:\n"
+      "    r = a.reshape(a.shape[0] // 2, 2, a.shape[1] // 2, 2).mean(axis=(1, 3))\n"
+      "print(time.perf_counter() - t)\n";
+  const auto scriptFile = std::filesystem::path(TestFile()).parent_path() / "scipy_side.py";
+  std::ofstream(scriptFile) << script;
+  const std::string command = std::string(REFERENCE_PYTHON) + " " + scriptFile.string() + " " +
+                              FloatSkyFile() + " " + operation;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return -1;
+  char line[128] = {};
+  const bool read = std::fgets(line, sizeof line, pipe) != nullptr;
+  ::pclose(pipe);
+  return read ? std::atof(line) : -1;
+}
+
+void BM_ScipyConvolve(benchmark::State& state) {
+  const int half = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    const double seconds = ScipySeconds("convolve", half);
+    if (seconds < 0) {
+      state.SkipWithError("scipy did not run");
+      break;
+    }
+    state.SetIterationTime(seconds);
+  }
+}
+BENCHMARK(BM_ScipyConvolve)->Arg(2)->Arg(15)->Iterations(1)->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+void BM_NumpyBin2x2(benchmark::State& state) {
+  for (auto _ : state) {
+    const double seconds = ScipySeconds("bin", 0);
+    if (seconds < 0) {
+      state.SkipWithError("numpy did not run");
+      break;
+    }
+    state.SetIterationTime(seconds);
+  }
+}
+BENCHMARK(BM_NumpyBin2x2)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,10 +1,13 @@
 #include "morvane_cli.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <ostream>
 
+#include "aavso_export.h"
 #include "add_observations.h"
+#include "aov_results_file.h"
 #include "aov_search.h"
 #include "database_model.h"
 #include "database_sink.h"
@@ -12,6 +15,8 @@
 #include "exports.h"
 #include "folders.h"
 #include "grid_model.h"
+#include "phase_export.h"
+#include "star_file_names.h"
 #include "star_statistics.h"
 #include "text_format.h"
 
@@ -89,14 +94,30 @@ int CommandAdd(const std::vector<std::string>& files, const MorvaneFolders& fold
   return all ? 0 : 1;
 }
 
-int CommandInfo(const std::vector<std::string>& args, DatabaseSettings& settings, std::ostream& out,
-                std::ostream& err) {
+// The last AoV search's results of the database's field, when there are.
+std::optional<std::vector<AovResultRow>> LastAovResults(const MorvaneFolders& folders, const PhotometryDatabase& db,
+                                                        std::ostream& err) {
+  if (!IsSafeFieldName(db.fieldName)) return std::nullopt;
+  const fs::path path = AovResultsPath(AovFieldFolder(folders.variablesFolder, db.fieldName));
+  std::vector<AovResultRow> rows;
+  int line = 0;
+  AovResultsStatus status = ReadAovResults(path, rows, &line);
+  if (status == AovResultsStatus::kOk) return rows;
+  if (status != AovResultsStatus::kMissing) err << "morvane: " << AovResultsMessage(status, path, line) << "\n";
+  return std::nullopt;
+}
+
+int CommandInfo(const std::vector<std::string>& args, const MorvaneFolders& folders, DatabaseSettings& settings,
+                std::ostream& out, std::ostream& err) {
   if (args.size() != 1) return UsageError(err, "info needs one DBE file");
   ConsoleSink sink(out, err, false);
   PhotometryDatabase db;
   StarStatistics stats;
   if (!LoadAndAnalyse(args[0], db, settings, sink, &stats)) return 1;
   DatabaseGridModel grid(db, settings, sink);
+  const std::optional<std::vector<AovResultRow>> results = LastAovResults(folders, db, err);
+  std::vector<const AovResultRow*> rowOfStar;
+  if (results) rowOfStar = MatchAovResultRows(db, settings.minDataPoints, *results);
   out << "Field: " << db.fieldName << "\n";
   out << "Magnitude offset: " << tellwyn::FormatFixed(settings.magnitudeOffset, 0, 4) << "\n";
   out << "Stars: " << db.StarCount() << "\n";
@@ -104,14 +125,40 @@ int CommandInfo(const std::vector<std::string>& args, DatabaseSettings& settings
   out << "Cells: " << db.CellCount() << "\n";
   out << "Shown from: " << settings.minDataPoints << " cells\n";
   out << CountsLine(stats) << "\n";
+  if (results) out << "Columns: row) name mean sigma cells period(d) FAP (last AoV search)\n";
   for (int row = 1; row < grid.RowCount(); ++row) {
     int32_t k = grid.StarOfRow(row);
     const DatabaseStar& star = db.stars[k];
     out << row << ") " << FormatStarName(star) << " " << tellwyn::FormatFixed(star.meanMag + settings.magnitudeOffset, 0, 4)
-        << " " << tellwyn::FormatFixed(star.sigmaMag, 0, 4) << " " << db.counts[k] << (star.variable == 1 ? " VARIABLE" : "")
-        << "\n";
+        << " " << tellwyn::FormatFixed(star.sigmaMag, 0, 4) << " " << db.counts[k];
+    if (results) {
+      const AovResultRow* r = rowOfStar[k];
+      if (r) out << " " << tellwyn::FormatC("%.7f %.2e", r->period, r->fap);
+      else out << " - -";
+    }
+    out << (star.variable == 1 ? " VARIABLE" : "") << "\n";
   }
   return 0;
+}
+
+// The flagged stars, most significant first.
+void PrintFlaggedTable(const AovRunResult& result, std::ostream& out) {
+  std::vector<size_t> flagged;
+  for (size_t i = 0; i < result.results.size(); ++i)
+    if (result.results[i].variable) flagged.push_back(i);
+  if (flagged.empty()) {
+    out << "No star flagged VARIABLE.\n";
+    return;
+  }
+  std::stable_sort(flagged.begin(), flagged.end(),
+                   [&](size_t a, size_t b) { return result.results[a].fap < result.results[b].fap; });
+  out << "Flagged stars, by false-alarm probability:\n";
+  out << tellwyn::FormatC("%-16s %5s %12s %8s %9s %9s\n", "name", "n", "period (d)", "power", "FAP", "amplitude");
+  for (size_t i : flagged) {
+    const AovStarResult& r = result.results[i];
+    out << tellwyn::FormatC("%-16s %5d %12.7f %8.4f %9.2e %9.4f\n", result.names[i].c_str(), r.n, r.bestPeriod,
+                            r.power, r.fap, r.amplitude);
+  }
 }
 
 int CommandAov(const std::vector<std::string>& args, const MorvaneFolders& folders, DatabaseSettings& settings,
@@ -136,6 +183,10 @@ int CommandAov(const std::vector<std::string>& args, const MorvaneFolders& folde
       if (!value(options.threshold)) return UsageError(err, "--threshold needs a number");
     } else if (a == "--accuracy") {
       if (!value(options.accuracy)) return UsageError(err, "--accuracy needs a number");
+    } else if (a == "--max-fap") {
+      if (!value(number) || !(number > 0.0 && number <= 1.0))
+        return UsageError(err, "--max-fap needs a probability above 0 and at most 1");
+      options.maxFap = number;
     } else if (a == "--harmonics") {
       if (!value(number) || number < 1 || number != static_cast<int>(number))
         return UsageError(err, "--harmonics needs a whole number of at least 1");
@@ -172,6 +223,8 @@ int CommandAov(const std::vector<std::string>& args, const MorvaneFolders& folde
   StarStatistics stats = AnalyseStars(db, settings.minDataPoints, sink);
   out << CountsLine(stats) << "\n";
   for (int32_t k : result.variables) out << "VARIABLE " << FormatStarName(db.stars[k]) << "\n";
+  PrintFlaggedTable(result, out);
+  if (!result.resultsFile.empty()) out << "Results of every searched star: " << result.resultsFile.string() << "\n";
   if (save) {
     if (!SaveDatabase(dbePath, db, settings, sink)) return 1;
     out << "Saved " << dbePath << "\n";
@@ -179,10 +232,112 @@ int CommandAov(const std::vector<std::string>& args, const MorvaneFolders& folde
   return 0;
 }
 
+// The shown star named `which`: its file name (name, or name-2 ... when
+// names repeat) or its grid row. -1 when there is none.
+int32_t FindShownStar(const PhotometryDatabase& db, const DatabaseSettings& settings, const DatabaseGridModel& grid,
+                      const std::string& which) {
+  if (auto number = tellwyn::ParseInteger(which)) return grid.StarOfRow(static_cast<int>(*number));
+  const std::vector<int32_t> shown = ShownStars(db, settings.minDataPoints);
+  const StarFileNames names = MakeStarFileNames(db, shown);
+  for (size_t i = 0; i < shown.size(); ++i)
+    if (names.names[i] == which) return shown[i];
+  return -1;
+}
+
+int CommandExportPhase(const std::vector<std::string>& args, const MorvaneFolders& folders,
+                       DatabaseSettings& settings, std::ostream& out, std::ostream& err) {
+  std::vector<std::string> positional;
+  std::optional<double> period, epoch;
+  for (size_t i = 1; i < args.size(); ++i) {
+    double number = 0.0;
+    if (args[i] == "--period" || args[i] == "--epoch") {
+      if (i + 1 >= args.size() || !ParseNumber(args[i + 1], number))
+        return UsageError(err, args[i] + " needs a number");
+      (args[i] == "--period" ? period : epoch) = number;
+      ++i;
+    } else if (!args[i].empty() && args[i][0] == '-') {
+      return UsageError(err, "unknown export phase option " + args[i]);
+    } else {
+      positional.push_back(args[i]);
+    }
+  }
+  if (positional.size() != 2) return UsageError(err, "export phase needs a DBE file and a star name or grid row");
+  if (period && !(*period > 0.0)) return UsageError(err, "--period must be greater than 0");
+  ConsoleSink sink(out, err, false);
+  PhotometryDatabase db;
+  if (!LoadAndAnalyse(positional[0], db, settings, sink)) return 1;
+  DatabaseGridModel grid(db, settings, sink);
+  const int32_t star = FindShownStar(db, settings, grid, positional[1]);
+  if (star < 0) {
+    err << "morvane: no shown star '" << positional[1] << "' in " << positional[0] << "\n";
+    return 1;
+  }
+  if (!period) {
+    // The period the last search found for this star.
+    const std::string name = StarFileName(db, settings.minDataPoints, star);
+    const fs::path path = AovResultsPath(AovFieldFolder(folders.variablesFolder, db.fieldName));
+    std::vector<AovResultRow> rows;
+    int line = 0;
+    AovResultsStatus status = ReadAovResults(path, rows, &line);
+    if (status != AovResultsStatus::kOk) {
+      err << "morvane: " << AovResultsMessage(status, path, line) << " Or give --period.\n";
+      return 1;
+    }
+    const AovResultRow* row = FindAovResultRow(rows, name);
+    if (!row || !(row->period > 0.0)) {
+      err << "morvane: the last AoV search found no period for " << name << "; give --period.\n";
+      return 1;
+    }
+    period = row->period;
+    out << "Period of " << name << " from the last AoV search: " << tellwyn::FormatC("%.7f", *period) << " d\n";
+  }
+  return ExportPhaseCurve(db, star, settings, *period, epoch ? &*epoch : nullptr, folders.variablesFolder, sink)
+             ? 0
+             : 1;
+}
+
+int CommandExportAavso(const std::vector<std::string>& args, const MorvaneFolders& folders,
+                       DatabaseSettings& settings, std::ostream& out, std::ostream& err) {
+  std::vector<std::string> positional;
+  AavsoOptions options;
+  bool haveObscode = false;
+  for (size_t i = 1; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--hjd") {
+      options.hjd = true;
+    } else if (a == "--obscode" || a == "--starid" || a == "--chart") {
+      if (i + 1 >= args.size()) return UsageError(err, a + " needs a value");
+      std::string& target = a == "--obscode" ? options.obscode : a == "--starid" ? options.starId : options.chart;
+      target = args[++i];
+      haveObscode = haveObscode || a == "--obscode";
+    } else if (!a.empty() && a[0] == '-') {
+      return UsageError(err, "unknown export aavso option " + a);
+    } else {
+      positional.push_back(a);
+    }
+  }
+  if (positional.size() != 2) return UsageError(err, "export aavso needs a DBE file and a star name or grid row");
+  if (!haveObscode) return UsageError(err, "export aavso needs --obscode CODE");
+  ConsoleSink sink(out, err, false);
+  PhotometryDatabase db;
+  if (!LoadAndAnalyse(positional[0], db, settings, sink)) return 1;
+  DatabaseGridModel grid(db, settings, sink);
+  const int32_t star = FindShownStar(db, settings, grid, positional[1]);
+  if (star < 0) {
+    err << "morvane: no shown star '" << positional[1] << "' in " << positional[0] << "\n";
+    return 1;
+  }
+  const std::string name = StarFileName(db, settings.minDataPoints, star);
+  return ExportAavsoReport(db, star, settings, name, options, folders.variablesFolder, sink) == AavsoStatus::kOk ? 0
+                                                                                                                : 1;
+}
+
 int CommandExport(const std::vector<std::string>& args, const MorvaneFolders& folders, DatabaseSettings& settings,
                   std::ostream& out, std::ostream& err) {
-  if (args.empty()) return UsageError(err, "export needs a kind: list, pht, multicolor or lightcurve");
+  if (args.empty()) return UsageError(err, "export needs a kind: list, pht, multicolor, lightcurve, phase or aavso");
   const std::string& kind = args[0];
+  if (kind == "phase") return CommandExportPhase(args, folders, settings, out, err);
+  if (kind == "aavso") return CommandExportAavso(args, folders, settings, out, err);
   const bool lightcurve = kind == "lightcurve";
   if (kind != "list" && kind != "pht" && kind != "multicolor" && !lightcurve)
     return UsageError(err, "unknown export kind " + kind);
@@ -198,19 +353,12 @@ int CommandExport(const std::vector<std::string>& args, const MorvaneFolders& fo
   else if (kind == "pht") ok = ExportPhtRows(db, settings, folders.variablesFolder, sink);
   else if (kind == "multicolor") ok = ExportMulticolor(grid, db.fieldName, folders.variablesFolder, sink);
   else {
-    const std::string& which = args[2];
-    int row = -1;
-    if (auto number = tellwyn::ParseInteger(which)) {
-      row = static_cast<int>(*number);
-    } else {
-      for (int r = 1; r < grid.RowCount() && row < 0; ++r)
-        if (FormatStarName(db.stars[grid.StarOfRow(r)]) == which) row = r;
-    }
-    if (grid.StarOfRow(row) < 0) {
-      err << "morvane: no shown star '" << which << "' in " << args[1] << "\n";
+    const int32_t star = FindShownStar(db, settings, grid, args[2]);
+    if (star < 0) {
+      err << "morvane: no shown star '" << args[2] << "' in " << args[1] << "\n";
       return 1;
     }
-    ok = ExportLightCurveOfRow(db, row, settings, folders.variablesFolder, sink);
+    ok = ExportLightCurve(db, star, settings, folders.variablesFolder, sink);
   }
   return ok ? 0 : 1;
 }
@@ -221,17 +369,27 @@ std::string CommandLineUsage() {
   return "Usage:\n"
          "  morvane [--home DIR] [--no-hjd] add PHT...\n"
          "  morvane [--home DIR] [--no-hjd] aov [--min-period P] [--max-period P] [--harmonics N]\n"
-         "          [--threshold T] [--accuracy A] [--min-points N] [--threads N] [--no-save] DBE\n"
+         "          [--threshold T] [--accuracy A] [--max-fap P] [--min-points N] [--threads N]\n"
+         "          [--no-save] DBE\n"
          "  morvane [--home DIR] [--no-hjd] export list|pht|multicolor DBE\n"
          "  morvane [--home DIR] [--no-hjd] export lightcurve DBE STARNAME|ROW\n"
-         "  morvane info DBE\n"
+         "  morvane [--home DIR] [--no-hjd] export phase DBE STARNAME|ROW [--period P] [--epoch JD0]\n"
+         "  morvane [--home DIR] export aavso DBE STARNAME|ROW --obscode CODE [--starid NAME]\n"
+         "          [--chart ID] [--hjd]\n"
+         "  morvane [--home DIR] info DBE\n"
          "  morvane --help\n"
          "\n"
          "Databases are created in DIR/DBEs, exports and AoV light curves go to\n"
          "DIR/VARIABLES. Without --home, DIR is the program's folder when it is\n"
          "writable, else ~/.local/share/Tellwyn/Morvane.\n"
          "AoV defaults: periods 0.1 to 500 days, 2 harmonics, threshold 0.5,\n"
-         "accuracy 0.1, shown stars from the database's own threshold.\n"
+         "accuracy 0.1, shown stars from the database's own threshold. --max-fap P\n"
+         "also requires a false-alarm probability below P for the VARIABLE flag.\n"
+         "The search writes every searched star's n, period, power, FAP and\n"
+         "amplitude to DIR/VARIABLES/<field>/aov-results.csv; info, and export\n"
+         "phase without --period, read them from there.\n"
+         "STARNAME is the 13-character name, with -2, -3 ... for later stars of\n"
+         "the same name, as in the file names.\n"
          "--no-hjd writes light curves with JD instead of heliocentric JD.\n";
 }
 
@@ -260,11 +418,11 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
 
   DatabaseSettings settings;
   settings.exportHjd = common.exportHjd;
-  if (command == "info") return CommandInfo(rest, settings, out, err);
+  MorvaneFolders folders = ChooseFolders(ProgramFolder(), common.home);
+  if (command == "info") return CommandInfo(rest, folders, settings, out, err);
   if (command != "add" && command != "aov" && command != "export")
     return UsageError(err, "unknown command " + command);
 
-  MorvaneFolders folders = ChooseFolders(ProgramFolder(), common.home);
   std::string folderError;
   if (!CreateFolders(folders, &folderError)) {
     err << "morvane: " << folderError << "\n";

@@ -9,9 +9,12 @@
 #include <thread>
 
 #include "aov_kernel.h"
+#include "aov_results_file.h"
+#include "aov_significance.h"
 #include "astro_time.h"
 #include "atomic_file.h"
 #include "folders.h"
+#include "star_file_names.h"
 #include "text_format.h"
 
 namespace morvane {
@@ -49,11 +52,18 @@ double AovStatistic(double omega, const double* r, const double* s, const double
   double* zi = zr + n;
   double* cfr = zi + n;
   double* cfi = cfr + n;
+  // cf = r zⁿʰ by multiplication, as the periodogram's blocks form it.
   for (int i = 0; i < n; ++i) {
     zr[i] = std::cos(omega * s[i]);
     zi[i] = std::sin(omega * s[i]);
-    cfr[i] = r[i] * std::cos(nh * omega * s[i]);
-    cfi[i] = r[i] * std::sin(nh * omega * s[i]);
+    double pr = 1.0, pi = 0.0;
+    for (int h = 0; h < nh; ++h) {
+      const double a = pr * zr[i] - pi * zi[i];
+      pi = pr * zi[i] + pi * zr[i];
+      pr = a;
+    }
+    cfr[i] = r[i] * pr;
+    cfi[i] = r[i] * pi;
   }
   AovWork work{cfi + n, cfi + 2 * n, cfi + 3 * n, cfi + 4 * n};
   double theta = 0.0;
@@ -61,8 +71,24 @@ double AovStatistic(double omega, const double* r, const double* s, const double
   return theta;
 }
 
-double AovPeriodogram(double fmax, double fmin, const double* t, const double* m, const double* w, int n,
-                      int npar, double accuracy, double* bestFrequency) {
+namespace {
+
+// What one scan of the frequency grid finds.
+struct FrequencyScan {
+  double best = 0.0, worst = 1000.0;
+  double bestFrequency = 0.0;  // cycles per day (fmin when nothing beat 0)
+  int64_t frequencies = 0;     // nf, the trial frequencies
+  double span = 0.0;           // tmax - tmin, days
+  double meanFraction = 0.0;   // share of Σ w r² the constant term explains
+  std::vector<double> s, r;    // times from the first, residuals from the mean
+  double total = 0.0;          // Σ w r²
+};
+
+// Tries the frequencies fmin + i * step and, when `thetas` is given, keeps
+// the statistic of each.
+FrequencyScan ScanFrequencies(double fmax, double fmin, const double* t, const double* m, const double* w, int n,
+                              int npar, double accuracy, std::vector<double>* thetas) {
+  FrequencyScan scan;
   double tmin = 1e22, tmax = -1e22, mean = 0.0;
   for (int i = 0; i < n; ++i) {
     if (t[i] < tmin) tmin = t[i];
@@ -71,20 +97,29 @@ double AovPeriodogram(double fmax, double fmin, const double* t, const double* m
   }
   if (n > 0) mean /= n;
   std::vector<double> s(n), r(n);
-  double total = 0.0;
+  double total = 0.0, weightSum = 0.0, weightedResidual = 0.0;
   for (int i = 0; i < n; ++i) {
     s[i] = t[i] - tmin;
     r[i] = m[i] - mean;
     total += w[i] * r[i] * r[i];
+    weightSum += w[i];
+    weightedResidual += w[i] * r[i];
   }
+  if (total > 0.0 && weightSum > 0.0) scan.meanFraction = weightedResidual * weightedResidual / (weightSum * total);
+  scan.span = n > 0 ? tmax - tmin : 0.0;
   const double step = accuracy / (tmax - tmin);
   const double frequencies = (fmax - fmin) / step;
   // Guard the conversion: NaN, negative or absurd counts try nothing.
   const int64_t nf = (n > 0 && frequencies >= 1.0 && frequencies < 4e18) ? static_cast<int64_t>(frequencies) : 0;
+  scan.frequencies = nf;
   const double pi = 2.0 * std::asin(1.0);
   const double omega0 = 2.0 * pi * fmin;
   const double dOmega = 2.0 * pi * step;
   double best = 0.0, worst = 1000.0, bestOmega = omega0;
+  if (thetas) {
+    thetas->clear();
+    thetas->reserve(static_cast<size_t>(nf));
+  }
 
   if (nf > 0) {
     const int nh = static_cast<int>(std::floor(npar * 0.5 - 0.4));
@@ -146,11 +181,142 @@ double AovPeriodogram(double fmax, double fmin, const double* t, const double* m
           bestOmega = omega0 + static_cast<double>(first + l) * dOmega;
         }
         if (theta[l] < worst) worst = theta[l];
+        if (thetas) thetas->push_back(theta[l]);
       }
     }
   }
-  if (bestFrequency) *bestFrequency = bestOmega / (2.0 * pi);
-  return best - worst;
+  scan.best = best;
+  scan.worst = worst;
+  scan.bestFrequency = bestOmega / (2.0 * pi);
+  scan.s = std::move(s);
+  scan.r = std::move(r);
+  scan.total = total;
+  return scan;
+}
+
+// The maximum of `statistic` within `halfWidth` of `f0` (golden-section
+// search; the grid's step is far finer than a peak's width, so the peak is
+// the only maximum there). Returns its frequency and puts its value into
+// `value` when that beats the value given.
+template <typename Statistic>
+double RefinePeak(const Statistic& statistic, double f0, double halfWidth, double& value) {
+  const double ratio = 0.5 * (std::sqrt(5.0) - 1.0);
+  double a = f0 - halfWidth, b = f0 + halfWidth;
+  if (a <= 0.0) a = 0.5 * f0;
+  double c = b - ratio * (b - a), d = a + ratio * (b - a);
+  double fc = statistic(c), fd = statistic(d);
+  // 20 steps narrow the interval to 7e-5 of its width, far below what the
+  // data tell of the frequency.
+  for (int i = 0; i < 20; ++i) {
+    if (fc > fd) {
+      b = d;
+      d = c;
+      fd = fc;
+      c = b - ratio * (b - a);
+      fc = statistic(c);
+    } else {
+      a = c;
+      c = d;
+      fc = fd;
+      d = a + ratio * (b - a);
+      fd = statistic(d);
+    }
+  }
+  const double f = 0.5 * (a + b);
+  const double best = statistic(f);
+  const double start = statistic(f0);
+  if (start >= best) {
+    value = std::max(value, start);
+    return f0;
+  }
+  value = std::max(value, best);
+  return f;
+}
+
+}  // namespace
+
+double AovPeriodogram(double fmax, double fmin, const double* t, const double* m, const double* w, int n,
+                      int npar, double accuracy, double* bestFrequency) {
+  const FrequencyScan scan = ScanFrequencies(fmax, fmin, t, m, w, n, npar, accuracy, nullptr);
+  if (bestFrequency) *bestFrequency = scan.bestFrequency;
+  return scan.best - scan.worst;
+}
+
+AovStarResult SearchAovSeries(const AovSeries& series, const AovOptions& options) {
+  AovStarResult result;
+  const int n = static_cast<int>(series.t.size());
+  const int npar = 2 * options.harmonics + 1;
+  const double fmax = 1.0 / options.minPeriod;
+  const double fmin = 1.0 / options.maxPeriod;
+  const FrequencyScan scan = ScanFrequencies(fmax, fmin, series.t.data(), series.m.data(), series.w.data(), n,
+                                             npar, options.accuracy, nullptr);
+  result.n = n;
+  result.power = scan.best - scan.worst;
+  result.bestStatistic = scan.best;
+  if (scan.frequencies > 0 && scan.bestFrequency > 0.0) {
+    result.peakFrequency = scan.bestFrequency;
+    result.bestFrequency = scan.bestFrequency;
+    const double theta = AovStatisticAboutWeightedMean(scan.best, scan.meanFraction);
+    result.fap =
+        AovFalseAlarmProbability(theta, n, npar, AovIndependentFrequencies(fmin, fmax, scan.span, npar));
+    // The grid's peak is refined between its neighbours, then compared with
+    // its harmonics: the peak may be a sub-multiple of the light curve's
+    // frequency.
+    const double step = options.accuracy / scan.span;
+    const double twoPi = 4.0 * std::asin(1.0);
+    auto statistic = [&](double f) {
+      return AovStatistic(twoPi * f, scan.r.data(), scan.s.data(), series.w.data(), n, npar,
+                          scan.total);
+    };
+    double peakTheta = scan.best;
+    result.peakFrequency = RefinePeak(statistic, scan.bestFrequency, step, peakTheta);
+    result.bestFrequency = result.peakFrequency;
+    for (int k = options.harmonics; k >= 2; --k) {
+      if (k * result.peakFrequency > fmax) continue;
+      double thetaK = 0.0;
+      const double f = RefinePeak(statistic, k * result.peakFrequency, step, thetaK);
+      const int changed = 2 * (options.harmonics - options.harmonics / k);
+      const double loss = (peakTheta - thetaK) / (1.0 - scan.meanFraction);
+      const double thetaPeak = AovStatisticAboutWeightedMean(peakTheta, scan.meanFraction);
+      if (AovChangeProbability(thetaPeak, loss, n, npar, changed) > 0.01) {
+        result.bestFrequency = f;
+        break;
+      }
+    }
+    result.bestPeriod = 1.0 / result.bestFrequency;
+  }
+  if (n > 0) {
+    const auto [lo, hi] = std::minmax_element(series.m.begin(), series.m.end());
+    result.amplitude = *hi - *lo;
+  }
+  result.variable = result.power > options.threshold && (!options.maxFap || result.fap < *options.maxFap);
+  return result;
+}
+
+AovPeriodogramCurve ComputeAovPeriodogram(const AovSeries& series, const AovOptions& options) {
+  AovPeriodogramCurve curve;
+  const int n = static_cast<int>(series.t.size());
+  const double fmax = 1.0 / options.minPeriod;
+  const double fmin = 1.0 / options.maxPeriod;
+  const FrequencyScan scan = ScanFrequencies(fmax, fmin, series.t.data(), series.m.data(), series.w.data(), n,
+                                             2 * options.harmonics + 1, options.accuracy, &curve.statistic);
+  const double step = options.accuracy / scan.span;
+  curve.frequency.resize(curve.statistic.size());
+  for (size_t i = 0; i < curve.frequency.size(); ++i) curve.frequency[i] = fmin + static_cast<double>(i) * step;
+  return curve;
+}
+
+AovPeriodogramCurve ComputeAovPeriodogram(const PhotometryDatabase& db, const DatabaseSettings& settings,
+                                          int32_t star, const AovOptions& options) {
+  if (star < 0 || star >= db.StarCount()) return {};
+  const AovSeries series = BuildAovSeries(db, star, BlockStarts(db)[star], settings.magnitudeOffset);
+  return ComputeAovPeriodogram(series, options);
+}
+
+const AovStarResult* FindAovResult(const AovRunResult& run, int32_t star) {
+  auto it = std::lower_bound(run.results.begin(), run.results.end(), star,
+                             [](const AovStarResult& r, int32_t k) { return r.star < k; });
+  return it != run.results.end() && it->star == star ? &*it : nullptr;
 }
 
 fs::path AovFieldFolder(const fs::path& variablesFolder, const std::string& fieldName) {
@@ -158,9 +324,12 @@ fs::path AovFieldFolder(const fs::path& variablesFolder, const std::string& fiel
 }
 
 fs::path AovLightCurvePath(const fs::path& fieldFolder, const DatabaseStar& star, const std::string& fieldName) {
-  std::string name = FormatStarName(star) + "-";
-  if (!fieldName.empty()) name += fieldName[0];
-  return fieldFolder / (name + ".dat");
+  return AovLightCurvePath(fieldFolder, FormatStarName(star), fieldName);
+}
+
+fs::path AovLightCurvePath(const fs::path& fieldFolder, const std::string& starFileName,
+                           const std::string& fieldName) {
+  return fieldFolder / (starFileName + "-" + FieldFilterLetter(fieldName) + ".dat");
 }
 
 namespace {
@@ -177,7 +346,11 @@ double HeliocentricJd(double jd, double ra, double dec) {
 
 bool WriteAoVLightCurve(const fs::path& fieldFolder, const std::string& fieldName, const DatabaseStar& star,
                         const AovSeries& series, bool exportHjd, DatabaseSink& sink) {
-  fs::path path = AovLightCurvePath(fieldFolder, star, fieldName);
+  return WriteAoVLightCurve(AovLightCurvePath(fieldFolder, star, fieldName), star, series, exportHjd, sink);
+}
+
+bool WriteAoVLightCurve(const fs::path& path, const DatabaseStar& star, const AovSeries& series, bool exportHjd,
+                        DatabaseSink& sink) {
   std::string text;
   for (size_t i = 0; i < series.t.size(); ++i) {
     double time = exportHjd ? HeliocentricJd(series.t[i], star.ra, star.dec) : series.t[i];
@@ -211,18 +384,15 @@ AovRunResult RunAoVSearch(PhotometryDatabase& db, const DatabaseSettings& settin
   }
 
   const std::vector<int64_t> starts = BlockStarts(db);
-  std::vector<int32_t> shown;
-  for (int32_t k = 0; k < db.StarCount(); ++k)
-    if (IsShown(db.counts[k], settings.minDataPoints)) shown.push_back(k);
+  const std::vector<int32_t> shown = ShownStars(db, settings.minDataPoints);
   const int total = static_cast<int>(shown.size());
   std::vector<AovSeries> series(total);
   for (int i = 0; i < total; ++i)
     series[i] = BuildAovSeries(db, shown[i], starts[shown[i]], settings.magnitudeOffset);
 
-  const int npar = 2 * options.harmonics + 1;
+  // The widest time span decides the cost; refuse before any work is done.
   const double fmax = 1.0 / options.minPeriod;
   const double fmin = 1.0 / options.maxPeriod;
-  // The widest time span decides the cost; refuse before any work is done.
   double widest = 0.0;
   for (const AovSeries& s : series) {
     if (s.t.empty()) continue;
@@ -239,7 +409,7 @@ AovRunResult RunAoVSearch(PhotometryDatabase& db, const DatabaseSettings& settin
                          ". Remove the observations far from the others, or raise the minimum period.");
     return result;
   }
-  result.powers.assign(total, 0.0);
+  result.results.assign(total, AovStarResult());
 
   sink.SetProgress(0);
   sink.ShowProgressBox(true);
@@ -248,16 +418,17 @@ AovRunResult RunAoVSearch(PhotometryDatabase& db, const DatabaseSettings& settin
   unsigned threads = options.threads ? options.threads : std::max(1u, std::thread::hardware_concurrency());
   threads = std::min<unsigned>(threads, std::max(1, total));
   std::atomic<int> next{0};
+  std::atomic<bool> stop{false};
   std::mutex mutex;
   std::condition_variable finished;
   int done = 0;
   auto worker = [&]() {
     for (;;) {
+      if (stop.load()) return;
       int i = next.fetch_add(1);
       if (i >= total) return;
-      const AovSeries& s = series[i];
-      result.powers[i] = AovPeriodogram(fmax, fmin, s.t.data(), s.m.data(), s.w.data(),
-                                        static_cast<int>(s.t.size()), npar, options.accuracy);
+      result.results[i] = SearchAovSeries(series[i], options);
+      result.results[i].star = shown[i];
       std::lock_guard<std::mutex> lock(mutex);
       ++done;
       finished.notify_one();
@@ -266,15 +437,21 @@ AovRunResult RunAoVSearch(PhotometryDatabase& db, const DatabaseSettings& settin
   std::vector<std::thread> pool;
   for (unsigned i = 0; i < threads; ++i) pool.emplace_back(worker);
 
-  // Progress is reported from this thread, so a window's sink may touch its widgets.
+  // Progress is reported, and cancelling polled, from this thread, so a
+  // window's sink may touch its widgets.
   int reported = 0;
   while (reported < total) {
+    if (sink.CancelRequested()) {
+      stop = true;
+      break;
+    }
     int now;
     {
       std::unique_lock<std::mutex> lock(mutex);
-      finished.wait(lock, [&] { return done > reported; });
+      finished.wait_for(lock, std::chrono::milliseconds(100), [&] { return done > reported; });
       now = done;
     }
+    if (now == reported) continue;
     reported = now;
     sink.SetProgress(reported * 100 / total);
     float elapsed = std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - start).count();
@@ -288,17 +465,37 @@ AovRunResult RunAoVSearch(PhotometryDatabase& db, const DatabaseSettings& settin
     }
   }
   for (std::thread& t : pool) t.join();
+  if (stop.load()) {
+    result.cancelled = true;
+    result.results.clear();
+    sink.ShowProgressBox(false);
+    sink.SetApplicationTitle("Morvane");
+    return result;
+  }
 
+  StarFileNames names = MakeStarFileNames(db, shown);
+  result.renamedStars = names.renamed;
+  if (names.renamed > 0) sink.ShowMessage(kMessageCaption, RenamedStarsMessage(names.renamed));
+  result.powers.resize(total);
+  std::vector<AovResultRow> rows(total);
   for (int i = 0; i < total; ++i) {
+    const AovStarResult& r = result.results[i];
+    result.powers[i] = r.power;
     DatabaseStar& star = db.stars[shown[i]];
-    if (result.powers[i] > options.threshold) {
+    if (r.variable) {
       star.variable = 1;
       result.variables.push_back(shown[i]);
-      WriteAoVLightCurve(fieldFolder, db.fieldName, star, series[i], settings.exportHjd, sink);
+      WriteAoVLightCurve(AovLightCurvePath(fieldFolder, names.names[i], db.fieldName), star, series[i],
+                         settings.exportHjd, sink);
     } else {
       star.variable = 0;
     }
+    rows[i] = AovResultRow{names.names[i], r.n, r.bestPeriod, r.power, r.fap, r.amplitude};
   }
+  const fs::path resultsPath = AovResultsPath(fieldFolder);
+  if (WriteAovResults(resultsPath, rows, nullptr)) result.resultsFile = resultsPath;
+  else sink.ShowMessage(kErrorCaption, "Could not open file: " + resultsPath.string());
+  result.names = std::move(names.names);
   result.searched = total;
   result.ran = true;
   sink.ShowProgressBox(false);

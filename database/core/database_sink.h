@@ -25,6 +25,10 @@ class DatabaseSink {
 
   // The application title (task bar text).
   virtual void SetApplicationTitle(const std::string& /*title*/) {}
+
+  // Polled by long runs (the AoV search) from the calling thread between
+  // progress updates: true asks the run to stop.
+  virtual bool CancelRequested() { return false; }
 };
 
 // Captions of the message boxes.

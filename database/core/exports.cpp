@@ -3,11 +3,20 @@
 #include "astro_time.h"
 #include "atomic_file.h"
 #include "folders.h"
+#include "star_file_names.h"
 #include "text_format.h"
 
 namespace morvane {
 
 namespace fs = std::filesystem;
+
+double LightCurveTime(double jd, const DatabaseStar& star, bool heliocentric) {
+  if (!heliocentric) return jd;
+  double epoch = astro::JulianDateToEpoch(jd);
+  double ra = star.ra, dec = star.dec;
+  astro::PrecessCoordinates(star.ra, star.dec, 2000.0, 0.0, 0.0, ra, dec, epoch);
+  return astro::HeliocentricCorrection(jd - 2400000.5, ra, dec) + 2400000.5;
+}
 
 fs::path StarListPath(const fs::path& variablesFolder, const std::string& fieldName) {
   return variablesFolder / (fieldName + "-list.dat");
@@ -19,9 +28,11 @@ fs::path MulticolorPath(const fs::path& variablesFolder, const std::string& fiel
   return variablesFolder / (fieldName + "-MULTI.dat");
 }
 fs::path LightCurvePath(const fs::path& variablesFolder, const DatabaseStar& star, const std::string& fieldName) {
-  std::string name = FormatStarName(star) + "-";
-  if (!fieldName.empty()) name += fieldName[0];
-  return variablesFolder / (name + ".dat");
+  return LightCurvePath(variablesFolder, FormatStarName(star), fieldName);
+}
+fs::path LightCurvePath(const fs::path& variablesFolder, const std::string& starFileName,
+                        const std::string& fieldName) {
+  return variablesFolder / (starFileName + "-" + FieldFilterLetter(fieldName) + ".dat");
 }
 
 namespace {
@@ -94,18 +105,14 @@ bool ExportLightCurve(const PhotometryDatabase& db, int32_t star, const Database
     int64_t c = FindCellOfObservation(db, blockStart, db.counts[star], o);
     if (c < 0) continue;
     const DatabaseCell& cell = db.cells[c];
-    double jd = db.observationTimes[o] + 2450000.0;
-    double time = jd;
-    if (settings.exportHjd) {
-      double epoch = astro::JulianDateToEpoch(jd);
-      double ra = s.ra, dec = s.dec;
-      astro::PrecessCoordinates(s.ra, s.dec, 2000.0, 0.0, 0.0, ra, dec, epoch);
-      time = astro::HeliocentricCorrection(jd - 2400000.5, ra, dec) + 2400000.5;
-    }
+    double time = LightCurveTime(db.observationTimes[o] + 2450000.0, s, settings.exportHjd);
     text += tellwyn::FormatFixed(time, 13, 6) + "\t" + tellwyn::FormatFixed(cell.mag + settings.magnitudeOffset, 12, 6) + "\t" +
             tellwyn::FormatFixed(cell.err, 12, 6) + "\r\n";
   }
-  fs::path path = LightCurvePath(variablesFolder, s, db.fieldName);
+  // A star whose name an earlier shown star already has gets "-2", "-3" ...
+  const std::string fileName = StarFileName(db, settings.minDataPoints, star);
+  fs::path path = LightCurvePath(variablesFolder, fileName, db.fieldName);
+  if (fileName != FormatStarName(s)) sink.ShowMessage(kMessageCaption, RenamedStarsMessage(1));
   if (!tellwyn::WriteFileAtomically(path, text)) {
     sink.ShowMessage(kErrorCaption, "Could not open file: " + path.string());
     return false;

@@ -14,12 +14,20 @@
 
 namespace morvane {
 
+// The time a light curve carries for an observation at `jd`: jd itself, or
+// with `heliocentric` its heliocentric JD for the star's mean position
+// precessed from 2000.0 to the observation's epoch.
+double LightCurveTime(double jd, const DatabaseStar& star, bool heliocentric);
+
 // File names: <field>-list.dat, <field>-list.pht, <field>-MULTI.dat and
 // <star name>-<first character of field>.dat.
 std::filesystem::path StarListPath(const std::filesystem::path& variablesFolder, const std::string& fieldName);
 std::filesystem::path PhtRowsPath(const std::filesystem::path& variablesFolder, const std::string& fieldName);
 std::filesystem::path MulticolorPath(const std::filesystem::path& variablesFolder, const std::string& fieldName);
 std::filesystem::path LightCurvePath(const std::filesystem::path& variablesFolder, const DatabaseStar& star,
+                                     const std::string& fieldName);
+// The same from a star's file name (with its "-2" ... suffix, star_file_names.h).
+std::filesystem::path LightCurvePath(const std::filesystem::path& variablesFolder, const std::string& starFileName,
                                      const std::string& fieldName);
 
 // "Export List of stars": one line per shown star in index order with
@@ -40,7 +48,9 @@ bool ExportMulticolor(const DatabaseGridModel& grid, const std::string& fieldNam
 
 // "Save light curve": the cells of star `star` in time order with
 // "%13.6f\t%12.6f\t%12.6f": time (JD, or heliocentric JD with exportHjd),
-// mag + offset, err as stored.
+// mag + offset, err as stored. A shown star whose name an earlier shown
+// star has is written as "<name>-2-<filter>.dat" (and so on), and the
+// sink is told.
 bool ExportLightCurve(const PhotometryDatabase& db, int32_t star, const DatabaseSettings& settings,
                       const std::filesystem::path& variablesFolder, DatabaseSink& sink);
 

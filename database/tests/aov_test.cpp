@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "aov_search.h"
+#include "demo_field.h"
+#include "observing_plan.h"
 #include "star_statistics.h"
 #include "test_support.h"
 
@@ -298,6 +300,50 @@ TEST_F(MorvaneAovSearch, UnsafeFieldNameWritesNothing) {
   EXPECT_FALSE(result.ran);
   EXPECT_TRUE(sink.HasMessage(kErrorCaption, "cannot be used"));
   EXPECT_TRUE(fs::is_empty(folders));
+}
+
+}  // namespace
+}  // namespace morvane
+
+namespace morvane {
+namespace {
+
+// The demo field's planted variables (RT And's eclipses, a sinusoid-like
+// and an RR Lyrae-like pulsator) sampled as the main job samples them, 60
+// frames over 30 nights, with 0.01 mag of noise. Two harmonics cannot draw
+// RT And's narrow eclipses at its full period, so the default search finds
+// half of it (both minima folded onto one); four harmonics find the full
+// period. The pulsators come out at their periods.
+TEST(MorvaneAovBestPeriod, RecoversThePlantedDemoVariables) {
+  demo::DemoField field;
+  std::string error;
+  ASSERT_TRUE(demo::BuildDemoField(demo::FieldRequestFor(DEMO_CATALOGS_DIR, 1024, 3.0, 1), field, error)) << error;
+  ASSERT_EQ(field.variables.size(), 3u);
+  ASSERT_EQ(field.variables[0].name, "RT And");
+  struct Case {
+    int variable, harmonics;
+    double periodRatio;  // found period / true period
+  };
+  for (Case c : {Case{0, 2, 0.5}, Case{0, 4, 1.0}, Case{1, 2, 1.0}, Case{2, 2, 1.0}, Case{2, 3, 1.0}}) {
+    const demo::VariableStar& v = field.variables[c.variable];
+    std::mt19937 rng(8 + c.variable);
+    std::normal_distribution<double> noise(0.0, 0.01);
+    AovSeries s;
+    for (const demo::PlannedFrame& f : demo::PlanObservations(demo::ObservingPlanRequest())) {
+      s.t.push_back(f.midJd);
+      s.m.push_back(demo::StarMagnitude(field, field.stars[v.star], f.midJd) + noise(rng));
+      s.w.push_back(1.0 / (0.01 * 0.01));
+    }
+    AovOptions options;
+    options.harmonics = c.harmonics;
+    AovStarResult r = SearchAovSeries(s, options);
+    const double expected = c.periodRatio * v.period;
+    EXPECT_NEAR(r.bestPeriod, expected, 0.002 * expected) << v.name << " nh " << c.harmonics;
+    EXPECT_LT(r.fap, 1e-6) << v.name;
+    EXPECT_GT(r.power, 0.5) << v.name;
+    EXPECT_EQ(r.n, 60);
+    EXPECT_NEAR(r.amplitude, v.faintMag - v.brightMag, 0.15) << v.name;
+  }
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "demo_field.h"
 #include "flagged_stars.h"
 #include "frame_scene.h"
+#include "period_report.h"
 #include "truth_file.h"
 
 namespace {
@@ -307,6 +308,40 @@ TEST_F(DemoEndToEnd, AovFlagsThePlantedVariablesAndFewOthers) {
   int variableLines = 0;
   while (std::getline(info, line)) variableLines += line.find(" VARIABLE") != std::string::npos;
   EXPECT_EQ(variableLines, static_cast<int>(flagged.size()));
+}
+
+// The report lists the flagged stars with period and false-alarm
+// probability from the search's results file, which holds every searched
+// star; the pulsators' periods are recovered, RT And's as its period or an
+// integer ratio of it, named in the report.
+TEST_F(DemoEndToEnd, ReportGivesPeriodsAndHowRtAndsPeriodWasRecovered) {
+  EXPECT_NE(output_->find("Periods of the flagged stars (AoV search, most significant first): "), std::string::npos)
+      << *output_;
+  EXPECT_NE(output_->find("  RT And: recovered period "), std::string::npos) << *output_;
+  const fs::path folder = *work_ / "morvane" / "VARIABLES" / "V_RTAND";
+  std::vector<demo::PeriodRow> rows;
+  std::string error;
+  ASSERT_TRUE(demo::ReadPeriodRows((folder / "aov-results.csv").string(), rows, error)) << error;
+  std::ifstream info(*work_ / "logs" / "info.log");
+  std::string line;
+  int shown = -1;
+  while (std::getline(info, line))
+    if (line.rfind("VAR: ", 0) == 0) std::sscanf(line.c_str(), "VAR: %*d COM: %*d VIS: %d", &shown);
+  EXPECT_EQ(static_cast<int>(rows.size()), shown);
+
+  std::vector<demo::FlaggedStar> flagged;
+  ASSERT_TRUE(demo::ReadFlaggedStars(folder.string(), *truth_, 20.0, flagged, error)) << error;
+  for (const demo::FlaggedStar& s : flagged) {
+    auto row = std::find_if(rows.begin(), rows.end(), [&](const demo::PeriodRow& r) { return r.name == s.name; });
+    ASSERT_NE(row, rows.end()) << s.name;
+    EXPECT_NE(output_->find(s.name + " "), std::string::npos);
+    if (s.truthVariable < 0) continue;
+    const demo::TruthVariable& v = truth_->variables[s.truthVariable];
+    const std::string relation = demo::PeriodRelation(row->period, v.period, 0.002);
+    if (v.name == "RT And") EXPECT_FALSE(relation.empty()) << row->period;
+    else EXPECT_EQ(relation, "the period") << v.name << " " << row->period;
+    EXPECT_LT(row->fap, 1e-4) << v.name;
+  }
 }
 
 // A run starts from a clean work folder: what an earlier run left there is

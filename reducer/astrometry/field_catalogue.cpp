@@ -4,10 +4,11 @@
 #include <cctype>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <fstream>
 
 #include "astro_time.h"
+#include "atomic_file.h"
+#include "text_format.h"
 #include "text_scanner.h"
 
 namespace kestrune {
@@ -54,12 +55,7 @@ std::string DegreesText(const Sexagesimal& s) {
   return std::to_string(s.whole);
 }
 
-std::string Format(const char* pattern, auto... values) {
-  const int n = std::snprintf(nullptr, 0, pattern, values...);
-  std::string out(static_cast<size_t>(n), '\0');
-  std::snprintf(out.data(), out.size() + 1, pattern, values...);
-  return out;
-}
+using tellwyn::FormatC;
 
 // Reads one line, dropping the LF and a CR before it. False at end of file.
 bool ReadLine(std::istream& in, std::string& line) {
@@ -106,7 +102,7 @@ struct Variable {
 TychoStar RoundTripTycho(double ra, double dec, double pmRa, double pmDec, double mag,
                          double extra) {
   const std::string line =
-      Format("%12.8f %12.8f %7.1f %7.1f %9.4f %4.1f", ra, dec, pmRa, pmDec, mag, extra);
+      FormatC("%12.8f %12.8f %7.1f %7.1f %9.4f %4.1f", ra, dec, pmRa, pmDec, mag, extra);
   TychoStar t{};
   detail::TextScanner scan(line);
   scan.ReadDouble(t.ra);
@@ -119,7 +115,7 @@ TychoStar RoundTripTycho(double ra, double dec, double pmRa, double pmDec, doubl
 }
 
 Variable RoundTripVariable(int number, double ra, double dec, double mag) {
-  const std::string line = Format("%6d %12.8f %12.8f %9.4f", number, ra, dec, mag);
+  const std::string line = FormatC("%6d %12.8f %12.8f %9.4f", number, ra, dec, mag);
   Variable v{};
   detail::TextScanner scan(line);
   scan.ReadInt(v.number);
@@ -127,6 +123,21 @@ Variable RoundTripVariable(int number, double ra, double dec, double mag) {
   scan.ReadDouble(v.dec);
   scan.ReadDouble(v.mag);
   return v;
+}
+
+// A position a catalogue can hold: RA in [0, 24) hours, Dec in [-90, 90].
+bool PlausiblePosition(double ra, double dec) {
+  return ra >= 0.0 && ra < 24.0 && dec >= -90.0 && dec <= 90.0;
+}
+
+// Two catalogue positions within 1 arcsecond of each other.
+bool SameStar(double ra1, double dec1, double ra2, double dec2) {
+  constexpr double kRad = 0.017453292519943295;
+  double dra = std::fabs(ra1 - ra2);
+  if (dra > 12.0) dra = 24.0 - dra;
+  const double x = dra * 15.0 * std::cos(0.5 * (dec1 + dec2) * kRad);
+  const double y = dec1 - dec2;
+  return std::hypot(x, y) * 3600.0 < 1.0;
 }
 
 std::string JoinPath(std::string folder, const std::string& rest) {
@@ -145,7 +156,7 @@ std::string FieldCatalogueFileName(const std::string& fieldName) {
 std::string FormatCatalogueRow(const CatalogueRow& row) {
   const Sexagesimal r = SplitHours(row.ra);
   const Sexagesimal d = SplitDegrees(row.dec);
-  return Format("%6d   %2d %2d %6.3f  %3s %2d %6.3f %6.1f %6.1f   %6.3f   %4.1f  %c\r\n",
+  return FormatC("%6d   %2d %2d %6.3f  %3s %2d %6.3f %6.1f %6.1f   %6.3f   %4.1f  %c\r\n",
                 row.variable, r.whole, r.minutes, static_cast<double>(r.seconds),
                 DegreesText(d).c_str(), d.minutes, static_cast<double>(d.seconds), row.pmRa,
                 row.pmDec, row.mag, static_cast<double>(row.extra), row.flag);
@@ -189,17 +200,24 @@ int CreateFieldCatalogueFromFiles(const FieldCatalogueRequest& request,
     window.wrapped = true;
   }
 
+  // The APC file is only written, whole and atomically, once both
+  // catalogues have been read: a failure or an interruption never leaves an
+  // empty or cut catalogue in place of the old one.
   std::ifstream tycho(tychoPath, std::ios::binary);
   std::ifstream gcvs(gcvsPath);
-  std::ofstream apc;
-  if (tycho && gcvs) apc.open(apcPath, std::ios::binary | std::ios::trunc);
-  if (!tycho || !gcvs || !apc) {
-    say("Cannot open files!");
+  if (!tycho || !gcvs) {
+    std::string missing;
+    for (const auto& [ok, path] : {std::pair{static_cast<bool>(tycho), &tychoPath},
+                                   std::pair{static_cast<bool>(gcvs), &gcvsPath}}) {
+      if (!ok) missing += "\n" + *path;
+    }
+    say("Cannot open files!" + missing);
     return 1;
   }
 
   // Tycho-2 extract: 16-byte little-endian records.
   std::vector<TychoStar> stars;
+  int skipped = 0;  // records and lines with impossible values
   long recordsRead = 0;
   int lastPercent = -1;
   unsigned char record[16];
@@ -211,7 +229,9 @@ int CreateFieldCatalogueFromFiles(const FieldCatalogueRequest& request,
     const double pmDec = LittleInt16(record + 10) * 0.1;
     const double mag = LittleInt16(record + 12) * 0.001;
     const double extra = LittleInt16(record + 14) * 0.1;
-    if (window.Contains(ra, dec) && mag < request.magnitudeLimit) {
+    if (!PlausiblePosition(ra, dec)) {
+      ++skipped;
+    } else if (window.Contains(ra, dec) && mag < request.magnitudeLimit) {
       stars.push_back(RoundTripTycho(ra, dec, pmRa / std::cos(dec * kCreatorRadPerDeg), pmDec,
                                      mag, extra));
     }
@@ -227,6 +247,9 @@ int CreateFieldCatalogueFromFiles(const FieldCatalogueRequest& request,
   std::vector<Variable> variables;
   std::string line;
   while (ReadLine(gcvs, line)) {
+    // A blank line (an editor's last line, say) is passed over, as a
+    // formatted read skips white space; it must not end the list.
+    if (line.find_first_not_of(" \t\r\v\f") == std::string::npos) continue;
     detail::TextScanner scan(line);
     int number = 0;
     double ra = 0.0, dec = 0.0, mag = 0.0;
@@ -235,7 +258,10 @@ int CreateFieldCatalogueFromFiles(const FieldCatalogueRequest& request,
       break;
     }
     ++recordsRead;
-    if (window.Contains(ra, dec) && mag < 13.0) {
+    if (!PlausiblePosition(ra, dec) || !std::isfinite(mag)) {
+      // NaN or out-of-range coordinates would become nonsense hour fields.
+      ++skipped;
+    } else if (window.Contains(ra, dec) && mag < 13.0) {
       variables.push_back(RoundTripVariable(number, ra, dec, mag));
     }
     const int percent = static_cast<int>(100.0 * recordsRead / kTychoRecordCount);
@@ -258,24 +284,59 @@ int CreateFieldCatalogueFromFiles(const FieldCatalogueRequest& request,
     }
   }
 
+  // Comparison marks of an earlier catalogue of this name carry over to the
+  // same stars of the new one.
+  std::vector<CatalogueRow> marked;
+  {
+    std::vector<CatalogueRow> old;
+    if (ReadCatalogueRows(apcPath, old)) {
+      for (const CatalogueRow& row : old)
+        if (row.flag == 'c') marked.push_back(row);
+    }
+  }
+  std::vector<bool> markUsed(marked.size(), false);
+  const auto flagFor = [&](double ra, double dec) {
+    for (size_t i = 0; i < marked.size(); ++i) {
+      if (SameStar(marked[i].ra, marked[i].dec, ra, dec)) {
+        markUsed[i] = true;
+        return 'c';
+      }
+    }
+    return '-';
+  };
+
   std::string text = request.fieldName + " " +
-                     Format("%2dh%2dm%2ds %3dd%2dm%2ds\r\n", request.raHours, request.raMinutes,
+                     FormatC("%2dh%2dm%2ds %3dd%2dm%2ds\r\n", request.raHours, request.raMinutes,
                             6 * request.raTenths, request.decDegrees, request.decMinutes, 0);
   for (const TychoStar& t : stars) {
-    text += FormatCatalogueRow(
-        CatalogueRow{t.variable, t.ra, t.dec, t.pmRa, t.pmDec, t.mag, t.extra, '-'});
+    text += FormatCatalogueRow(CatalogueRow{t.variable, t.ra, t.dec, t.pmRa, t.pmDec, t.mag, t.extra,
+                                            flagFor(t.ra, t.dec)});
   }
   for (const Variable& v : variables) {
     if (!v.matched) {
-      text += FormatCatalogueRow(CatalogueRow{v.number, v.ra, v.dec, 0.0, 0.0, v.mag, 0.0f, '-'});
+      text += FormatCatalogueRow(
+          CatalogueRow{v.number, v.ra, v.dec, 0.0, 0.0, v.mag, 0.0f, flagFor(v.ra, v.dec)});
     }
   }
-  apc.write(text.data(), static_cast<std::streamsize>(text.size()));
-  apc.close();
+  std::string error;
+  if (!tellwyn::WriteFileAtomically(apcPath, text, &error)) {
+    report(0);
+    say("Cannot open files!\n" + apcPath + ": " + error);
+    return 1;
+  }
 
   report(0);
-  say(Format("Extracted: %d common stars and %d variables.", static_cast<int>(stars.size()),
-             static_cast<int>(variables.size())));
+  std::string result = FormatC("Extracted: %d common stars and %d variables.",
+                               static_cast<int>(stars.size()), static_cast<int>(variables.size()));
+  if (skipped > 0) {
+    result += FormatC("\nSkipped %d catalogue entries with impossible coordinates.", skipped);
+  }
+  if (!marked.empty()) {
+    const int marksKept = static_cast<int>(std::count(markUsed.begin(), markUsed.end(), true));
+    result += FormatC("\nKept %d of %d comparison star marks of the old file.", marksKept,
+                      static_cast<int>(marked.size()));
+  }
+  say(result);
   return 0;
 }
 

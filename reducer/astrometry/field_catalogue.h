@@ -40,8 +40,12 @@ struct FieldCatalogueRequest {
 using ProgressSink = std::function<void(int percent)>;
 // The closing message of the creation. Success sends
 // "Extracted: %d common stars and %d variables." (shown under the caption
-// kCreatorResultsCaption); failure sends "Cannot open files!" (shown under
-// kCreatorErrorCaption).
+// kCreatorResultsCaption), followed by a line "Skipped N catalogue entries
+// with impossible coordinates." when catalogue entries had NaN or
+// out-of-range values, and a line "Kept K of M comparison star marks of the
+// old file." when the file replaced holds stars flagged c; failure sends
+// "Cannot open files!" and, on the next line(s), the full path of each file
+// that could not be opened or written (shown under kCreatorErrorCaption).
 using MessageSink = std::function<void(const std::string&)>;
 
 inline constexpr const char* kCreatorResultsCaption = "Results";
@@ -56,8 +60,14 @@ std::string FieldCatalogueFileName(const std::string& fieldName);
 
 // Creates <baseFolder>/APCs/<lower-case name>.apc from
 // <baseFolder>/CATALOGS/tycho2.cat and <baseFolder>/CATALOGS/gcvs.cat.
-// Returns 0 on success, 1 when one of the three files cannot be opened (the
-// message sink then receives "Cannot open files!"). Either sink may be empty.
+// Returns 0 on success, 1 when a catalogue cannot be opened or the APC file
+// cannot be written (the message sink then receives "Cannot open files!"
+// and the paths). The APC file is written atomically after both catalogues
+// have been read, so a failure leaves an existing file as it was. Stars
+// flagged c in an existing file of that path keep the flag in the new one
+// when they are within 1 arcsecond of a new row. Blank lines of gcvs.cat
+// are passed over; Tycho-2 records and gcvs.cat lines with NaN or
+// out-of-range positions are skipped and counted. Either sink may be empty.
 int CreateFieldCatalogue(const FieldCatalogueRequest& request, const ProgressSink& progress,
                          const MessageSink& message);
 

@@ -1,5 +1,6 @@
 #include "solve_astrometry.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <limits>
@@ -16,6 +17,105 @@ constexpr int kRefinements = 3;
 // A similarity transform has four unknowns; fewer than two pairs leave it
 // undetermined whatever the minimum in the settings says.
 constexpr int kFewestPairs = 2;
+// Re-centrings after the accepted trial; one normally lands well within a
+// pixel, a second covers a first solution that was far off.
+constexpr int kRecentrings = 2;
+// Offset of the frame centre from the solution centre, pixels, below which
+// the solution counts as centred.
+constexpr double kCentredWithin = 0.05;
+
+// Everything one box of the catalogue and its refinement need.
+struct RecentringInputs {
+  const std::vector<CatalogueRow>& rows;
+  const std::vector<SkyPosition>& positions;
+  const std::vector<StarEntry>& frameStars;  // the bright subset
+  const std::vector<int>& frameIndex;
+  int frameCount;
+  double boxWidth, boxHeight;
+  int minCatalogStars, minCommon;
+  int w2, h2;
+};
+
+// Where the frame centre (w2, h2) lies from the solution centre, pixels.
+double CentreOffsetPixels(const SimilarityTransform& t, int w2, int h2) {
+  const double c = std::cos(t.phi * kRadPerDeg), s = std::sin(t.phi * kRadPerDeg);
+  return std::hypot(w2 * c + h2 * s + t.dx, -w2 * s + h2 * c + t.dy);
+}
+
+// The transform of the same mapping seen from a new centre: the frame centre
+// and two points half a frame away are carried to the sky and back into
+// standard coordinates around (ra, dec), which gives rotation, scale and
+// shifts there (the rotation changes with the meridian through the centre).
+SimilarityTransform TransformAround(const SimilarityTransform& t, double centreRa,
+                                    double centreDec, double ra, double dec, int w2, int h2) {
+  const double step = std::max(w2, 1);
+  double raC = 0, decC = 0, raX = 0, decX = 0;
+  FrameToSky(t, centreRa, centreDec, w2, h2, raC, decC);
+  FrameToSky(t, centreRa, centreDec, w2 + step, h2, raX, decX);
+  double xiC = 0, etaC = 0, xiX = 0, etaX = 0;
+  StandardCoordinates(ra, dec, raC, decC, xiC, etaC);
+  StandardCoordinates(ra, dec, raX, decX, xiX, etaX);
+  // Catalogue coordinates in arcseconds: x = -3600 xi, y = 3600 eta.
+  const double ac = -3600.0 * xiC, bc = 3600.0 * etaC;
+  const double ax = -3600.0 * xiX, bx = 3600.0 * etaX;
+  SimilarityTransform out;
+  out.phi = std::atan2(-(bx - bc), ax - ac) / kRadPerDeg;
+  out.scale = std::hypot(ax - ac, bx - bc) / step;
+  const double c = std::cos(out.phi * kRadPerDeg), s = std::sin(out.phi * kRadPerDeg);
+  out.dx = ac / out.scale - (w2 * c + h2 * s);
+  out.dy = bc / out.scale - (-w2 * s + h2 * c);
+  return out;
+}
+
+// The search's solution has its centre where pass 0 of the accepted trial
+// put it, which can be far from the frame centre when that pass's offset was
+// wrong; the rotation is then the one at that point. Moves the centre onto
+// the frame centre with the refined solution, reads the box there and
+// refines again, so that the written centre is the frame centre and the
+// rotation the one there. Leaves everything as it was when the box there
+// cannot be solved.
+void RecentreSolution(const RecentringInputs& in, SimilarityTransform& t, double& centreRa,
+                      double& centreDec, double& rms, int& pairs, int& catalogueCount,
+                      int& comparisons, std::vector<StarEntry>& catalogue) {
+  for (int round = 0; round < kRecentrings; ++round) {
+    if (CentreOffsetPixels(t, in.w2, in.h2) < kCentredWithin) return;
+    double ra = 0.0, dec = 0.0;
+    FrameToSky(t, centreRa, centreDec, in.w2, in.h2, ra, dec);
+    SimilarityTransform moved = TransformAround(t, centreRa, centreDec, ra, dec, in.w2, in.h2);
+    if (!std::isfinite(moved.phi) || !(moved.scale > 0.0)) return;
+
+    std::vector<StarEntry> box;
+    int boxComparisons = 0;
+    const int boxCount = SelectPrecessedBox(in.rows, in.positions, boxComparisons, ra, dec,
+                                            in.boxWidth, in.boxHeight, box);
+    if (boxCount < in.minCatalogStars) return;
+    const std::vector<int> boxIndex = SortByMagnitude(box);
+    std::vector<StarEntry> stars = in.frameStars;
+    double movedRms = std::numeric_limits<double>::infinity();
+    int movedPairs = 0;
+    for (int it = 0; it < kRefinements; ++it) {
+      double radius = EstimateMatchRadius(box, boxIndex, boxCount, stars, in.frameIndex,
+                                          in.frameCount, moved);
+      if (radius >= kLargestMatchRadius) radius = kLargestMatchRadius;
+      movedPairs = CrossIdentify(box, boxIndex, boxCount, stars, in.frameIndex, in.frameCount,
+                                 moved, radius);
+      if (movedPairs < in.minCommon) return;
+      if (!RefineSolution(box, boxIndex, stars, in.frameIndex, in.frameCount, movedPairs, moved,
+                          movedRms)) {
+        return;
+      }
+    }
+    if (!(movedRms <= std::max(rms, kAcceptedRms))) return;
+    t = moved;
+    centreRa = ra;
+    centreDec = dec;
+    rms = movedRms;
+    pairs = movedPairs;
+    catalogueCount = boxCount;
+    comparisons = boxComparisons;
+    catalogue = std::move(box);
+  }
+}
 }  // namespace
 
 int TrialCount(float rotationRange, float rotationStep) {
@@ -129,6 +229,15 @@ AstrometricSolution SolveAstrometry(const std::vector<StarEntry>& frameStars,
     }
 
     if (status == 0 && rms <= static_cast<double>(settings.maxError)) break;
+  }
+
+  if (status == 0 && std::isfinite(rms)) {
+    const RecentringInputs inputs{rows,      positions,      subset,
+                                  frameIndex, nF,            boxWidth,
+                                  boxHeight, settings.minCatalogStars, minCommon,
+                                  w2,        h2};
+    RecentreSolution(inputs, t, centreRa, centreDec, rms, pairs, catalogueCount, comparisons,
+                     catalogue);
   }
 
   result.transform = t;

@@ -20,7 +20,8 @@ inline constexpr double kAcceptedRms = 0.4;
 struct AstrometricSolution {
   int status = 0;             // 0, -203, -204 or -205
   SimilarityTransform transform;  // phi (deg), scale (arcsec/px), dx, dy (px)
-  double centreRa = 0.0;      // solution centre at the observation epoch, hours
+  double centreRa = 0.0;      // solution centre at the observation epoch, hours: the sky
+                              // position of the frame centre pixel (NAXIS1 / 2, NAXIS2 / 2)
   double centreDec = 0.0;     // degrees
   double rms = 0.0;           // residual, pixels
   int pairCount = 0;          // matched pairs of the last cross-identification
@@ -38,6 +39,10 @@ void FrameToSky(const SimilarityTransform& t, double centreRa, double centreDec,
 // Solves the frame. `frameStars` are the frame's stars with x, y in pixels
 // (flips applied), mag, shift. The APC file is entry.path; the search
 // starts at (entry.ra, entry.dec). width and height are NAXIS1 and NAXIS2.
+// After the accepted trial the solution is moved onto the frame centre and
+// refined there once more (the same three iterations on the box around it),
+// so the centre is the frame centre and the rotation the one there; when
+// the box there cannot be solved the trial's solution stays.
 // Failures log "Not enough of common (n) or catalogue (nC) stars!" (-203,
 // -204) or "Cannot transform!" (-205) through `log`.
 AstrometricSolution SolveAstrometry(const std::vector<StarEntry>& frameStars,

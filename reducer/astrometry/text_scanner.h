@@ -1,11 +1,11 @@
 // A small scanf-like reader over one line of text that never overflows:
-// numbers out of range fail instead of wrapping. Internal to the library.
+// numbers out of range fail instead of wrapping. Numbers are read in the C
+// locale ("." decimal point) whatever the process locale. Internal to the
+// library.
 #pragma once
 
 #include <cctype>
-#include <cerrno>
-#include <climits>
-#include <cstdlib>
+#include <charconv>
 #include <string>
 
 namespace kestrune::detail {
@@ -18,11 +18,12 @@ class TextScanner {
     SkipBlanks();
     if (pos_ >= text_.size()) return false;
     const char* start = text_.c_str() + pos_;
-    char* end = nullptr;
-    errno = 0;
-    const long v = std::strtol(start, &end, 10);
-    if (end == start || errno == ERANGE || v < INT_MIN || v > INT_MAX) return false;
-    value = static_cast<int>(v);
+    const char* digits = start;
+    if (*digits == '+') ++digits;  // scanf takes a leading '+'
+    int v = 0;
+    const auto [end, ec] = std::from_chars(digits, text_.c_str() + text_.size(), v);
+    if (ec != std::errc()) return false;
+    value = v;
     pos_ += static_cast<size_t>(end - start);
     return true;
   }
@@ -35,29 +36,9 @@ class TextScanner {
     return ReadInt(value);
   }
 
-  bool ReadDouble(double& value) {
-    SkipBlanks();
-    if (pos_ >= text_.size()) return false;
-    const char* start = text_.c_str() + pos_;
-    char* end = nullptr;
-    const double v = std::strtod(start, &end);
-    if (end == start) return false;
-    value = v;
-    pos_ += static_cast<size_t>(end - start);
-    return true;
-  }
+  bool ReadDouble(double& value) { return ReadNumber(value); }
 
-  bool ReadFloat(float& value) {
-    SkipBlanks();
-    if (pos_ >= text_.size()) return false;
-    const char* start = text_.c_str() + pos_;
-    char* end = nullptr;
-    const float v = std::strtof(start, &end);
-    if (end == start) return false;
-    value = v;
-    pos_ += static_cast<size_t>(end - start);
-    return true;
-  }
+  bool ReadFloat(float& value) { return ReadNumber(value); }
 
   bool ReadChar(char& c) {
     SkipBlanks();
@@ -67,6 +48,23 @@ class TextScanner {
   }
 
  private:
+  // scanf's "%lf"/"%f" in the C locale: an optional sign, digits, a "."
+  // decimal point, an exponent. A value out of the type's range fails.
+  template <typename Number>
+  bool ReadNumber(Number& value) {
+    SkipBlanks();
+    if (pos_ >= text_.size()) return false;
+    const char* start = text_.c_str() + pos_;
+    const char* digits = start;
+    if (*digits == '+') ++digits;
+    Number v{};
+    const auto [end, ec] = std::from_chars(digits, text_.c_str() + text_.size(), v);
+    if (ec != std::errc()) return false;
+    value = v;
+    pos_ += static_cast<size_t>(end - start);
+    return true;
+  }
+
   void SkipBlanks() {
     while (pos_ < text_.size() && std::isspace(static_cast<unsigned char>(text_[pos_]))) ++pos_;
   }

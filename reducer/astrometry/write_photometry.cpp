@@ -1,24 +1,20 @@
 #include "write_photometry.h"
 
 #include <cmath>
-#include <cstdio>
 #include <fstream>
 
 #include "astro_time.h"
+#include "atomic_file.h"
 #include "sky_projection.h"
 #include "solve_astrometry.h"
 #include "star_entry.h"
 #include "star_list_file.h"
+#include "text_format.h"
 
 namespace kestrune {
 namespace {
 
-std::string Format(const char* pattern, auto... values) {
-  const int n = std::snprintf(nullptr, 0, pattern, values...);
-  std::string out(static_cast<size_t>(n), '\0');
-  std::snprintf(out.data(), out.size() + 1, pattern, values...);
-  return out;
-}
+using tellwyn::FormatC;
 
 // The path up to the first '.' of its file name. A dot in a folder name
 // ("run.1/", "./") must not count: cutting there would write every frame's
@@ -33,6 +29,18 @@ std::string CutAtFirstDot(const std::string& path) {
 std::string FolderOf(const std::string& path) {
   const size_t slash = path.find_last_of('/');
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// Difference of two right ascensions in hours, across 0 h the short way.
+double RaDifference(double a, double b) {
+  double d = std::fmod(std::fabs(a - b), 24.0);
+  if (d > 12.0) d = 24.0 - d;
+  return d;
+}
+
+std::string ComparisonStarsText(int count) {
+  if (count == 0) return "0 comparison stars: magnitudes are instrumental";
+  return std::to_string(count) + (count == 1 ? " comparison star" : " comparison stars");
 }
 
 bool UnsafeInFileName(unsigned char c) {
@@ -64,7 +72,7 @@ int CalibrateMagnitudes(const std::vector<StarEntry>& frameStars,
   int found = 0;
   for (const StarEntry& s : frameStars) {
     for (StarEntry& cat : catalogue) {
-      if (cat.flag == 'c' && std::fabs(cat.ra - s.ra) < raTolerance &&
+      if (cat.flag == 'c' && RaDifference(cat.ra, s.ra) < raTolerance &&
           std::fabs(cat.dec - s.dec) < decTolerance) {
         sum += static_cast<float>(s.mag);
         ++found;
@@ -85,7 +93,21 @@ std::string PhotometryFilePath(const std::string& selectedName, const std::strin
                                double julianDate, bool nameByImage) {
   if (nameByImage) return CutAtFirstDot(selectedName) + ".pht";
   return FolderOf(selectedName) +
-         Format("%s_%9.4f", SafeFileNamePart(fieldLabel).c_str(), julianDate - 2450000.0) + ".pht";
+         FormatC("%s_%9.4f", SafeFileNamePart(fieldLabel).c_str(), julianDate - 2450000.0) + ".pht";
+}
+
+std::string PhtNameBook::Claim(const std::string& path, bool& renamed) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  renamed = false;
+  if (taken_.insert(path).second) return path;
+  renamed = true;
+  const bool hasExtension = path.size() >= 4 && path.compare(path.size() - 4, 4, ".pht") == 0;
+  const std::string stem = hasExtension ? path.substr(0, path.size() - 4) : path;
+  const std::string extension = hasExtension ? ".pht" : "";
+  for (int n = 2;; ++n) {
+    std::string candidate = stem + "_" + std::to_string(n) + extension;
+    if (taken_.insert(candidate).second) return candidate;
+  }
 }
 
 std::string XyDatFilePath(const std::string& selectedName) {
@@ -96,12 +118,12 @@ int WritePhotometry(const std::string& starListPath, const std::string& selected
                     const ApcRegistryEntry& entry, const IdentificationSettings& settings,
                     RunOptions& options, int nstars, int width, int height, double julianDate,
                     double epoch, const std::string& filter, const LogSink& log,
-                    std::string* writtenPhtPath) {
+                    std::string* writtenPhtPath, PhtNameBook* phtNames) {
   const auto say = [&](const std::string& line) {
     if (log) log(line);
   };
   const std::string label = PhotometryFieldLabel(filter, entry.name);
-  const std::string phtPath = PhotometryFilePath(selectedName, label, julianDate, options.nameByImage != 0);
+  std::string phtPath = PhotometryFilePath(selectedName, label, julianDate, options.nameByImage != 0);
   const std::string datPath = XyDatFilePath(selectedName);
 
   // Frame stars, flipped for the identification.
@@ -145,28 +167,14 @@ int WritePhotometry(const std::string& starListPath, const std::string& selected
   if (found != solution.comparisonCount) {
     say("Brightness calibration error: only " + std::to_string(found) + " of " +
         std::to_string(solution.comparisonCount) + " stars found.");
-    return 0;
+    return kCalibrationFailed;
   }
 
   say("Astrometry fit for " + std::to_string(solution.pairCount) + " stars, rms " +
-      Format("%.3g", solution.rms) + " pixel(s) (" + Format("%.3g", solution.rms * t.scale) +
+      FormatC("%.3g", solution.rms) + " pixel(s) (" + FormatC("%.3g", solution.rms * t.scale) +
       " arc sec)");
-  say("Pixscale: " + Format("%.3f", t.scale) + " arcsec/pixel. Field rotation: " +
-      Format("%.3g", t.phi) + " deg");
-
-  std::ofstream pht(phtPath, std::ios::binary | std::ios::trunc);
-  if (!pht) {
-    say("I/O ERROR: Cannot open output file: " + phtPath);
-    return kCannotOpenOutput;
-  }
-  std::ofstream dat;
-  if (options.writeXyDat) {
-    dat.open(datPath, std::ios::binary | std::ios::trunc);
-    if (!dat) {
-      say("I/O ERROR: Cannot open output XY DAT file!");
-      options.writeXyDat = 0;
-    }
-  }
+  say("Pixscale: " + FormatC("%.3f", t.scale) + " arcsec/pixel. Field rotation: " +
+      FormatC("%.3g", t.phi) + " deg");
 
   double jd = julianDate;
   if (options.convertToHjd) {
@@ -175,37 +183,54 @@ int WritePhotometry(const std::string& starListPath, const std::string& selected
          2400000.5;
   }
   std::string text;
-  text += Format("FIELD                 =%17s\r\n", label.c_str());
-  text += Format("NSTARS                =%17d\r\n", static_cast<int>(stars.size()));
-  text += Format("JD                    =%17.8f\r\n", jd);
-  text += Format("EQUINOX               =%17.8f\r\n", epoch);
-  text += Format("RA (hours)            =%17.6f\r\n", solution.centreRa);
-  text += Format("DEC (deg)             =%17.6f\r\n", solution.centreDec);
-  text += Format("FIELD ROTATION (deg)  =%17.6f\r\n", t.phi);
-  text += Format("PIXSCALE              =%17.6f\r\n", t.scale);
-  text += Format("AST_ERROR (pix)       =%17.6f\r\n", solution.rms);
+  text += FormatC("FIELD                 =%17s\r\n", label.c_str());
+  text += FormatC("NSTARS                =%17d\r\n", static_cast<int>(stars.size()));
+  text += FormatC("JD                    =%17.8f\r\n", jd);
+  text += FormatC("EQUINOX               =%17.8f\r\n", epoch);
+  text += FormatC("RA (hours)            =%17.6f\r\n", solution.centreRa);
+  text += FormatC("DEC (deg)             =%17.6f\r\n", solution.centreDec);
+  text += FormatC("FIELD ROTATION (deg)  =%17.6f\r\n", t.phi);
+  text += FormatC("PIXSCALE              =%17.6f\r\n", t.scale);
+  text += FormatC("AST_ERROR (pix)       =%17.6f\r\n", solution.rms);
 
   std::string xy;
-  const bool writeDat = options.writeXyDat && dat.is_open();
   for (const StarEntry& s : stars) {
     double ra = 0.0, dec = 0.0;
     astro::PrecessCoordinates(s.ra, s.dec, epoch, 0.0, 0.0, ra, dec, 2000.0);
     const double x = options.flipX ? width - s.x : s.x;
     const double y = options.flipY ? height - s.y : s.y;
-    text += Format("%17.12lf %17.12lf %7.4f %7.4f %6.4f %5.1f %5.1f\r\n", ra, dec,
-                   s.mag - static_cast<double>(meanComparison), s.magErr,
-                   static_cast<double>(s.fwhm), x, y);
-    if (writeDat) {
-      xy += Format("%4d %4d\r\n", static_cast<int>(std::trunc(x)) - 1,
-                   static_cast<int>(std::trunc(y)));
+    text += FormatC("%17.12lf %17.12lf %7.4f %7.4f %6.4f %5.1f %5.1f\r\n", ra, dec,
+                    s.mag - static_cast<double>(meanComparison), s.magErr,
+                    static_cast<double>(s.fwhm), x, y);
+    if (options.writeXyDat) {
+      xy += FormatC("%4d %4d\r\n", static_cast<int>(std::trunc(x)) - 1,
+                    static_cast<int>(std::trunc(y)));
     }
   }
-  pht.write(text.data(), static_cast<std::streamsize>(text.size()));
-  pht.close();
-  if (writeDat) {
-    dat.write(xy.data(), static_cast<std::streamsize>(xy.size()));
-    dat.close();
+
+  // Two frames less than about 9 s apart share the JD part of the name: the
+  // later one of a run gets "_2", "_3", ... instead of replacing the first.
+  if (phtNames && !options.nameByImage) {
+    bool renamed = false;
+    const std::string claimed = phtNames->Claim(phtPath, renamed);
+    if (renamed) {
+      say("PHT file name '" + phtPath + "' is already taken in this run: writing '" + claimed +
+          "'");
+      phtPath = claimed;
+    }
   }
+  // Written whole to a temporary file and renamed, so an interrupted write
+  // never leaves a cut PHT file in place of a good one.
+  std::string error;
+  if (!tellwyn::WriteFileAtomically(phtPath, text, &error)) {
+    say("I/O ERROR: Cannot open output file: " + phtPath);
+    return kCannotOpenOutput;
+  }
+  if (options.writeXyDat && !tellwyn::WriteFileAtomically(datPath, xy, &error)) {
+    say("I/O ERROR: Cannot open output XY DAT file!");
+    options.writeXyDat = 0;
+  }
+  say("PHT file written: " + phtPath + " (" + ComparisonStarsText(found) + ")");
   if (writtenPhtPath) *writtenPhtPath = phtPath;
   return 0;
 }

@@ -3,6 +3,8 @@
 // against the comparison stars and write the PHT file (and the XY DAT file).
 #pragma once
 
+#include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -13,24 +15,47 @@ namespace kestrune {
 
 inline constexpr int kCannotOpenStarList = -1;
 inline constexpr int kCannotOpenOutput = -105;
+// Not every comparison star of the box was found on the frame: no file.
+inline constexpr int kCalibrationFailed = -206;
 
-// Returns 0 when the PHT file was written and also when the brightness
+// The PHT paths written in one run. Two frames of one field and filter less
+// than about 9 s apart get the same "%9.4f" name; the later one is written
+// as "<name>_2.pht", then "_3", ... . A new run starts with an empty book,
+// so a rerun replaces the files of the earlier run. Safe to share between
+// threads.
+class PhtNameBook {
+ public:
+  // Returns `path` when it was not taken yet in this run, else the first
+  // free "<path without .pht>_N.pht" (N = 2, 3, ...); the returned path is
+  // taken from then on. `renamed` tells whether it differs from `path`.
+  std::string Claim(const std::string& path, bool& renamed);
+
+ private:
+  std::mutex mutex_;
+  std::set<std::string> taken_;
+};
+
+// Returns 0 when the PHT file was written, -206 when the brightness
 // calibration failed (no file then), -1 when the star list cannot be
 // opened, -105 when the PHT file cannot be created, or -203/-204/-205 from
-// the astrometry. Log lines go through `log`. A DAT file that cannot be
-// created clears options.writeXyDat. When the PHT file was written and
-// writtenPhtPath is given, it receives the path.
+// the astrometry. Log lines go through `log`; a written file ends with
+// "PHT file written: <path> (<n> comparison stars)" ("0 comparison stars:
+// magnitudes are instrumental" when the box holds none). The PHT and DAT
+// files are replaced atomically. A DAT file that cannot be created clears
+// options.writeXyDat. When the PHT file was written and writtenPhtPath is
+// given, it receives the path. With `phtNames`, a default-form name already
+// written in this run gets a "_2", "_3", ... suffix (and a log line).
 int WritePhotometry(const std::string& starListPath, const std::string& selectedName,
                     const ApcRegistryEntry& entry, const IdentificationSettings& settings,
                     RunOptions& options, int nstars, int width, int height, double julianDate,
                     double epoch, const std::string& filter, const LogSink& log,
-                    std::string* writtenPhtPath = nullptr);
+                    std::string* writtenPhtPath = nullptr, PhtNameBook* phtNames = nullptr);
 
 // Brightness calibration: each frame star in list order takes the first
 // catalogue star (in stored order) flagged 'c' whose ra and dec both differ
 // from its own by less than raTolerance (hours) and decTolerance (degrees);
-// a taken star's flag becomes 'n'. Right ascensions are compared without
-// wrapping at 24 h. Returns the number of stars taken and sets `mean` to the
+// a taken star's flag becomes 'n'. Right ascensions are compared the short
+// way round, so 23.99999 h and 0.00001 h are 0.00002 h apart. Returns the number of stars taken and sets `mean` to the
 // mean instrumental magnitude of the frame stars that took one (single
 // precision; 0 when none did).
 int CalibrateMagnitudes(const std::vector<StarEntry>& frameStars,

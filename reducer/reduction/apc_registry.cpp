@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
+
+#include "text_format.h"
 
 namespace kestrune {
 
@@ -19,16 +20,22 @@ bool ParseApcHeaderLine(const std::string& line, ApcRegistryEntry& entry) {
   if (end == begin) return false;
   entry.name = line.substr(begin, end - begin);
 
-  // The rest is parsed into ints only, so no field can overrun anything.
+  // The rest is parsed into ints only, so no field can overrun anything; the
+  // degrees take at most 6 characters, so no value can overflow an int
+  // ("-2147483648d" would) and its magnitude is always representable.
   const std::string rest = line.substr(end);
   int raH = 0, raM = 0, raS = 0, decD = 0, decM = 0, decS = 0;
-  int decStart = -1;
-  std::sscanf(rest.c_str(), " %2dh%2dm%2ds %n%dd%2dm%2ds", &raH, &raM, &raS, &decStart, &decD,
-              &decM, &decS);
+  int decStart = -1, afterDegrees = -1;
+  tellwyn::ScanC(rest.c_str(), " %2dh%2dm%2ds %n%6dd%n%2dm%2ds", &raH, &raM, &raS, &decStart,
+                 &decD, &afterDegrees, &decM, &decS);
+  // Degrees not followed by their 'd' (longer than the field allows) are
+  // not a declination.
+  const bool haveDegrees = afterDegrees >= 0;
+  if (!haveDegrees) decD = decM = decS = 0;
   // The sign stands on the degrees; read it from the text so that a
   // declination between -1 and 0 degrees ("-0d30m") keeps it.
   bool negative = decD < 0;
-  if (decStart >= 0) {
+  if (decStart >= 0 && haveDegrees) {
     std::size_t p = static_cast<std::size_t>(decStart);
     while (p < rest.size() && std::isspace(static_cast<unsigned char>(rest[p]))) ++p;
     if (p < rest.size() && rest[p] == '-') negative = true;

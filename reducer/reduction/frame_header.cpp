@@ -1,30 +1,104 @@
 #include "frame_header.h"
 
-#include <cstdio>
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <utility>
 
 #include "apc_registry.h"
 #include "astro_time.h"
+#include "text_format.h"
 
 namespace kestrune {
 namespace {
 
 std::string FormatGeneral(double value, int digits) {
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.*g", digits, value);
-  return buffer;
+  return tellwyn::FormatC("%.*g", digits, value);
 }
 
-// A number read the scanf "%lf" way; 0 when the text does not start with one.
+// A number read the scanf "%lf" way (in the C locale); 0 when the text does
+// not start with one.
 double ReadDouble(const std::string& text) {
-  double value = 0.0;
-  if (std::sscanf(text.c_str(), "%lf", &value) != 1) return 0.0;
-  return value;
+  return tellwyn::ParseDoublePrefix(text).value_or(0.0);
 }
+
+// The whole of a quoted keyword value. The lookup reads only card columns
+// 11-30, which cuts a quoted value after 19 characters; a value that fills
+// that window is read again from the whole card, so that a long OBJECT is
+// compared in full. `shortValue` is the lookup's result: the card found is
+// the first one whose keyword starts with `name` and whose quoted text
+// starts with it.
+std::string FullQuotedValue(const std::vector<std::string>& cards, int count,
+                            const std::string& name, const std::string& shortValue) {
+  for (int i = 0; i < count && i < static_cast<int>(cards.size()); ++i) {
+    const std::string& card = cards[static_cast<size_t>(i)];
+    if (card.compare(0, 8, "END     ") == 0) break;
+    if (card.compare(0, name.size(), name) != 0 || card.size() <= 10) continue;
+    size_t p = 10;
+    while (p < card.size() && card[p] == ' ') ++p;
+    if (p >= card.size() || card[p] != '\'') return shortValue;
+    std::string value;
+    for (++p; p < card.size(); ++p) {
+      if (card[p] == '\'') {
+        if (p + 1 < card.size() && card[p + 1] == '\'') {
+          value += '\'';
+          ++p;
+          continue;
+        }
+        break;
+      }
+      value += card[p];
+    }
+    while (!value.empty() && value.back() == ' ') value.pop_back();
+    size_t lead = 0;
+    while (lead < value.size() && value[lead] == ' ') ++lead;
+    value.erase(0, lead);
+    return value.compare(0, shortValue.size(), shortValue) == 0 ? value : shortValue;
+  }
+  return shortValue;
+}
+
+// Edit distance of two names, ignoring case.
+size_t SpellingDistance(const std::string& a, const std::string& b) {
+  const auto lower = [](char c) { return std::tolower(static_cast<unsigned char>(c)); };
+  std::vector<size_t> row(b.size() + 1);
+  for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (size_t i = 1; i <= a.size(); ++i) {
+    size_t diagonal = row[0];
+    row[0] = i;
+    for (size_t j = 1; j <= b.size(); ++j) {
+      const size_t above = row[j];
+      const size_t change = diagonal + (lower(a[i - 1]) == lower(b[j - 1]) ? 0 : 1);
+      row[j] = std::min({above + 1, row[j - 1] + 1, change});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
+
+constexpr size_t kNamesShown = 10;
 
 }  // namespace
 
+std::string ObjectNotFoundLine(const std::string& object, const std::string& apcFolder,
+                               const std::vector<ApcRegistryEntry>& registry) {
+  std::string line = "Looked up '" + object + "' in " + apcFolder;
+  if (registry.empty()) return line + "; no fields are registered there";
+  std::vector<std::pair<size_t, size_t>> order;  // (distance, registry position)
+  for (size_t i = 0; i < registry.size(); ++i)
+    order.emplace_back(SpellingDistance(object, registry[i].name), i);
+  std::stable_sort(order.begin(), order.end());
+  line += "; registered fields (closest first): ";
+  for (size_t k = 0; k < order.size() && k < kNamesShown; ++k) {
+    if (k > 0) line += ", ";
+    line += registry[order[k].second].name;
+  }
+  if (order.size() > kNamesShown) line += ", ... (" + std::to_string(order.size()) + " in all)";
+  return line;
+}
+
 int CheckFrameHeader(const fits::FitsHeader& header, const std::vector<ApcRegistryEntry>& registry,
-                     FrameHeaderInfo& info, const LogSink& log) {
+                     FrameHeaderInfo& info, const LogSink& log, const std::string& apcFolder) {
   const auto& cards = header.cards;
   const int count = header.cardCount;
   info = FrameHeaderInfo{};
@@ -74,14 +148,21 @@ int CheckFrameHeader(const fits::FitsHeader& header, const std::vector<ApcRegist
 
   if (auto value = fits::FindFitsKeyword(cards, count, "FILTER")) info.filter = *value;
 
-  if (auto value = fits::FindFitsKeyword(cards, count, "EXPTIME")) {
-    info.exposure = ReadDouble(*value);
-  } else if (auto other = fits::FindFitsKeyword(cards, count, "EXPOSURE")) {
-    info.exposure = ReadDouble(*other);
+  std::optional<std::string> exposure = fits::FindFitsKeyword(cards, count, "EXPTIME");
+  if (!exposure) exposure = fits::FindFitsKeyword(cards, count, "EXPOSURE");
+  if (exposure) {
+    info.exposure = ReadDouble(*exposure);
+    // A NaN or negative exposure would give a NaN or earlier JD and a PHT
+    // file named after it.
+    if (!std::isfinite(info.exposure) || info.exposure < 0.0) {
+      ++info.headerErrors;
+      log("HEADER ERROR: Exposure time '" + *exposure + "' is not a finite, non-negative number!");
+      info.exposure = 0.0;
+    }
   }
 
   if (auto value = fits::FindFitsKeyword(cards, count, "OBJECT")) {
-    info.object = *value;
+    info.object = FullQuotedValue(cards, count, "OBJECT", *value);
   } else {
     log("HEADER ERROR: Cannot find -OBJECT- keyword!");
   }
@@ -90,6 +171,7 @@ int CheckFrameHeader(const fits::FitsHeader& header, const std::vector<ApcRegist
   if (info.objectIndex < 0) {
     ++info.headerErrors;
     log("OBJECT ERROR: Cannot find object in database!");
+    log(ObjectNotFoundLine(info.object, apcFolder, registry));
   }
 
   log("Object:" + info.object + ", Filter: " + info.filter +

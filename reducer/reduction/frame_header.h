@@ -27,14 +27,29 @@ struct FrameHeaderInfo {
 //  "HEADER ERROR: Cannot find -TIME-OBS- or -UT- keyword!" (error)
 //  "HEADER ERROR: Cannot read date value '<date>'!" or
 //  "HEADER ERROR: Cannot read time value '<time>'!"        (error; when both exist but do not parse)
+//  "HEADER ERROR: Exposure time '<value>' is not a finite, non-negative number!" (error)
 //  "HEADER ERROR: Cannot find -OBJECT- keyword!"           (not an error; object "UNKNOWN")
 //  "OBJECT ERROR: Cannot find object in database!"         (error)
 // and finally the "Object:..., Filter: ..., Exp. Time [s]: ..." line.
 // When no time keyword exists but the DATE-OBS value carries a time after a
 // "T" ('2018-04-17T03:35:22'), the time is taken from there.
+// A quoted OBJECT value is read in full, also beyond the 19 characters of
+// the lookup's window.
 // Returns the number of errors (also stored in info.headerErrors).
+// After the OBJECT ERROR line comes the line of ObjectNotFoundLine for
+// `apcFolder`.
 int CheckFrameHeader(const fits::FitsHeader& header, const std::vector<ApcRegistryEntry>& registry,
-                     FrameHeaderInfo& info, const LogSink& log);
+                     FrameHeaderInfo& info, const LogSink& log,
+                     const std::string& apcFolder = std::string());
+
+// The line that follows "OBJECT ERROR: Cannot find object in database!":
+// "Looked up 'OBJ' in <apcFolder>; registered fields (closest first): A, B, C"
+// with at most 10 names, those spelled most like the object first (edit
+// distance ignoring case, then registry order), and ", ... (N in all)" when
+// there are more; "Looked up 'OBJ' in <apcFolder>; no fields are registered
+// there" for an empty registry.
+std::string ObjectNotFoundLine(const std::string& object, const std::string& apcFolder,
+                               const std::vector<ApcRegistryEntry>& registry);
 
 // Mid-exposure JD and epoch of a checked header: the JD of date and time
 // plus half the exposure (5.787037037e-6 days per second).

@@ -1,14 +1,17 @@
 #include "reduce_frame.h"
 
 #include <cmath>
-#include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "aperture_flux.h"
+#include "atomic_file.h"
 #include "frame_header.h"
 #include "frame_image.h"
 #include "star_detection.h"
 #include "star_list_file.h"
+#include "text_format.h"
 
 namespace kestrune {
 namespace {
@@ -36,7 +39,34 @@ bool LoadCalibration(const CalibrationFrame& entry, const char* what, int width,
   return true;
 }
 
+// The APC folder for the messages: "APCs/" beside the star list, both in
+// the base folder.
+std::string ApcFolderBeside(const std::string& starListPath) {
+  const size_t slash = starListPath.find_last_of('/');
+  return (slash == std::string::npos ? std::string() : starListPath.substr(0, slash + 1)) + "APCs/";
+}
+
 }  // namespace
+
+std::string HeaderProblemLine(const std::string& path, int headerStatus) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) {
+    return "I/O ERROR: '" + path + "' is a folder, not a FITS file!";
+  }
+  if (headerStatus == fits::kStatusBadDimensions) {
+    return "HEADER ERROR: Impossible image dimensions in '" + path +
+           "' (NAXIS1 or NAXIS2 negative, or the image too large)!";
+  }
+  // A FITS file starts with the card "SIMPLE  =".
+  std::ifstream in(path, std::ios::binary);
+  char start[9] = {};
+  in.read(start, sizeof start);
+  if (in.gcount() == sizeof start && std::string(start, sizeof start) == "SIMPLE  =") {
+    return "I/O ERROR: The FITS header of '" + path +
+           "' is incomplete (the file is cut short or has no END card)!";
+  }
+  return "I/O ERROR: '" + path + "' is not a FITS file!";
+}
 
 int ReduceFrame(const std::string& starListPath, const std::vector<ApcRegistryEntry>& registry,
                 const std::string& framePath, const PhotometrySettings& settings,
@@ -51,10 +81,16 @@ int ReduceFrame(const std::string& starListPath, const std::vector<ApcRegistryEn
   }
 
   FloatImage frame;
-  ReadImageHeader(in, frame);
+  const int headerStatus = ReadImageHeader(in, frame);
+  // Without a readable header every keyword lookup would fail and the log
+  // would blame missing keywords; one line says what is really wrong.
+  if (headerStatus != fits::kStatusOk) {
+    log(HeaderProblemLine(framePath, headerStatus));
+    return -1;
+  }
 
   FrameHeaderInfo header;
-  CheckFrameHeader(frame.header, registry, header, log);
+  CheckFrameHeader(frame.header, registry, header, log, ApcFolderBeside(starListPath));
   info.filter = header.filter;
   info.objectIndex = header.objectIndex;
   if (header.headerErrors > 0) return -1;
@@ -93,11 +129,9 @@ int ReduceFrame(const std::string& starListPath, const std::vector<ApcRegistryEn
     return -1;
   }
 
-  std::ofstream out(starListPath, std::ios::binary | std::ios::trunc);
-  if (!out) {
-    log(std::string("I/O ERROR: Cannot open oput file '") + kStarListFileName + "'!");
-    return -1;
-  }
+  // The records are collected and the star list replaced whole at the end,
+  // so an interrupted frame never leaves a cut list behind.
+  std::ostringstream out(std::ios::binary);
 
   int written = 0;
   auto onCandidate = [&](const StarCandidate& c) {
@@ -118,16 +152,17 @@ int ReduceFrame(const std::string& starListPath, const std::vector<ApcRegistryEn
   auto onFitAborted = [&] { log("PSF fitting error!"); };
   ScanCandidates(image.data(), filtered.data(), width, height, settings, noise, onCandidate,
                  onFitAborted, abortFit);
-  out.close();
+  if (!tellwyn::WriteFileAtomically(starListPath, out.str())) {
+    log(std::string("I/O ERROR: Cannot open oput file '") + kStarListFileName + "'!");
+    return -1;
+  }
 
   info.width = width;
   info.height = height;
   info.julianDate = midJd;
   info.epoch = epoch;
-  char summary[96];
-  std::snprintf(summary, sizeof summary, "%d stars detected with noise level: %.2f", written,
-                static_cast<double>(noise.level));
-  log(summary);
+  log(tellwyn::FormatC("%d stars detected with noise level: %.2f", written,
+                       static_cast<double>(noise.level)));
   return written;
 }
 

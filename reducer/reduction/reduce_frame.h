@@ -34,7 +34,17 @@ namespace kestrune {
 // then "UT: ...  JD: ...  (...)", possibly "Noise level fitting error!" or
 // "I/O ERROR: Cannot open oput file 'swap.tmp'!", a "PSF fitting error!" per
 // aborted profile fit, and finally "<n> stars detected with noise level: <x.xx>".
-// A frame that does not open gives only "I/O ERROR: Cannot open file '<frame>'!".
+// A frame that does not open gives only "I/O ERROR: Cannot open file '<frame>'!";
+// one whose header cannot be read gives only the line of HeaderProblemLine.
+// The one log line for a frame whose FITS header could not be read
+// (ReadFitsHeader's status): "I/O ERROR: '<path>' is a folder, not a FITS
+// file!", "I/O ERROR: '<path>' is not a FITS file!" (it does not start with
+// "SIMPLE  ="), "I/O ERROR: The FITS header of '<path>' is incomplete (the
+// file is cut short or has no END card)!" or "HEADER ERROR: Impossible image
+// dimensions in '<path>' (NAXIS1 or NAXIS2 negative, or the image too
+// large)!".
+std::string HeaderProblemLine(const std::string& path, int headerStatus);
+
 int ReduceFrame(const std::string& starListPath, const std::vector<ApcRegistryEntry>& registry,
                 const std::string& framePath, const PhotometrySettings& settings,
                 const RunOptions& options, const CalibrationFrame& darkFrame,

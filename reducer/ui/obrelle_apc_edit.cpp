@@ -1,6 +1,7 @@
 // The "APC Edit" page: the creator of field catalogues and a plain-text
 // editor with Load, Save As.. and Find.
 #include <QApplication>
+#include <filesystem>
 #include <QFile>
 #include <QFontDatabase>
 #include <QGridLayout>
@@ -17,10 +18,13 @@
 #include <QVBoxLayout>
 
 #include "apc_creation.h"
+#include "atomic_file.h"
 #include "find_dialog.h"
+#include "import_catalogues_dialog.h"
 #include "obrelle_dialogs.h"
 #include "obrelle_main.h"
 #include "setting_values.h"
+#include "user_numbers.h"
 
 namespace {
 // The APC rows line up in columns only in a fixed-pitch font. Font names
@@ -103,6 +107,11 @@ QWidget* TObrelleForm::buildApcEditPage() {
   grid->addWidget(new QLabel("Magnitude limit [mag]:"), 1, 4);
   grid->addWidget(Edit6, 1, 5);
   grid->addWidget(Button5, 2, 4, 1, 2);
+  auto* importButton = new QPushButton("Import catalogues...");
+  importButton->setObjectName("ImportCataloguesButton");
+  importButton->setToolTip("Build CATALOGS/tycho2.cat and gcvs.cat from the published Tycho-2 and GCVS files");
+  grid->addWidget(importButton, 3, 4, 1, 2);
+  connect(importButton, &QPushButton::clicked, this, &TObrelleForm::ImportCataloguesClick);
 
   RichEdit2 = new QPlainTextEdit;
   RichEdit2->setObjectName("RichEdit2");
@@ -160,7 +169,7 @@ void TObrelleForm::Button5Click() {
   kestrune::FieldCatalogueRequest request;
   for (auto [edit, target] : {std::pair{Edit4, &request.boxWidth}, std::pair{Edit5, &request.boxHeight},
                               std::pair{Edit6, &request.magnitudeLimit}}) {
-    if (!kestrune::ParseDoubleText(edit->text().toStdString(), *target)) {
+    if (!kestrune::ParseDoubleText(kestrune_ui::CNumberText(edit->text()), *target)) {
       dialogs_->message(this, "Error", "'" + edit->text() + "' is not a valid floating point value.");
       return;
     }
@@ -171,6 +180,24 @@ void TObrelleForm::Button5Click() {
   request.raTenths = CSpinEdit3->value();
   request.decDegrees = CSpinEdit4->value();
   request.decMinutes = CSpinEdit5->value();
+
+  // An existing catalogue may hold the user's comparison marks: replace it
+  // only when the user says so (the marks of stars in both carry over).
+  bool replace = false;
+  {
+    std::string why;
+    const std::string existing = kestrune::FieldCataloguePath(folders_, request.fieldName);
+    std::error_code ec;
+    if (kestrune::CheckFieldName(request.fieldName, why) && std::filesystem::exists(existing, ec)) {
+      if (!dialogs_->question(this, "Create APC",
+                              "The APC file '" + QString::fromStdString(existing) +
+                                  "' already exists.\nReplace it? Stars marked \"c\" in it stay "
+                                  "marked in the new file.")) {
+        return;
+      }
+      replace = true;
+    }
+  }
 
   QApplication::setOverrideCursor(Qt::WaitCursor);
   std::string message;
@@ -183,7 +210,7 @@ void TObrelleForm::Button5Click() {
           QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         }
       },
-      [&message](const std::string& text) { message = text; }, &apcPath);
+      [&message](const std::string& text) { message = text; }, &apcPath, replace);
   ProgBar->setValue(0);
   QApplication::restoreOverrideCursor();
 
@@ -191,9 +218,14 @@ void TObrelleForm::Button5Click() {
                         : status == kestrune::kCreateApcCannotOpen ? kestrune::kCreatorErrorCaption
                                                                    : "Create APC";
   dialogs_->message(this, caption, QString::fromStdString(message));
-  if (status == kestrune::kCreateApcBadName) return;
+  if (status != kestrune::kCreateApcOk && status != kestrune::kCreateApcCannotOpen) return;
   if (status == kestrune::kCreateApcOk) loadEditorFile(QString::fromStdString(apcPath));
   LoadApcRegistry();
+}
+
+void TObrelleForm::ImportCataloguesClick() {
+  TImportCataloguesDialog dialog(dialogs_, QString::fromStdString(folders_.catalogFolder), this);
+  dialogs_->runModal(&dialog);
 }
 
 void TObrelleForm::Button1Click() {
@@ -208,11 +240,6 @@ void TObrelleForm::Button3Click() {
   const QString path = dialogs_->saveFileName(this, "Save APC file..", QString::fromStdString(folders_.apcFolder),
                                               kApcFilter, "apc");
   if (path.isEmpty()) return;
-  QFile file(path);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-    dialogs_->message(this, "I/O Error", "Cannot write file '" + path + "'!");
-    return;
-  }
   // APC files are CR LF text.
   const QStringList lines = RichEdit2->toPlainText().split('\n');
   QByteArray data;
@@ -221,7 +248,9 @@ void TObrelleForm::Button3Click() {
     data += lines[i].toLocal8Bit();
     data += "\r\n";
   }
-  if (file.write(data) != data.size() || !file.flush())
+  // Replaced whole, so a failed save never leaves a cut catalogue.
+  if (!tellwyn::WriteFileAtomically(QFile::encodeName(path).toStdString(),
+                                    std::string_view(data.constData(), static_cast<size_t>(data.size()))))
     dialogs_->message(this, "I/O Error", "Cannot write file '" + path + "'!");
 }
 

@@ -27,4 +27,9 @@ void QtObrelleDialogs::message(QWidget* parent, const QString& caption, const QS
   QMessageBox::information(parent, caption, text);
 }
 
+bool QtObrelleDialogs::question(QWidget* parent, const QString& caption, const QString& text) {
+  return QMessageBox::question(parent, caption, text, QMessageBox::Yes | QMessageBox::No,
+                               QMessageBox::No) == QMessageBox::Yes;
+}
+
 void QtObrelleDialogs::runModal(QDialog* dialog) { dialog->exec(); }

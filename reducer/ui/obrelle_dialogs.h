@@ -22,6 +22,8 @@ class ObrelleDialogs {
                                const QString& filter, const QString& defaultSuffix) = 0;
   // A message box with an OK button.
   virtual void message(QWidget* parent, const QString& caption, const QString& text) = 0;
+  // A question with Yes and No (the default); true for Yes.
+  virtual bool question(QWidget* parent, const QString& caption, const QString& text) = 0;
   // Shows a dialog modally (the About box).
   virtual void runModal(QDialog* dialog) = 0;
 };
@@ -36,5 +38,6 @@ class QtObrelleDialogs : public ObrelleDialogs {
   QString saveFileName(QWidget* parent, const QString& title, const QString& folder, const QString& filter,
                        const QString& defaultSuffix) override;
   void message(QWidget* parent, const QString& caption, const QString& text) override;
+  bool question(QWidget* parent, const QString& caption, const QString& text) override;
   void runModal(QDialog* dialog) override;
 };

@@ -126,6 +126,8 @@ class TObrelleForm : public QWidget {
   void Button4Click();
   void Button5Click();
   void FindDialog1Find();
+  // "Import catalogues...": builds CATALOGS/tycho2.cat and gcvs.cat.
+  void ImportCataloguesClick();
 
  protected:
   void closeEvent(QCloseEvent* event) override;

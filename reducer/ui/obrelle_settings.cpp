@@ -17,10 +17,11 @@
 #include "obrelle_dialogs.h"
 #include "obrelle_main.h"
 #include "setting_values.h"
+#include "user_numbers.h"
 
 namespace {
 
-QString OneDecimal(double value) { return QString::number(value, 'f', 1); }
+QString OneDecimal(double value) { return kestrune_ui::UserNumberText(value, 1); }
 
 QFormLayout* CompactForm(QWidget* parent) {
   auto* form = new QFormLayout(parent);
@@ -250,7 +251,7 @@ void TObrelleForm::setControlTextsFromSettings() {
   phEdit4->setText(OneDecimal(photometry_.minFwhm));
   phEdit5->setText(OneDecimal(photometry_.maxFwhm));
   phEdit8->setText(OneDecimal(photometry_.expectedFwhm));
-  phEdit7->setText(QString::number(photometry_.saturationLevel, 'f', 0));
+  phEdit7->setText(kestrune_ui::UserNumberText(photometry_.saturationLevel, 0));
   Edit3->setText(OneDecimal(identification_.pixelScale));
   idEdit3->setText(OneDecimal(identification_.rotationStep));
   idEdit2->setText(OneDecimal(identification_.rotationRange));
@@ -285,19 +286,19 @@ void TObrelleForm::markNumber(QLineEdit* edit, bool ok) {
 }
 
 bool TObrelleForm::readFloat(QLineEdit* edit, float& field) {
-  const bool ok = kestrune::ParseFloatText(edit->text().toStdString(), field);
+  const bool ok = kestrune::ParseFloatText(kestrune_ui::CNumberText(edit->text()), field);
   markNumber(edit, ok);
   return ok;
 }
 
 bool TObrelleForm::readDouble(QLineEdit* edit, double& field) {
-  const bool ok = kestrune::ParseDoubleText(edit->text().toStdString(), field);
+  const bool ok = kestrune::ParseDoubleText(kestrune_ui::CNumberText(edit->text()), field);
   markNumber(edit, ok);
   return ok;
 }
 
 bool TObrelleForm::readInt(QLineEdit* edit, int32_t& field) {
-  const bool ok = kestrune::ParseIntText(edit->text().toStdString(), field);
+  const bool ok = kestrune::ParseIntText(kestrune_ui::CNumberText(edit->text()), field);
   markNumber(edit, ok);
   return ok;
 }

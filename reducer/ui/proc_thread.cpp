@@ -2,6 +2,8 @@
 
 #include <exception>
 
+#include "command_line.h"
+
 TProc::TProc(kestrune::RunInputs inputs, kestrune::FrameSteps steps, const std::atomic<bool>* abortFit,
              QObject* parent)
     : QThread(parent), inputs_(std::move(inputs)), steps_(std::move(steps)), abortFit_(abortFit) {}
@@ -24,6 +26,8 @@ void TProc::run() {
   // leave the window in its running state.
   try {
     summary_ = kestrune::RunReduction(inputs_, callbacks, control, steps_);
+    // The same closing line as the command line's.
+    emit logLine(QString::fromStdString(kestrune::RunSummaryLine(summary_)));
   } catch (const std::exception& error) {
     emit logLine(QString("ERROR: ") + error.what());
     emit progressChanged(0);

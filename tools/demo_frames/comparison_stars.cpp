@@ -8,6 +8,7 @@
 
 #include "demo_field.h"
 #include "sky_geometry.h"
+#include "text_format.h"
 
 namespace demo {
 
@@ -16,7 +17,7 @@ bool ParseApcRow(const std::string& line, ApcStar& star) {
   float rs, ds, extra;
   double pmRa, pmDec, mag;
   char flag;
-  if (std::sscanf(line.c_str(), "%d %d %d %f %d %d %f %lf %lf %lf %f %c", &number, &rh, &rm, &rs,
+  if (tellwyn::ScanC(line.c_str(), "%d %d %d %f %d %d %f %lf %lf %lf %f %c", &number, &rh, &rm, &rs,
                   &dd, &dm, &ds, &pmRa, &pmDec, &mag, &extra, &flag) != 12)
     return false;
   // The sign of the declination stands on the degrees field.

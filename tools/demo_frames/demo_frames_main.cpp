@@ -6,18 +6,23 @@
 //   demo_frames mark-comparisons --apc FILE --catalogs DIR [--size PIXELS]
 //                      [--rotation DEG] [--seed N] [--count N]
 //   demo_frames flagged --truth FILE --folder DIR
+//   demo_frames periods --truth FILE --folder DIR --results FILE
 //
 // "render" writes rtand_NNN.fits and truth.txt into the output folder;
 // "mark-comparisons" flags comparison stars c in the APC file; "flagged"
 // lists the light curves the AoV search wrote and which planted variable
-// each one is.
+// each one is; "periods" lists them with the periods and false-alarm
+// probabilities of the search's results file and tells how the planted
+// periods were recovered.
 #include <algorithm>
 #include <atomic>
+#include <cstdarg>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,17 +32,29 @@
 #include "demo_field.h"
 #include "frame_scene.h"
 #include "observing_plan.h"
+#include "period_report.h"
 #include "synth_frame.h"
+#include "text_format.h"
 #include "truth_file.h"
 
 namespace {
+
+// Report lines on the standard output, always with "." as the decimal point.
+void PrintC(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
+void PrintC(const char* pattern, ...) {
+  va_list args;
+  va_start(args, pattern);
+  std::fputs(tellwyn::FormatCV(pattern, args).c_str(), stdout);
+  va_end(args);
+}
 
 const char* kUsage =
     "usage: demo_frames render --catalogs DIR --out DIR [--frames N] [--nights N]\n"
     "                          [--size PIXELS] [--rotation DEG] [--seed N] [--jobs N]\n"
     "       demo_frames mark-comparisons --apc FILE --catalogs DIR [--size PIXELS]\n"
     "                          [--rotation DEG] [--seed N] [--count N]\n"
-    "       demo_frames flagged --truth FILE --folder DIR\n";
+    "       demo_frames flagged --truth FILE --folder DIR\n"
+    "       demo_frames periods --truth FILE --folder DIR --results FILE\n";
 
 struct Arguments {
   std::map<std::string, std::string> values;
@@ -90,9 +107,9 @@ bool ReadFieldOptions(const Arguments& args, FieldOptions& options) {
     return false;
   if (args.values.count("rotation")) {
     const std::string& text = args.values.at("rotation");
-    char* end = nullptr;
-    options.rotation = std::strtod(text.c_str(), &end);
-    if (end == text.c_str() || *end != '\0' || std::abs(options.rotation) > 45.0) {
+    const std::optional<double> rotation = tellwyn::ParseDouble(text);
+    if (rotation) options.rotation = *rotation;
+    if (!rotation || std::abs(options.rotation) > 45.0) {
       std::fprintf(stderr, "demo_frames: --rotation needs degrees between -45 and 45\n");
       return false;
     }
@@ -181,8 +198,7 @@ int Render(const Arguments& args) {
       header.object = "RTAND";
       header.extra.push_back({"TELESCOP", "Demo 200 mm astrograph", true, ""});
       header.extra.push_back({"INSTRUME", "Demo CCD 1024", true, ""});
-      char name[64];
-      std::snprintf(name, sizeof name, "rtand_%03d.fits", i + 1);
+      const std::string name = tellwyn::FormatC("rtand_%03d.fits", i + 1);
       std::string writeError;
       if (!synth::WriteFits16((out / name).string(), pixels, size, size, header, &writeError)) {
         std::fprintf(stderr, "demo_frames: %s\n", writeError.c_str());
@@ -203,7 +219,7 @@ int Render(const Arguments& args) {
   }
   std::printf("Rendered %d frames of %dx%d pixels into %s\n", frames, size, size, out.c_str());
   for (const demo::TruthVariable& v : truth.variables)
-    std::printf("  variable %-8s RA %10.6f h  Dec %+10.6f deg  period %.7f d  V %.2f-%.2f\n",
+    PrintC("  variable %-8s RA %10.6f h  Dec %+10.6f deg  period %.7f d  V %.2f-%.2f\n",
                 v.name.c_str(), v.ra, v.dec, v.period, v.brightMag, v.faintMag);
   return 0;
 }
@@ -238,7 +254,7 @@ int MarkComparisons(const Arguments& args) {
   }
   std::printf("Marked %zu comparison stars c in %s\n", chosen.size(), args.values.at("apc").c_str());
   for (const demo::ApcStar& s : chosen)
-    std::printf("  RA %10.6f h  Dec %+10.6f deg  V %.3f\n", s.ra, s.dec, s.mag);
+    PrintC("  RA %10.6f h  Dec %+10.6f deg  V %.3f\n", s.ra, s.dec, s.mag);
   return 0;
 }
 
@@ -269,7 +285,7 @@ int ListFlagged(const Arguments& args) {
     for (const demo::FlaggedStar& s : flagged) {
       if (s.truthVariable != static_cast<int>(v)) continue;
       seen = true;
-      std::printf("  %s  %3d points, amplitude %.2f mag  <- %s (planted, period %.7f d)\n",
+      PrintC("  %s  %3d points, amplitude %.2f mag  <- %s (planted, period %.7f d)\n",
                   s.name.c_str(), s.points, s.faintest - s.brightest, tv.name.c_str(), tv.period);
     }
     if (!seen) std::printf("  planted variable %s was NOT flagged\n", tv.name.c_str());
@@ -282,9 +298,31 @@ int ListFlagged(const Arguments& args) {
       std::printf("  ... and %d more constant stars\n", static_cast<int>(flagged.size()) - planted - limit);
       break;
     }
-    std::printf("  %s  %3d points, amplitude %.2f mag  (constant star)\n", s.name.c_str(), s.points,
+    PrintC("  %s  %3d points, amplitude %.2f mag  (constant star)\n", s.name.c_str(), s.points,
                 s.faintest - s.brightest);
   }
+  return 0;
+}
+
+// The periods part of the report: the flagged stars with the periods and
+// false-alarm probabilities of the search's results file, and the planted
+// periods as recovered.
+int ListPeriods(const Arguments& args) {
+  if (!args.values.count("truth") || !args.values.count("folder") || !args.values.count("results")) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+  demo::Truth truth;
+  std::vector<demo::FlaggedStar> flagged;
+  std::vector<demo::PeriodRow> rows;
+  std::string error;
+  if (!demo::ReadTruthFile(args.values.at("truth"), truth, error) ||
+      !demo::ReadFlaggedStars(args.values.at("folder"), truth, 20.0, flagged, error) ||
+      !demo::ReadPeriodRows(args.values.at("results"), rows, error)) {
+    std::fprintf(stderr, "demo_frames: %s\n", error.c_str());
+    return 1;
+  }
+  for (const std::string& line : demo::PeriodReport(flagged, rows, truth, 20.0, 12)) std::printf("%s\n", line.c_str());
   return 0;
 }
 
@@ -305,6 +343,7 @@ int main(int argc, char** argv) {
   if (command == "render") return Render(args);
   if (command == "mark-comparisons") return MarkComparisons(args);
   if (command == "flagged") return ListFlagged(args);
+  if (command == "periods") return ListPeriods(args);
   std::fputs(kUsage, stderr);
   return 2;
 }

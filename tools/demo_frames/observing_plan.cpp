@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <random>
 
+#include "text_format.h"
+
 namespace demo {
 
 CalendarTime CalendarFromJulianDate(double jd) {
@@ -49,15 +51,11 @@ double JulianDateFromCalendar(const CalendarTime& t) {
 }
 
 std::string FormatDate(const CalendarTime& t) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d", t.year, t.month, t.day);
-  return text;
+  return tellwyn::FormatC("%04d-%02d-%02d", t.year, t.month, t.day);
 }
 
 std::string FormatTime(const CalendarTime& t) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%02d:%02d:%02d", t.hour, t.minute, t.second);
-  return text;
+  return tellwyn::FormatC("%02d:%02d:%02d", t.hour, t.minute, t.second);
 }
 
 std::vector<PlannedFrame> PlanObservations(const ObservingPlanRequest& request) {

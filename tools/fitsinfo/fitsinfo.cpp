@@ -5,6 +5,7 @@
 // --cards every header card and with --pixels every converted pixel, row by
 // row. --viewer reads the way the viewer does (following a data-less primary
 // header into the first extension). Exit status 0 when every file was read.
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -12,8 +13,18 @@
 #include <vector>
 
 #include "fits_reader.h"
+#include "text_format.h"
 
 namespace {
+
+// Lines with numbers, always with "." as the decimal point.
+void PrintC(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
+void PrintC(const char* pattern, ...) {
+  va_list args;
+  va_start(args, pattern);
+  std::fputs(tellwyn::FormatCV(pattern, args).c_str(), stdout);
+  va_end(args);
+}
 
 struct Options {
   bool cards = false;
@@ -45,8 +56,8 @@ bool DescribeFile(const std::string& path, const Options& options) {
   std::printf("bitpix: %d\n", header.bitpix);
   std::printf("naxis1: %d\n", header.naxis1);
   std::printf("naxis2: %d\n", header.naxis2);
-  std::printf("bscale: %.9g\n", header.bscale);
-  std::printf("bzero: %.9g\n", header.bzero);
+  PrintC("bscale: %.9g\n", header.bscale);
+  PrintC("bzero: %.9g\n", header.bzero);
   std::printf("cards: %d\n", header.cardCount);
   if (status < 0) {
     std::printf("elements_read: 0\n");
@@ -80,10 +91,10 @@ bool DescribeFile(const std::string& path, const Options& options) {
     sum += v;
   }
   const double mean = pixels.empty() ? 0.0 : sum / static_cast<double>(pixels.size());
-  std::printf("min: %.9g\n", lo);
-  std::printf("max: %.9g\n", hi);
-  std::printf("mean: %.9g\n", mean);
-  std::printf("sum: %.9g\n", sum);
+  PrintC("min: %.9g\n", lo);
+  PrintC("max: %.9g\n", hi);
+  PrintC("mean: %.9g\n", mean);
+  PrintC("sum: %.9g\n", sum);
   if (got < expected) {
     std::printf("error: pixel data truncated: %lld of %lld elements read\n", got, expected);
   }
@@ -91,7 +102,7 @@ bool DescribeFile(const std::string& path, const Options& options) {
     for (const std::string& card : header.cards) std::printf("%s\n", card.c_str());
   }
   if (options.pixels) {
-    for (float v : pixels) std::printf("%.9g\n", v);
+    for (float v : pixels) PrintC("%.9g\n", v);
   }
   return got == expected;
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include "text_format.h"
 
 namespace synth {
 namespace {
@@ -158,9 +159,7 @@ bool WriteFits16(const std::string& path, const std::vector<float>& pixels, int 
   if (!header.dateObs.empty()) cards.push_back(FormatCard({"DATE-OBS", header.dateObs, true, ""}));
   if (!header.timeObs.empty()) cards.push_back(FormatCard({"TIME-OBS", header.timeObs, true, ""}));
   if (header.exposure >= 0.0) {
-    char number[32];
-    std::snprintf(number, sizeof number, "%.3f", header.exposure);
-    cards.push_back(FormatCard({"EXPTIME", number, false, "seconds"}));
+    cards.push_back(FormatCard({"EXPTIME", tellwyn::FormatC("%.3f", header.exposure), false, "seconds"}));
   }
   if (!header.filter.empty()) cards.push_back(FormatCard({"FILTER", header.filter, true, ""}));
   if (!header.object.empty()) cards.push_back(FormatCard({"OBJECT", header.object, true, ""}));

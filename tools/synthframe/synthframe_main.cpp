@@ -7,7 +7,12 @@
 
 #include "synth_frame.h"
 
+#include "text_format.h"
+
 namespace {
+
+// A number option, read like atof but always with "." as the decimal point.
+double Number(const char* text) { return tellwyn::ParseDoublePrefix(text).value_or(0.0); }
 
 void Usage() {
   std::fprintf(stderr,
@@ -46,16 +51,16 @@ int main(int argc, char** argv) {
     else if (flag == "--height") options.height = std::atoi(value);
     else if (flag == "--stars") starCount = std::atoi(value);
     else if (flag == "--seed") options.seed = starSeed = std::strtoull(value, nullptr, 10);
-    else if (flag == "--sky") options.sky = std::atof(value);
-    else if (flag == "--read-noise") options.readNoise = std::atof(value);
-    else if (flag == "--fwhm") fwhm = std::atof(value);
-    else if (flag == "--min-flux") minFlux = std::atof(value);
-    else if (flag == "--max-flux") maxFlux = std::atof(value);
-    else if (flag == "--dark") options.darkCurrent = std::atof(value);
-    else if (flag == "--flat") flatDepth = std::atof(value);
+    else if (flag == "--sky") options.sky = Number(value);
+    else if (flag == "--read-noise") options.readNoise = Number(value);
+    else if (flag == "--fwhm") fwhm = Number(value);
+    else if (flag == "--min-flux") minFlux = Number(value);
+    else if (flag == "--max-flux") maxFlux = Number(value);
+    else if (flag == "--dark") options.darkCurrent = Number(value);
+    else if (flag == "--flat") flatDepth = Number(value);
     else if (flag == "--date") header.dateObs = value;
     else if (flag == "--time") header.timeObs = value;
-    else if (flag == "--exptime") header.exposure = std::atof(value);
+    else if (flag == "--exptime") header.exposure = Number(value);
     else if (flag == "--filter") header.filter = value;
     else if (flag == "--object") header.object = value;
     else if (flag == "--truth") truthPath = value;
@@ -85,9 +90,7 @@ int main(int argc, char** argv) {
       return 1;
     }
     for (const auto& star : stars) {
-      char line[128];
-      std::snprintf(line, sizeof line, "%.4f %.4f %.2f %.3f\n", star.x, star.y, star.flux, star.fwhm);
-      truth << line;
+      truth << tellwyn::FormatC("%.4f %.4f %.2f %.3f\n", star.x, star.y, star.flux, star.fwhm);
     }
   }
   return 0;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "parallel_slices.h"
+#include "text_format.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -110,9 +111,30 @@ Moments ChunkedMoments(const float* pixels, std::size_t count, double center, bo
 
 }  // namespace
 
+namespace {
+
+bool AllFinite(const float* pixels, std::size_t count) {
+  // Summing v - v is 0 for finite values and NaN for NaN and infinities;
+  // one vectorised pass instead of a branch per pixel.
+  float probe = 0.0f;
+  for (std::size_t i = 0; i < count; ++i) probe += pixels[i] - pixels[i];
+  return probe == 0.0f;
+}
+
+}  // namespace
+
 DisplayRange ComputeDisplayRange(const float* pixels, std::size_t count) {
   DisplayRange result;
   if (count == 0) return result;
+  if (!AllFinite(pixels, count)) {
+    // Blank pixels (NaN, infinities) are left out of the range.
+    std::vector<float> finite;
+    finite.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+      if (std::isfinite(pixels[i])) finite.push_back(pixels[i]);
+    }
+    return ComputeDisplayRange(finite.data(), finite.size());
+  }
   const double n = static_cast<double>(count);
 
   // Mean and variance in one pass, from sums of the values shifted by the
@@ -310,6 +332,7 @@ class LogGreyTable {
 }  // namespace
 
 int GreyLevel(float value, const DisplaySettings& settings) {
+  if (!std::isfinite(value)) return 0;  // blank pixels are black
   const float range = EffectiveRange(settings);
   const float base = settings.polarity == 1 ? 0.0f : 255.0f;
   if (settings.logScale == 1) {
@@ -367,6 +390,10 @@ void RenderImage(const float* pixels, int width, int height, const DisplaySettin
         dest[i] = 0xFF000000u | grey | (grey << 8) | (grey << 16);
       }
     }
+    // Blank pixels (NaN, infinities) are drawn black in either polarity.
+    for (std::size_t i = begin; i < end; ++i) {
+      if (!std::isfinite(in[i])) dest[i] = GreyPixel(0);
+    }
   });
 }
 
@@ -403,15 +430,11 @@ int MouseToImage(double position, double zoom) {
 }
 
 std::string FormatReadOut(int x, int y, float value) {
-  char text[96];
-  std::snprintf(text, sizeof text, "XY:(%d,%d) Val: %.4f", x, y, static_cast<double>(value));
-  return text;
+  return tellwyn::FormatC("XY:(%d,%d) Val: %.4f", x, y, static_cast<double>(value));
 }
 
 std::string FormatRangeValue(float value) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.2f", static_cast<double>(value));
-  return text;
+  return tellwyn::FormatC("%.2f", static_cast<double>(value));
 }
 
 }  // namespace vantreel

@@ -8,9 +8,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <filesystem>
 
 #include "header_cards.h"
+#include "text_format.h"
 
 namespace vantreel {
 
@@ -19,14 +21,27 @@ namespace {
 constexpr std::size_t kBlock = 2880;
 constexpr std::size_t kCard = 80;
 
-// Truncates toward zero and keeps the low `bits` bits, as a two's-complement
-// integer conversion would, without an out-of-range cast.
-std::uint64_t WrapToBits(double quotient, int bits) {
-  if (!std::isfinite(quotient)) return 0;
-  const double modulus = std::ldexp(1.0, bits);
-  double wrapped = std::fmod(std::trunc(quotient), modulus);
-  if (wrapped < 0) wrapped += modulus;
-  return static_cast<std::uint64_t>(wrapped);
+// Truncates toward zero and limits to the range of a signed `bits`-bit
+// integer, without an out-of-range cast.
+std::int64_t ClipToBits(double quotient, int bits, bool* clipped) {
+  if (std::isnan(quotient)) return 0;
+  const double high = std::ldexp(1.0, bits - 1) - 1.0;
+  const double low = -std::ldexp(1.0, bits - 1);
+  const double t = std::trunc(quotient);
+  if (t > high || t < low) {
+    if (clipped) *clipped = true;
+    return static_cast<std::int64_t>(t > high ? high : low);
+  }
+  return static_cast<std::int64_t>(t);
+}
+
+int CardRow(const std::vector<std::string>& cards, std::string_view keyword) {
+  for (std::size_t r = 0; r < cards.size(); ++r) {
+    const std::string k = CardKeyword(cards[r]);
+    if (k == keyword) return static_cast<int>(r);
+    if (k == "END") break;
+  }
+  return -1;
 }
 
 double Quotient(float value, float bscale, float bzero) {
@@ -54,36 +69,86 @@ bool WriteAll(int fd, const unsigned char* data, std::size_t size) {
 
 }  // namespace
 
-std::int16_t StoredInt16(float value, float bscale, float bzero) {
-  return static_cast<std::int16_t>(
-      static_cast<std::uint16_t>(WrapToBits(Quotient(value, bscale, bzero), 16)));
+std::int16_t StoredInt16(float value, float bscale, float bzero, bool* clipped) {
+  return static_cast<std::int16_t>(ClipToBits(Quotient(value, bscale, bzero), 16, clipped));
 }
 
-std::int32_t StoredInt32(float value, float bscale, float bzero) {
-  return static_cast<std::int32_t>(
-      static_cast<std::uint32_t>(WrapToBits(Quotient(value, bscale, bzero), 32)));
+std::int32_t StoredInt32(float value, float bscale, float bzero, bool* clipped) {
+  return static_cast<std::int32_t>(ClipToBits(Quotient(value, bscale, bzero), 32, clipped));
 }
 
 float StoredFloat(float value, float bscale, float bzero) {
   return static_cast<float>(Quotient(value, bscale, bzero));
 }
 
-void EncodePixels(const float* pixels, std::size_t count, int bitpix, float bscale, float bzero,
-                  std::vector<unsigned char>& out) {
+long long EncodePixels(const float* pixels, std::size_t count, int bitpix, float bscale,
+                       float bzero, std::vector<unsigned char>& out) {
   const int bytes = bitpix == 16 ? 2 : 4;
   out.reserve(out.size() + count * bytes);
+  long long clippedCount = 0;
   for (std::size_t i = 0; i < count; ++i) {
     std::uint32_t word = 0;
+    bool clipped = false;
     if (bitpix == 16) {
-      word = static_cast<std::uint16_t>(StoredInt16(pixels[i], bscale, bzero));
+      word = static_cast<std::uint16_t>(StoredInt16(pixels[i], bscale, bzero, &clipped));
     } else if (bitpix == 32) {
-      word = static_cast<std::uint32_t>(StoredInt32(pixels[i], bscale, bzero));
+      word = static_cast<std::uint32_t>(StoredInt32(pixels[i], bscale, bzero, &clipped));
     } else {
-      const float f = StoredFloat(pixels[i], bscale, bzero);
-      std::memcpy(&word, &f, sizeof word);
+      std::memcpy(&word, &pixels[i], sizeof word);
     }
+    if (clipped) ++clippedCount;
     PutBigEndian(word, bytes, out);
   }
+  return clippedCount;
+}
+
+std::uint32_t OnesComplementSum(const unsigned char* bytes, std::size_t size, std::uint32_t start) {
+  std::uint64_t sum = start;
+  for (std::size_t i = 0; i + 4 <= size; i += 4) {
+    sum += (static_cast<std::uint32_t>(bytes[i]) << 24) | (static_cast<std::uint32_t>(bytes[i + 1]) << 16) |
+           (static_cast<std::uint32_t>(bytes[i + 2]) << 8) | bytes[i + 3];
+    if (sum >> 32) sum = (sum & 0xFFFFFFFFu) + (sum >> 32);
+  }
+  while (sum >> 32) sum = (sum & 0xFFFFFFFFu) + (sum >> 32);
+  return static_cast<std::uint32_t>(sum);
+}
+
+std::string EncodeChecksum(std::uint32_t sum) {
+  // The ASCII encoding of the checksum convention: each byte of the
+  // complement is spread over four printable characters, avoiding the
+  // punctuation between the digits and the letters, then rotated by one.
+  static const unsigned char exclude[13] = {0x3a, 0x3b, 0x3c, 0x3d, 0x3e, 0x3f, 0x40,
+                                            0x5b, 0x5c, 0x5d, 0x5e, 0x5f, 0x60};
+  const std::uint32_t value = 0xFFFFFFFFu - sum;
+  char asc[16];
+  for (int i = 0; i < 4; ++i) {
+    const int byte = static_cast<int>((value >> (24 - 8 * i)) & 0xFF);
+    const int quotient = byte / 4 + 0x30;
+    const int remainder = byte % 4;
+    int ch[4] = {quotient + remainder, quotient, quotient, quotient};
+    for (bool again = true; again;) {
+      again = false;
+      for (unsigned char bad : exclude) {
+        for (int j = 0; j < 4; j += 2) {
+          if (ch[j] == bad || ch[j + 1] == bad) {
+            ++ch[j];
+            --ch[j + 1];
+            again = true;
+          }
+        }
+      }
+    }
+    for (int j = 0; j < 4; ++j) asc[4 * j + i] = static_cast<char>(ch[j]);
+  }
+  std::string out(16, ' ');
+  for (int i = 0; i < 16; ++i) out[i] = asc[(i + 15) % 16];
+  return out;
+}
+
+std::string ClippedPixelsMessage(long long clipped, int bitpix) {
+  if (clipped <= 0) return {};
+  return std::to_string(clipped) + (clipped == 1 ? " pixel" : " pixels") + " outside the " +
+         std::to_string(bitpix) + "-bit range " + (clipped == 1 ? "was" : "were") + " clipped.";
 }
 
 WriteResult WriteFitsFile(const std::string& path, const std::vector<std::string>& cards,
@@ -95,17 +160,46 @@ WriteResult WriteFitsFile(const std::string& path, const std::vector<std::string
     return result;
   }
 
+  std::vector<std::string> header =
+      PrimaryImageCards(cards, bitpix, std::max(width, 0), std::max(height, 0));
+  const int checksumRow = CardRow(header, "CHECKSUM");
+  const int datasumRow = CardRow(header, "DATASUM");
+  // The sum is taken with the final card text and sixteen zeros in place
+  // of the encoded value, which then makes the whole sum -0.
+  const auto checksumCard = [](const std::string& value) {
+    return "CHECKSUM= '" + value + "'   / HDU checksum";
+  };
+  if (checksumRow >= 0) header[checksumRow] = checksumCard(std::string(16, '0'));
+
   std::vector<unsigned char> bytes;
-  for (const std::string& card : cards) {
-    const std::string padded = PadCard(card);
-    bytes.insert(bytes.end(), padded.begin(), padded.end());
-  }
-  // Blank cards up to a whole block, as the FITS standard requires.
-  bytes.resize((bytes.size() + kBlock - 1) / kBlock * kBlock, ' ');
+  const auto putHeader = [&] {
+    bytes.clear();
+    for (const std::string& card : header) {
+      const std::string padded = PadCard(card);
+      bytes.insert(bytes.end(), padded.begin(), padded.end());
+    }
+    // Blank cards up to a whole block, as the FITS standard requires.
+    bytes.resize((bytes.size() + kBlock - 1) / kBlock * kBlock, ' ');
+  };
   const std::size_t count =
       width > 0 && height > 0 ? static_cast<std::size_t>(width) * static_cast<std::size_t>(height) : 0;
-  EncodePixels(pixels, count, bitpix, bscale, bzero, bytes);
-  bytes.resize((bytes.size() + kBlock - 1) / kBlock * kBlock, 0);
+  std::vector<unsigned char> data;
+  result.clippedPixels = EncodePixels(pixels, count, bitpix, bscale, bzero, data);
+  data.resize((data.size() + kBlock - 1) / kBlock * kBlock, 0);
+  if (checksumRow >= 0 || datasumRow >= 0) {
+    const std::uint32_t dataSum = OnesComplementSum(data.data(), data.size());
+    if (datasumRow >= 0) {
+      header[datasumRow] = tellwyn::FormatC("DATASUM = '%-8u'           / data unit checksum",
+                                            static_cast<unsigned>(dataSum));
+    }
+    if (checksumRow >= 0) {
+      putHeader();
+      const std::uint32_t total = OnesComplementSum(bytes.data(), bytes.size(), dataSum);
+      header[checksumRow] = checksumCard(EncodeChecksum(total));
+    }
+  }
+  putHeader();
+  bytes.insert(bytes.end(), data.begin(), data.end());
 
   // Written beside the target, so the final rename stays in one file system.
   const std::filesystem::path target(path);

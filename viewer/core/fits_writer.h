@@ -10,16 +10,26 @@
 namespace vantreel {
 
 // Stored value of one pixel for a BITPIX: (v - bzero) / bscale, truncated
-// toward zero and wrapped to the low 16 or 32 bits for 16 and 32 (NaN and
-// infinities give 0); the plain quotient as a float for -32.
-std::int16_t StoredInt16(float value, float bscale, float bzero);
-std::int32_t StoredInt32(float value, float bscale, float bzero);
+// toward zero and limited to the range of the 16- or 32-bit type (a value
+// outside it, infinities included, gives the nearest limit and sets
+// `*clipped`; NaN gives 0); the plain quotient as a float for StoredFloat.
+std::int16_t StoredInt16(float value, float bscale, float bzero, bool* clipped = nullptr);
+std::int32_t StoredInt32(float value, float bscale, float bzero, bool* clipped = nullptr);
 float StoredFloat(float value, float bscale, float bzero);
 
 // Appends the big-endian bytes of `count` pixels converted for `bitpix`
-// (16, 32 or -32) to `out`.
-void EncodePixels(const float* pixels, std::size_t count, int bitpix, float bscale, float bzero,
-                  std::vector<unsigned char>& out);
+// (16, 32 or -32) to `out`. Floats (-32) are written as they are: the
+// pixels hold physical values, and the written header says BZERO 0 and
+// BSCALE 1. Returns the number of pixels clipped to the integer type's range.
+long long EncodePixels(const float* pixels, std::size_t count, int bitpix, float bscale,
+                       float bzero, std::vector<unsigned char>& out);
+
+// The 16 characters of the FITS checksum convention's encoding of the
+// complement of a 32-bit ones'-complement sum.
+std::string EncodeChecksum(std::uint32_t sum);
+// 32-bit ones'-complement sum of big-endian 32-bit words (size a multiple of 4).
+std::uint32_t OnesComplementSum(const unsigned char* bytes, std::size_t size,
+                                std::uint32_t start = 0);
 
 enum class WriteStatus {
   Ok,
@@ -30,12 +40,18 @@ enum class WriteStatus {
 
 struct WriteResult {
   WriteStatus status = WriteStatus::Ok;
-  std::string detail;  // the system's reason for CannotOpen / WriteFailed
+  std::string detail;           // the system's reason for CannotOpen / WriteFailed
+  long long clippedPixels = 0;  // pixels limited to the integer type's range
 };
 
-// Writes `cards` (each cut or padded to 80 characters; blank cards added up
-// to a whole block) and width x height pixels converted for `bitpix`, then
-// zero bytes up to a whole block. The file is first written to a temporary
+// "N pixels outside the 16-bit range were clipped." (empty for none).
+std::string ClippedPixelsMessage(long long clipped, int bitpix);
+
+// Writes `cards` (made a valid primary image header by PrimaryImageCards,
+// each cut or padded to 80 characters; blank cards added up to a whole
+// block) and width x height pixels converted for `bitpix`, then zero bytes
+// up to a whole block. A header with CHECKSUM or DATASUM cards gets them
+// recomputed for the bytes written. The file is first written to a temporary
 // file in the target's folder and renamed over `path` only when complete,
 // so a failed write leaves any existing file as it was. An existing file's
 // permission bits are kept.

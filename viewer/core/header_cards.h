@@ -29,16 +29,49 @@ std::optional<int> FindKeywordRow(const std::vector<std::string>& rows, int coun
 // BITPIX values the writer can produce: 16, 32 and -32.
 bool IsWritableBitpix(int bitpix);
 
-// The cards "Save" writes from the header rows: row 0, the Save BITPIX card,
-// then rows 2 .. cardCount-1; with `shortHeader` row 35 is replaced by the
-// END card and cardCount becomes 36. Rows are returned as held (unpadded).
+// The cards "Save" writes from the header rows: rows 0 .. cardCount-1 with the
+// BITPIX card replaced by the Save BITPIX card where it stands (row 1 when
+// the header has none); with `shortHeader` row 35 is replaced by the END
+// card and cardCount becomes 36. Rows are returned as held (unpadded). A
+// header that holds an image extension after a data-less primary header is
+// first turned into the primary header of that image (PrimaryImageCards), so
+// the short header keeps the image's own cards.
 std::vector<std::string> CardsForSave(const std::vector<std::string>& rows, int& cardCount,
-                                      int bitpix, bool shortHeader);
+                                      int bitpix, bool shortHeader, int width = 0,
+                                      int height = 0);
 
-// The header change "Save As FITS..." makes before writing: row 1 := the
-// Save As BITPIX card; with `shortHeader` cardCount := 36 and row 35 :=
+// The header change "Save As FITS..." makes before writing: the BITPIX row
+// (row 1 when there is none) := the Save As BITPIX card; with `shortHeader` cardCount := 36 and row 35 :=
 // "END" and 27 blanks. Returns the rows 0 .. cardCount-1 to write.
 std::vector<std::string> PrepareRowsForSaveAs(std::vector<std::string>& rows, int& cardCount,
-                                              int bitpix, bool shortHeader);
+                                              int bitpix, bool shortHeader, int width = 0,
+                                              int height = 0);
+
+// Puts `card` into header row `row` (< cardCount). When the header's END
+// card stands at or before that row it moves to the row after it (its old
+// row becomes a blank card), so the card is part of the header that readers
+// see. False (nothing changed) when the row, or the row for END, is not
+// part of the header.
+bool PutCardInHeader(std::vector<std::string>& rows, int cardCount, int row, const std::string& card);
+
+// Keyword of a card: its first 8 characters without trailing blanks.
+std::string CardKeyword(std::string_view card);
+// Value field of a card (after "= ", before a comment), trimmed.
+std::string CardValue(std::string_view card);
+
+// The header of a valid primary image of width x height pixels of `bitpix`,
+// made from the cards the viewer holds:
+// - cards holding a data-less primary header and then an image extension
+//   become the extension's cards with SIMPLE = T in place of XTENSION (and
+//   without PCOUNT and GCOUNT);
+// - the BITPIX, NAXIS, NAXIS1 and NAXIS2 cards are replaced where they stand
+//   when their values differ (and inserted after the card before them when
+//   missing); NAXISn cards beyond 2 are removed;
+// - with `bitpix` -32 the pixels are written as they are, so BZERO and
+//   BSCALE cards are set to 0 and 1;
+// - an END card is added when there is none.
+// Cards that already describe the image are returned unchanged.
+std::vector<std::string> PrimaryImageCards(std::vector<std::string> cards, int bitpix, int width,
+                                           int height);
 
 }  // namespace vantreel

@@ -1,6 +1,7 @@
 #include "parallel_slices.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -8,7 +9,13 @@ namespace vantreel {
 
 int WorkerThreadCount() {
   const unsigned n = std::thread::hardware_concurrency();
-  return n == 0 ? 1 : static_cast<int>(std::min(n, 64u));
+  int threads = n == 0 ? 1 : static_cast<int>(std::min(n, 64u));
+  // VANTREEL_THREADS caps the count (a shared machine, a one-core measurement).
+  if (const char* cap = std::getenv("VANTREEL_THREADS")) {
+    const int limit = std::atoi(cap);
+    if (limit >= 1) threads = std::min(threads, limit);
+  }
+  return threads;
 }
 
 void ForEachSlice(std::size_t count, std::size_t minPerThread,

@@ -10,7 +10,8 @@
 
 namespace vantreel {
 
-// Number of threads ForEachSlice may use: the hardware threads, at least 1.
+// Number of threads ForEachSlice may use: the hardware threads, at least 1,
+// and no more than the environment variable VANTREEL_THREADS says when set.
 int WorkerThreadCount();
 
 // Calls body(first, last) for contiguous slices that together cover

@@ -1,5 +1,6 @@
 #include "viewer_image.h"
 
+#include <algorithm>
 #include <fstream>
 
 #include "display_mapping.h"
@@ -79,11 +80,12 @@ LoadResult LoadFitsIntoImage(const std::string& path, const LoadOptions& options
     result.status = LoadStatus::TruncatedPixels;
     return result;
   }
-  // Unsupported pixel types read no bytes at all and show zeros.
+  // Unsupported pixel types read no bytes at all and show zeros. A frame
+  // whose data end early (a short tail) is shown with the missing pixels 0.
   if (elementSize > 0 && read < count) {
-    if (!allocate) image.rawBuffer.swap(raw);
-    result.status = LoadStatus::TruncatedPixels;
-    return result;
+    result.truncated = true;
+    const std::size_t have = static_cast<std::size_t>(std::max(0LL, read)) * elementSize;
+    if (raw.size() > have) std::fill(raw.begin() + static_cast<std::ptrdiff_t>(have), raw.end(), 0);
   }
 
   // An image of the same size as the one shown is converted into the
@@ -141,9 +143,8 @@ std::string LoadFailureMessage(const LoadResult& result, const std::string& path
     case LoadStatus::BadDimensions:
       return "I/O Error! Unable to open file.\n" + path + "\nhas impossible image dimensions.";
     case LoadStatus::TruncatedPixels:
-      return "I/O Error! Unable to open file.\n" + path + "\nis truncated: " +
-             std::to_string(result.elementsRead) + " of " + std::to_string(result.elementsExpected) +
-             " pixels present.";
+      return path + ": truncated: " + std::to_string(result.elementsRead) + " of " +
+             std::to_string(result.elementsExpected) + " pixels present.";
   }
   return {};
 }

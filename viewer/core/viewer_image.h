@@ -45,7 +45,7 @@ enum class LoadStatus {
   CannotOpen,        // the file could not be opened for reading
   HeaderUnreadable,  // no complete FITS header (short file, no END, not FITS)
   BadDimensions,     // NAXIS1/NAXIS2 negative or too large
-  TruncatedPixels,   // the pixel section is shorter than NAXIS1 x NAXIS2
+  TruncatedPixels,   // pixel data absent or under half the claim: refused (a short tail loads, see `truncated`)
 };
 
 struct LoadResult {
@@ -53,6 +53,7 @@ struct LoadResult {
   std::vector<std::string> cards;  // the header cards read (80 characters each)
   long long elementsExpected = 0;
   long long elementsRead = 0;
+  bool truncated = false;  // the pixel data end early: the missing pixels are 0
 };
 
 // Options of a load that come from the viewer's flags.
@@ -67,7 +68,11 @@ struct LoadOptions {
 // deletePath are set, the previous size is remembered, the raw buffer is
 // reused when NeedsNewRawBuffer says so, the flips are applied (Y first,
 // then X), `loaded` becomes true, and the cards are returned for the header
-// window. On any failure the image is left exactly as it was.
+// window. A file whose pixel data end early is loaded too, with the missing
+// pixels 0, `truncated` set and the counts in elementsRead/elementsExpected;
+// one whose data are absent or under half of what the header claims is
+// refused with TruncatedPixels before its pixel buffer is allocated.
+// On any failure the image is left exactly as it was.
 LoadResult LoadFitsIntoImage(const std::string& path, const LoadOptions& options,
                              ViewerImage& image);
 

@@ -94,7 +94,7 @@ TEST(BatchCommand, SaveAsConvertsLikeTheMenu) {
     std::vector<float> expected;
     int cards;
   };
-  const Case cases[] = {{"16", false, {-25536, -7, -1}, 72},
+  const Case cases[] = {{"16", false, {32767, -7, 32767}, 72},  // clipped to the 16-bit range
                         {"-32", true, {40000, -7, 65535}, 36},
                         {"32", true, {40000, -7, 65535}, 36}};
   for (const Case& c : cases) {

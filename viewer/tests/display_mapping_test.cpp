@@ -181,6 +181,23 @@ TEST(ComputeDisplayRange, IgnoresHotPixelAndUsesBackgroundSpread) {
 
 // The same mix repeated 4001 times: 800200 pixels, many chunks and a
 // partial last one, must give the range of the small image.
+TEST(ComputeDisplayRange, BlankPixelsAreLeftOut) {
+  std::vector<float> pixels;
+  for (int i = 0; i < 400; ++i) pixels.push_back(1000.0f + static_cast<float>(i % 17));
+  const DisplayRange clean = ComputeDisplayRange(pixels.data(), pixels.size());
+  std::vector<float> blanks = pixels;
+  blanks.insert(blanks.begin() + 3, std::nanf(""));
+  blanks.push_back(INFINITY);
+  blanks.push_back(-INFINITY);
+  const DisplayRange r = ComputeDisplayRange(blanks.data(), blanks.size());
+  EXPECT_EQ(r.displayMin, clean.displayMin);
+  EXPECT_EQ(r.displayMax, clean.displayMax);
+  const float onlyBlank[2] = {std::nanf(""), INFINITY};
+  const DisplayRange none = ComputeDisplayRange(onlyBlank, 2);
+  EXPECT_EQ(none.displayMin, 0.0f);
+  EXPECT_EQ(none.displayMax, 0.0f);
+}
+
 TEST(ComputeDisplayRange, LargeImageGivesTheRangeOfItsRepeatedPattern) {
   std::vector<float> pattern;
   for (int i = 0; i < 100; ++i) pattern.push_back(9.0f);

@@ -25,23 +25,30 @@ TEST(StoredValues, ConversionTable) {
     int int16, int32;
   };
   const Case cases[] = {
-      {40000, 1, 0, -25536, 40000},            // 16 bits wrap, 32 bits hold it
+      {40000, 1, 0, 32767, 40000},             // 16 bits clip, 32 bits hold it
       {2.9f, 1, 0, 2, 2},                       // truncation toward zero
       {-0.7f, 1, 0, 0, 0},
       {-2.9f, 1, 0, -2, -2},
       {200, 2, 0, 100, 100},                    // BSCALE divides
       {0, 1, 32768, -32768, -32768},            // BZERO shifts
       {65535, 1, 32768, 32767, 32767},
-      {65536, 1, 32768, -32768, 32768},
-      {4294967296.0f + 6.0f * 65536, 1, 0, 0, 393216},  // 2^32 + 6*2^16 wraps in 32 bits
-      {-40000, 1, 0, 25536, -40000},
-      {2147483648.0f, 1, 0, 0, -2147483647 - 1},
+      {65536, 1, 32768, 32767, 32768},
+      {4294967296.0f + 6.0f * 65536, 1, 0, 32767, 2147483647},  // clipped in 32 bits too
+      {-40000, 1, 0, -32768, -40000},
+      {2147483648.0f, 1, 0, 32767, 2147483647},
+      {-2147483648.0f, 1, 0, -32768, -2147483647 - 1},  // the lowest 32-bit value fits
       {std::nanf(""), 1, 0, 0, 0},
-      {INFINITY, 1, 0, 0, 0},
+      {INFINITY, 1, 0, 32767, 2147483647},
+      {-INFINITY, 1, 0, -32768, -2147483647 - 1},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(StoredInt16(c.value, c.bscale, c.bzero), c.int16) << c.value;
-    EXPECT_EQ(StoredInt32(c.value, c.bscale, c.bzero), c.int32) << c.value;
+    bool clipped16 = false, clipped32 = false;
+    EXPECT_EQ(StoredInt16(c.value, c.bscale, c.bzero, &clipped16), c.int16) << c.value;
+    EXPECT_EQ(StoredInt32(c.value, c.bscale, c.bzero, &clipped32), c.int32) << c.value;
+    // clipped exactly when the limit was reached from beyond it
+    const double q = std::trunc((static_cast<double>(c.value) - c.bzero) / c.bscale);
+    EXPECT_EQ(clipped16, q > 32767 || q < -32768) << c.value;
+    EXPECT_EQ(clipped32, q > 2147483647.0 || q < -2147483648.0) << c.value;
   }
   EXPECT_FLOAT_EQ(StoredFloat(65535, 1, 32768), 32767.0f);
   EXPECT_FLOAT_EQ(StoredFloat(201, 2, 1), 100.0f);
@@ -171,13 +178,12 @@ TEST(WriteFitsFile, RoundTripsWithScaleAndZeroThroughReaderAstropyAndFitsverify)
     ViewerImage back;
     ASSERT_EQ(LoadFitsIntoImage(out.string(), LoadOptions{}, back).status, LoadStatus::Ok);
     EXPECT_EQ(back.bitpix, bitpix);
+    // floats are written as the physical values with BZERO 0 and BSCALE 1,
+    // so this reader and astropy read the same numbers
+    EXPECT_EQ(back.pixels, values) << bitpix;
     if (bitpix == -32) {
-      // the reader leaves float pixels unscaled: it gets the stored values
-      std::vector<float> raw;
-      for (double s : stored) raw.push_back(static_cast<float>(s));
-      EXPECT_EQ(back.pixels, raw);
-    } else {
-      EXPECT_EQ(back.pixels, values) << bitpix;
+      EXPECT_EQ(back.bzero, 0.0f);
+      EXPECT_EQ(back.bscale, 1.0f);
     }
 
     std::string report;
@@ -193,19 +199,27 @@ TEST(WriteFitsFile, RoundTripsWithScaleAndZeroThroughReaderAstropyAndFitsverify)
   }
 }
 
-TEST(WriteFitsFile, WrapsAndTruncatesAsReadBackByAstropy) {
-  const auto folder = ScratchFolder("wrap");
+TEST(WriteFitsFile, ClipsAndTruncatesAsReadBackByAstropy) {
+  const auto folder = ScratchFolder("clip");
   const auto source = folder / "float.fts";
-  WriteFits(source, MakeHeader(-32, 4, 1), -32, {40000, 2.9, -0.7, -2.9});
+  WriteFits(source, MakeHeader(-32, 5, 1), -32, {34440.6, 2.9, -0.7, -2.9, -40000});
   const auto out = folder / "short.fts";
-  SaveAs(source, out, 16);
+  ViewerImage image;
+  LoadResult loaded = LoadFitsIntoImage(source.string(), LoadOptions{}, image);
+  ASSERT_EQ(loaded.status, LoadStatus::Ok);
+  const auto cards = PrepareRowsForSaveAs(loaded.cards, image.cardCount, 16, false);
+  const WriteResult w = WriteFitsFile(out.string(), cards, image.pixels.data(), 5, 1, 16, 1, 0);
+  ASSERT_EQ(w.status, WriteStatus::Ok);
+  EXPECT_EQ(w.clippedPixels, 2);
+  EXPECT_EQ(ClippedPixelsMessage(w.clippedPixels, 16), "2 pixels outside the 16-bit range were clipped.");
+  EXPECT_EQ(ClippedPixelsMessage(0, 16), "");
   ViewerImage back;
   ASSERT_EQ(LoadFitsIntoImage(out.string(), LoadOptions{}, back).status, LoadStatus::Ok);
-  EXPECT_EQ(back.pixels, (std::vector<float>{-25536, 2, 0, -2}));
+  EXPECT_EQ(back.pixels, (std::vector<float>{32767, 2, 0, -2, -32768}));
   bool ok = false;
   const auto reference = vantreel_test::AstropyPixels({out}, ok);
   ASSERT_TRUE(ok);
-  EXPECT_EQ(reference[0], (std::vector<double>{-25536, 2, 0, -2}));
+  EXPECT_EQ(reference[0], (std::vector<double>{32767, 2, 0, -2, -32768}));
   std::string report;
   EXPECT_EQ(vantreel_test::FitsverifyErrors(out, report), 0) << report;
 }

@@ -206,16 +206,24 @@ TEST_F(ViewerWindowTest, UnreadableFilesKeepThePreviousImage) {
   TForm1& f = MakeForm();
   OpenFiles({good, text, cut});
   const QImage before = f.Bitmap().copy();
-  for (int step = 1; step <= 2; ++step) {
-    f.Nextfile1Click();
-    EXPECT_TRUE(LastMessage().startsWith("I/O Error! Unable to open file.")) << step;
-    EXPECT_EQ(f.Image().width, 3);
-    EXPECT_EQ(f.Image().pixels.front(), 4.0f);
-    EXPECT_EQ(f.PanelText(3), QString::fromStdString(good.string()));
-    EXPECT_EQ(f.Bitmap(), before);
-    EXPECT_EQ(f.Form2->RowCount(), 36);
-  }
-  EXPECT_TRUE(LastMessage().contains("truncated"));
+  f.Nextfile1Click();
+  EXPECT_TRUE(LastMessage().startsWith("I/O Error! Unable to open file."));
+  EXPECT_EQ(f.Image().width, 3);
+  EXPECT_EQ(f.Image().pixels.front(), 4.0f);
+  EXPECT_EQ(f.PanelText(3), QString::fromStdString(good.string()));
+  EXPECT_EQ(f.Bitmap(), before);
+  EXPECT_EQ(f.Form2->RowCount(), 36);
+
+  // A frame whose data end early is shown, the missing pixels 0, and said so.
+  const std::size_t messages = dialogs.messages.size();
+  f.Nextfile1Click();
+  EXPECT_EQ(dialogs.messages.size(), messages);
+  EXPECT_EQ(f.Image().width, 50);
+  EXPECT_EQ(f.Image().pixels[2449], 1.0f);
+  EXPECT_EQ(f.Image().pixels[2450], 0.0f);
+  EXPECT_EQ(f.Image().pixels.back(), 0.0f);
+  EXPECT_EQ(f.PanelText(3), "truncated: 2450 of 2500 pixels");
+  EXPECT_EQ(f.Form2->RowCount(), 36);
 }
 
 TEST_F(ViewerWindowTest, OpeningAnUnreadableFirstFileLeavesCommandsDisabled) {
@@ -454,11 +462,21 @@ TEST_F(ViewerWindowTest, CommandLineStartLoadsOnTheTimer) {
   EXPECT_FALSE(f.Nextfile1->isEnabled());
 }
 
-TEST_F(ViewerWindowTest, TwoCommandLineArgumentsStartEmpty) {
-  TForm1& f = MakeForm({"a.fts", "b.fts"});
-  EXPECT_FALSE(f.Timer1->isActive());
-  EXPECT_FALSE(f.CommandLine());
-  EXPECT_EQ(f.Files().count, 0);
+TEST_F(ViewerWindowTest, SeveralCommandLineArgumentsFillTheFileList) {
+  const auto folder = ScratchFolder("ui-several-arguments");
+  const auto a = MakeImage(folder, "a.fts", 3, 2, 4);
+  const auto b = MakeImage(folder, "b.fts", 5, 4, 9);
+  TForm1& f = MakeForm({QString::fromStdString(a.string()), QString::fromStdString(b.string())});
+  EXPECT_TRUE(f.Timer1->isActive());
+  EXPECT_EQ(f.Files().count, 2);
+  f.Timer1Timer();
+  EXPECT_TRUE(dialogs.messages.empty()) << LastMessage().toStdString();
+  EXPECT_EQ(f.Image().width, 3);
+  EXPECT_EQ(f.PanelText(2), "1/2");
+  EXPECT_TRUE(f.Nextfile1->isEnabled());
+  f.Nextfile1Click();
+  EXPECT_EQ(f.Image().width, 5);
+  EXPECT_EQ(f.PanelText(2), "2/2");
 }
 
 }  // namespace

@@ -87,7 +87,6 @@ TEST_F(ViewerWindowTest, SaveAsWritesEachPixelTypeAndTheBitpixRow) {
   TForm1& f = MakeForm();
   OpenFiles({source});
   const std::vector<float> values = f.Image().pixels;
-  const std::vector<float> stored = {-32768, -5, 0, 7, 100, 32767};
   struct Case {
     void (TForm1::*command)();
     int bitpix;
@@ -108,7 +107,8 @@ TEST_F(ViewerWindowTest, SaveAsWritesEachPixelTypeAndTheBitpixRow) {
     EXPECT_EQ(f.Image().deletePath, source.string());
     EXPECT_EQ(f.PanelText(3), QString::fromStdString(out.string()));
     EXPECT_EQ(f.Form2->Card(1).toStdString(), vantreel::SaveAsBitpixCard(c.bitpix));
-    EXPECT_EQ(Reload(out), c.bitpix == -32 ? stored : values) << c.bitpix;
+    // floats hold the physical values, so they read back like the integers
+    EXPECT_EQ(Reload(out), values) << c.bitpix;
     EXPECT_EQ(ReadBytes(out).size() % 2880, 0u);
     std::string report;
     EXPECT_EQ(FitsverifyErrors(out, report), 0) << report;

@@ -22,6 +22,8 @@ class ScriptedDialogs : public vantreel::ViewerDialogs {
   };
   std::vector<Message> messages;
   std::deque<QStringList> openAnswers;
+  std::deque<bool> questionAnswers;  // AskYesNo answers; No when empty
+  std::vector<QString> questions;
   std::deque<QString> saveAnswers;
   std::deque<std::function<int(QDialog&)>> modalAnswers;
   QString lastOpenTitle, lastOpenFilter, lastSaveFilter, lastSaveSuffix;
@@ -29,6 +31,13 @@ class ScriptedDialogs : public vantreel::ViewerDialogs {
 
   void ShowMessage(QWidget*, const QString& caption, const QString& text) override {
     messages.push_back({caption, text});
+  }
+  bool AskYesNo(QWidget*, const QString&, const QString& text) override {
+    questions.push_back(text);
+    if (questionAnswers.empty()) return false;
+    const bool answer = questionAnswers.front();
+    questionAnswers.pop_front();
+    return answer;
   }
   QStringList GetOpenFileNames(QWidget*, const QString& title, const QString&,
                                const QString& filter) override {

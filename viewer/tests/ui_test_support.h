@@ -30,6 +30,9 @@ inline void EnsureApplication() {
                        QString::fromStdString(folder.string()));
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
                        QString::fromStdString(folder.string()));
+    // "Delete" moves files to the desktop's trash: the tests' own one.
+    const auto data = ScratchFolder("data-home");
+    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(data.string()));
     return app;
   }();
   (void)application;

@@ -239,8 +239,7 @@ TEST(LoadFitsIntoImage, FailuresLeaveTheImageAsItWas) {
   };
   const Case cases[] = {{absent, LoadStatus::CannotOpen, ""},
                         {text, LoadStatus::HeaderUnreadable, "no readable FITS header"},
-                        {archive, LoadStatus::HeaderUnreadable, "no readable FITS header"},
-                        {truncated, LoadStatus::TruncatedPixels, "7500 of 10000"}};
+                        {archive, LoadStatus::HeaderUnreadable, "no readable FITS header"}};
   for (const Case& c : cases) {
     ViewerImage image;
     ASSERT_EQ(LoadFitsIntoImage(good.string(), LoadOptions{}, image).status, LoadStatus::Ok);
@@ -256,6 +255,27 @@ TEST(LoadFitsIntoImage, FailuresLeaveTheImageAsItWas) {
     EXPECT_NE(message.find(c.file.string()), std::string::npos) << message;
     EXPECT_NE(message.find(c.detail), std::string::npos) << message;
   }
+}
+
+TEST(LoadFitsIntoImage, TruncatedFrameIsLoadedWithTheMissingPixelsZero) {
+  const auto folder = ScratchFolder("load-truncated");
+  const auto cut = folder / "cut.fts";
+  WriteFits(cut, MakeHeader(16, 100, 100), 16, std::vector<double>(10000, 7.0), 5000);
+  const auto full = folder / "full.fts";
+  WriteFits(full, MakeHeader(16, 100, 100), 16, std::vector<double>(10000, 9.0));
+  ViewerImage image;
+  // the raw buffer of a full frame of the same size is reused: its old
+  // bytes must not show through
+  ASSERT_EQ(LoadFitsIntoImage(full.string(), LoadOptions{}, image).status, LoadStatus::Ok);
+  const LoadResult r = LoadFitsIntoImage(cut.string(), LoadOptions{}, image);
+  ASSERT_EQ(r.status, LoadStatus::Ok);
+  EXPECT_TRUE(r.truncated);
+  EXPECT_EQ(r.elementsRead, 7500);
+  EXPECT_EQ(r.elementsExpected, 10000);
+  EXPECT_EQ(image.pixels[7499], 7.0f);
+  EXPECT_EQ(image.pixels[7500], 0.0f);
+  EXPECT_EQ(image.pixels[9999], 0.0f);
+  EXPECT_EQ(image.path, cut.string());
 }
 
 TEST(LoadFitsIntoImage, LongPathsWork) {

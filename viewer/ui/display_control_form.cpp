@@ -3,10 +3,12 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include "display_mapping.h"
+#include "requesters.h"
 #include "settings_store.h"
 #include "viewer_dialogs.h"
 
@@ -47,21 +49,25 @@ void TDisplayCtr::FormCreate() {
   if (const auto stored = ReadStoredSettings()) move(stored->displayLeft, stored->displayTop);
 }
 
+// The edits are written and read in the user's locale, so what is shown
+// is always accepted back ("835,33" under a decimal-comma locale); a value
+// typed with a point is accepted too.
 void TDisplayCtr::ShowRange(float displayMin, float displayMax) {
-  LabeledEdit1->setText(QString::fromStdString(FormatRangeValue(displayMin)));
-  LabeledEdit2->setText(QString::fromStdString(FormatRangeValue(displayMax)));
+  QLocale locale;
+  locale.setNumberOptions(QLocale::OmitGroupSeparator);
+  LabeledEdit1->setText(locale.toString(static_cast<double>(displayMin), 'f', 2));
+  LabeledEdit2->setText(locale.toString(static_cast<double>(displayMax), 'f', 2));
 }
 
 void TDisplayCtr::BitBtn1Click() {
-  bool minOk = false, maxOk = false;
-  const float displayMin = LabeledEdit1->text().trimmed().toFloat(&minOk);
-  const float displayMax = LabeledEdit2->text().trimmed().toFloat(&maxOk);
-  if (!minOk || !maxOk) {
-    const QString bad = minOk ? LabeledEdit2->text() : LabeledEdit1->text();
+  const auto displayMin = ParseTypedNumber(LabeledEdit1->text());
+  const auto displayMax = ParseTypedNumber(LabeledEdit2->text());
+  if (!displayMin || !displayMax) {
+    const QString bad = displayMin ? LabeledEdit2->text() : LabeledEdit1->text();
     dialogs_->ShowMessage(this, "Error", "'" + bad + "' is not a valid floating point value");
     return;
   }
-  if (onApply) onApply(displayMin, displayMax);
+  if (onApply) onApply(static_cast<float>(*displayMin), static_cast<float>(*displayMax));
 }
 
 void TDisplayCtr::BitBtn2Click() {

@@ -4,7 +4,13 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
+#include <QStorageInfo>
+#include <QDateTime>
+#include <QUrl>
+#include <cstdio>
 #include <QLabel>
 #include <QMenuBar>
 #include <QSaveFile>
@@ -16,12 +22,14 @@
 #include <system_error>
 
 #include "about_box.h"
+#include "atomic_file.h"
 #include "display_control_form.h"
 #include "edit_line_form.h"
 #include "fits_writer.h"
 #include "header_cards.h"
 #include "header_form.h"
 #include "image_control.h"
+#include "requesters.h"
 #include "settings_store.h"
 #include "viewer_dialogs.h"
 
@@ -58,6 +66,44 @@ class HourglassCursor {
   HourglassCursor& operator=(const HourglassCursor&) = delete;
 };
 
+// Moves `path` into the desktop's trash in the user's data folder (the
+// freedesktop.org layout: Trash/files and Trash/info with a .trashinfo
+// record), by a rename on the same file system. False when there is no
+// such trash for the file; nothing is then changed. QFile::moveToTrash is
+// not used: where it cannot make the trash folder it was seen to put the
+// file into "files" below the current folder and report success.
+bool MoveToHomeTrash(const QString& path) {
+  const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+  if (data.isEmpty()) return false;
+  const QString trash = data + "/Trash";
+  if (!QDir().mkpath(trash + "/files") || !QDir().mkpath(trash + "/info")) return false;
+  const QStorageInfo fileStorage(QFileInfo(path).absolutePath());
+  const QStorageInfo trashStorage(trash);
+  if (!fileStorage.isValid() || !trashStorage.isValid() ||
+      fileStorage.device() != trashStorage.device()) {
+    return false;
+  }
+  const QFileInfo source(path);
+  QString name = source.fileName();
+  for (int n = 1; QFileInfo::exists(trash + "/files/" + name) ||
+                  QFileInfo::exists(trash + "/info/" + name + ".trashinfo");
+       ++n) {
+    name = source.completeBaseName() + "." + QString::number(n) +
+           (source.suffix().isEmpty() ? QString() : "." + source.suffix());
+  }
+  const QString record = "[Trash Info]\nPath=" +
+                         QString::fromLatin1(QUrl::toPercentEncoding(source.absoluteFilePath(), "/")) +
+                         "\nDeletionDate=" +
+                         QDateTime::currentDateTime().toString("yyyy-MM-ddThh:mm:ss") + "\n";
+  const std::string info = ToPath(trash + "/info/" + name + ".trashinfo");
+  if (!tellwyn::WriteFileAtomically(info, record.toStdString())) return false;
+  if (std::rename(ToPath(path).c_str(), ToPath(trash + "/files/" + name).c_str()) != 0) {
+    std::remove(info.c_str());
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 TForm1::TForm1(ViewerDialogs* dialogs, const QStringList& arguments, QWidget* parent)
@@ -68,7 +114,11 @@ TForm1::TForm1(ViewerDialogs* dialogs, const QStringList& arguments, QWidget* pa
 
   EditLineForm = new TEditLineForm(this);
   Form2 = new TForm2(dialogs_, EditLineForm, this);
+  Form3 = new TForm3(this);
+  Form4 = new TForm4(this);
+  Form5 = new TForm5(this);
   AboutBox = new TAboutBox(this);
+  Form6 = new TForm6(this);
   DisplayCtr = new TDisplayCtr(dialogs_, this);
   DisplayCtr->onApply = [this](float displayMin, float displayMax) {
     display_.displayMin = displayMin;
@@ -204,6 +254,8 @@ void TForm1::BuildMenus() {
                 &TForm1::FlipY1Click);
   FlipX1->setCheckable(true);
   FlipY1->setCheckable(true);
+  BuildImageCommandMenus();
+  BuildCalibrateMenu();
 
   About1 = menuBar()->addAction("About...");
   About1->setObjectName("About1");
@@ -243,7 +295,15 @@ void TForm1::FormCreate(const QStringList& arguments) {
   const int zoomIndex = ZoomFactorIndex(s.zoom);
   if (zoomIndex >= 0) zoomItems_[zoomIndex]->setChecked(true);
 
+  // A small image must still leave the menu bar and the status panels
+  // readable.
+  setMinimumSize(std::max(menuBar()->sizeHint().width(), 520), 240);
+
   swabBytes_ = true;
+  removeNegatives_ = false;
+  masters_ = MasterFrames{};
+  marksOn_ = false;
+  templateX_ = templateY_ = markX_ = markY_ = 0;
   image_ = ViewerImage{};
   fileList_ = FileList{};
   commandLine_ = false;
@@ -251,9 +311,12 @@ void TForm1::FormCreate(const QStringList& arguments) {
   DisableImageMenus();
   display_.mouseX = display_.mouseY = 0;
 
-  if (arguments.size() == 1) {
-    fileList_.paths = {ToPath(arguments.front())};
-    fileList_.count = 1;
+  // One file or several (the shell's night/*.fits): all go into the file
+  // list and the first is shown.
+  if (!arguments.isEmpty()) {
+    fileList_.paths.clear();
+    for (const QString& a : arguments) fileList_.paths.push_back(ToPath(a));
+    fileList_.count = static_cast<int>(arguments.size());
     fileList_.index = 0;
     commandLine_ = true;
     commandLinePath_ = arguments.front();
@@ -269,14 +332,19 @@ void TForm1::SetPanel(int panel, const QString& text) { panels_[panel]->setText(
 
 void TForm1::DisableImageMenus() {
   for (QAction* a : {View1->menuAction(), SaveAsFITS1->menuAction(), Export1, Contrast1->menuAction(),
-                     Delete1, Rotateleft1, Save2}) {
+                     Delete1, Rotateleft1, Save2, Convolve1, GetPSF1, Slice1->menuAction(), Devide2,
+                     Add2, ImagetoMasterDARK1, ImagetoMasterFLAT1, Auto1, TSCTransform1,
+                     SubstractDark1, DevidebyFlat1, N502, Markpointsfromfile1}) {
     a->setEnabled(false);
   }
 }
 
 void TForm1::EnableImageMenus() {
+  // The three calibration commands follow the masters, not the image.
   for (QAction* a : {View1->menuAction(), SaveAsFITS1->menuAction(), Export1, Contrast1->menuAction(),
-                     Delete1, Rotateleft1, Save2}) {
+                     Delete1, Rotateleft1, Save2, Convolve1, GetPSF1, Slice1->menuAction(), Devide2,
+                     Add2, ImagetoMasterDARK1, ImagetoMasterFLAT1, TSCTransform1, N502,
+                     Markpointsfromfile1}) {
     a->setEnabled(true);
   }
 }
@@ -294,6 +362,8 @@ void TForm1::LoadCurrentFile() {
   P1->setEnabled(fileList_.count > 1);
 
   LoadResult result;
+  lastLoadOk_ = false;
+  lastLoadTruncated_ = false;
   {
     HourglassCursor cursor;
     LoadOptions options;
@@ -312,6 +382,12 @@ void TForm1::LoadCurrentFile() {
       SetPanel(2, QString::fromStdString(FormatFilePosition(fileList_.index, fileList_.count)));
       SetPanel(3, path);
       setWindowTitle("Vantreel * " + path);
+      lastLoadOk_ = true;
+      if (result.truncated) {
+        // Shown with the missing pixels 0, and said so.
+        lastLoadTruncated_ = true;
+        SetPanel(3, QString("truncated: %1 of %2 pixels").arg(result.elementsRead).arg(result.elementsExpected));
+      }
     }
   }
   commandLine_ = false;
@@ -361,10 +437,26 @@ void TForm1::Timer1Timer() {
 }
 
 void TForm1::Delete1Click() {
-  std::error_code error;
-  const bool removed = !image_.deletePath.empty() && std::filesystem::remove(image_.deletePath, error);
+  const QString path = FromPath(image_.deletePath);
+  bool removed = false;
+  if (!image_.deletePath.empty() && QFileInfo::exists(path)) {
+    // The desktop's trash first; where there is none, deleting for good
+    // needs the user's word.
+    removed = MoveToHomeTrash(path);
+    if (!removed &&
+        dialogs_->AskYesNo(this, kMessageCaption,
+                           "This file cannot be moved to the trash.\nDelete it for good?\n" + path)) {
+      std::error_code error;
+      removed = std::filesystem::remove(image_.deletePath, error);
+    }
+  }
   dialogs_->ShowMessage(this, kMessageCaption,
                         removed ? "     File deleted.     " : "Unable to delete file.");
+  if (removed) {
+    deletedPath_ = path;
+    setWindowTitle("Vantreel * " + path + " (deleted)");
+    SetPanel(3, "Deleted: " + path);
+  }
 }
 
 void TForm1::SwabBytes1Click() {
@@ -410,9 +502,11 @@ void TForm1::RenderImage() {
   // because a 32-bit row is always a whole number of words.
   vantreel::RenderImage(image_.pixels.data(), image_.width, image_.height, display_,
                         reinterpret_cast<std::uint32_t*>(bitmap_.bits()));
+  if (marksOn_) DrawMarks();
   Blat->SetPicture(&bitmap_);
   Blat->setFixedSize(static_cast<int>(image_.width * display_.zoom),
                      static_cast<int>(image_.height * display_.zoom));
+  Blat->update();
 }
 
 void TForm1::FitWindowToImage() {
@@ -588,6 +682,12 @@ bool TForm1::WriteImage(const std::vector<std::string>& cards) {
     return false;
   }
   SetPanel(3, FromPath(image_.path));
+  if (result.clippedPixels > 0) {
+    const QString clipped =
+        QString::fromStdString(ClippedPixelsMessage(result.clippedPixels, image_.bitpix));
+    SetPanel(3, FromPath(image_.path) + ": " + clipped);
+    dialogs_->ShowMessage(this, kMessageCaption, FromPath(image_.path) + ":\n" + clipped);
+  }
   return true;
 }
 
@@ -597,7 +697,8 @@ void TForm1::Save2Click() {
     return;
   }
   int cardCount = image_.cardCount;
-  const auto cards = CardsForSave(Form2->Cards(), cardCount, image_.bitpix, shortHeader_);
+  const auto cards = CardsForSave(Form2->Cards(), cardCount, image_.bitpix, shortHeader_,
+                                  image_.width, image_.height);
   if (WriteImage(cards)) image_.cardCount = cardCount;
 }
 
@@ -606,16 +707,21 @@ void TForm1::SaveImageAs() {
   const QString name = dialogs_->GetSaveFileName(this, "Save As FITS...", ".", SaveFilter(), "FTS");
   if (name.isEmpty()) return;
   image_.path = ToPath(name);
-  std::vector<std::string> rows = Form2->Cards();
+  const std::vector<std::string> before = Form2->Cards();
+  std::vector<std::string> rows = before;
   int cardCount = image_.cardCount;
-  const auto cards = PrepareRowsForSaveAs(rows, cardCount, image_.bitpix, shortHeader_);
+  const auto cards = PrepareRowsForSaveAs(rows, cardCount, image_.bitpix, shortHeader_,
+                                          image_.width, image_.height);
   if (!WriteImage(cards)) return;
   // The header rows change only once the file is written.
-  Form2->SetCard(1, QString::fromStdString(rows[1]));
-  if (shortHeader_ && rows.size() > 35) {
-    Form2->SetCard(35, QString::fromStdString(rows[35]));
-  }
   image_.cardCount = cardCount;
+  if (rows.size() != before.size()) {
+    Form2->SetCards(rows, cardCount);  // an extension's header became the primary one
+  } else {
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+      if (rows[r] != before[r]) Form2->SetCard(static_cast<int>(r), QString::fromLatin1(rows[r].c_str()));
+    }
+  }
 }
 
 void TForm1::ShortBITPIX161Click() {

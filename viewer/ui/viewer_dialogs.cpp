@@ -22,6 +22,11 @@ void QtViewerDialogs::ShowMessage(QWidget* parent, const QString& caption, const
   QMessageBox::information(parent, caption, text, QMessageBox::Ok);
 }
 
+bool QtViewerDialogs::AskYesNo(QWidget* parent, const QString& caption, const QString& text) {
+  return QMessageBox::question(parent, caption, text, QMessageBox::Yes | QMessageBox::No,
+                               QMessageBox::No) == QMessageBox::Yes;
+}
+
 QStringList QtViewerDialogs::GetOpenFileNames(QWidget* parent, const QString& title,
                                               const QString& folder, const QString& filter) {
   QFileDialog dialog(parent, title, folder, filter);

@@ -17,6 +17,9 @@ class ViewerDialogs {
   // A message box with an OK button.
   virtual void ShowMessage(QWidget* parent, const QString& caption, const QString& text) = 0;
 
+  // A question with Yes and No buttons; true for Yes.
+  virtual bool AskYesNo(QWidget* parent, const QString& caption, const QString& text) = 0;
+
   // An open dialog allowing several files; empty list when cancelled.
   virtual QStringList GetOpenFileNames(QWidget* parent, const QString& title,
                                        const QString& folder, const QString& filter) = 0;
@@ -40,6 +43,7 @@ QString CaseInsensitiveFilter(const QString& name, const QStringList& extensions
 class QtViewerDialogs : public ViewerDialogs {
  public:
   void ShowMessage(QWidget* parent, const QString& caption, const QString& text) override;
+  bool AskYesNo(QWidget* parent, const QString& caption, const QString& text) override;
   QStringList GetOpenFileNames(QWidget* parent, const QString& title, const QString& folder,
                                const QString& filter) override;
   QString GetSaveFileName(QWidget* parent, const QString& title, const QString& folder,

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -116,6 +117,79 @@ TEST_F(CreatorTest, WindowLimitsCrossIdentificationAndRowFormats) {
   EXPECT_FALSE(std::filesystem::exists(folder / "swap.tmp"));
 }
 
+// gcvs.cat as people keep it: blank lines are passed over, and lines (or
+// Tycho-2 records) with impossible values are skipped and counted instead of
+// becoming nonsense hour fields.
+TEST_F(CreatorTest, CatalogueLinesTable) {
+  struct Case {
+    const char* what;
+    std::vector<TychoRecord> tycho;
+    std::string gcvs;
+    std::string message;
+    int rows;
+  } cases[] = {
+      {"a blank line does not end the list", {}, "1 0.2 0.2 9.0\n\n2 0.25 0.3 9.0\n",
+       "Extracted: 0 common stars and 2 variables.", 2},
+      {"blanks and a CR on a line of their own", {}, "1 0.2 0.2 9.0\n \t \r\n2 0.25 0.3 9.0\r\n\n",
+       "Extracted: 0 common stars and 2 variables.", 2},
+      {"NaN right ascension", {}, "1 nan 0.2 9.0\n2 0.25 0.3 9.0\n",
+       "Extracted: 0 common stars and 1 variables.\nSkipped 1 catalogue entries with impossible "
+       "coordinates.", 1},
+      {"declination beyond the pole and a negative RA", {},
+       "1 0.2 1e300 9.0\n2 -5 0.3 9.0\n3 24.5 0.3 9.0\n4 0.25 0.3 9.0\n",
+       "Extracted: 0 common stars and 1 variables.\nSkipped 3 catalogue entries with impossible "
+       "coordinates.", 1},
+      {"NaN magnitude", {}, "1 0.2 0.2 nan\n",
+       "Extracted: 0 common stars and 0 variables.\nSkipped 1 catalogue entries with impossible "
+       "coordinates.", 0},
+      {"a Tycho-2 record at 214.7 h", {{INT32_MAX, 0, 0, 0, 8000, 0}, {1000000, 0, 0, 0, 8000, 0}}, "",
+       "Extracted: 1 common stars and 0 variables.\nSkipped 1 catalogue entries with impossible "
+       "coordinates.", 1},
+  };
+  for (const Case& c : cases) {
+    WriteTycho(folder / "CATALOGS/tycho2.cat", c.tycho);
+    WriteText(folder / "CATALOGS/gcvs.cat", c.gcvs);
+    std::filesystem::remove(folder / "APCs/rtand.apc");
+    messages.clear();
+    ASSERT_EQ(Create(), 0) << c.what;
+    ASSERT_EQ(messages.size(), 1u) << c.what;
+    EXPECT_EQ(messages[0], c.message) << c.what;
+    std::vector<CatalogueRow> rows;
+    ASSERT_TRUE(ReadCatalogueRows(folder / "APCs/rtand.apc", rows)) << c.what;
+    EXPECT_EQ(static_cast<int>(rows.size()), c.rows) << c.what;
+    for (const CatalogueRow& row : rows) {
+      EXPECT_GE(row.ra, 0.0) << c.what;
+      EXPECT_LT(row.ra, 24.0) << c.what;
+    }
+  }
+}
+
+// Replacing a catalogue keeps the user's comparison marks on the stars that
+// are in both files (within 1 arcsecond), and only on those.
+TEST_F(CreatorTest, MarksOfTheOldFileCarryOver) {
+  WriteTycho(folder / "CATALOGS/tycho2.cat",
+             {{1000000, 0, 0, 0, 8000, 0}, {2000000, 5000000, 0, 0, 8500, 0}, {1500000, -5000000, 0, 0, 9000, 0}});
+  WriteText(folder / "CATALOGS/gcvs.cat", "404 0.25 1.8 12.5\n");
+  std::string old = "RtAnd  0h 6m 0s   0d 0m 0s\r\n";
+  const double arcsec = 1.0 / 3600.0;
+  old += FormatCatalogueRow({0, 0.1, 0.5 * arcsec, 0, 0, 8.0, 0, 'c'});          // 0.5": kept
+  old += FormatCatalogueRow({0, 0.2, 0.5 + 1.5 * arcsec, 0, 0, 8.5, 0, 'c'});    // 1.5": not the same star
+  old += FormatCatalogueRow({404, 0.25, 1.8, 0, 0, 12.5, 0, 'c'});               // the variable's own row
+  old += FormatCatalogueRow({0, 0.15, -0.5, 0, 0, 9.0, 0, '-'});                 // not marked
+  old += FormatCatalogueRow({0, 3.0, 40.0, 0, 0, 9.0, 0, 'c'});                  // no longer in the box
+  WriteText(folder / "APCs/rtand.apc", old);
+
+  ASSERT_EQ(Create(), 0);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0],
+            "Extracted: 3 common stars and 1 variables.\nKept 2 of 4 comparison star marks of the old file.");
+  std::vector<CatalogueRow> rows;
+  ASSERT_TRUE(ReadCatalogueRows(folder / "APCs/rtand.apc", rows));
+  std::string flags;
+  for (const CatalogueRow& row : rows) flags += row.flag;
+  EXPECT_EQ(flags, "c--c");
+}
+
 TEST_F(CreatorTest, ProgressCountsRecordsAgainstTheFullCatalogue) {
   // 1 % of the full extract is 24 680 records; the GCVS lines go on counting.
   std::vector<TychoRecord> records(24679, TychoRecord{120000000, 0, 0, 0, 8000, 0});
@@ -144,7 +218,8 @@ TEST_F(CreatorTest, MissingSourceCatalogueReportsAndWritesNothing) {
   WriteText(folder / "CATALOGS/gcvs.cat", "1 0.1 0.1 9.0\n");
   EXPECT_NE(Create(), 0);
   ASSERT_EQ(messages.size(), 1u);
-  EXPECT_EQ(messages[0], "Cannot open files!");
+  // The missing file is named with its full path.
+  EXPECT_EQ(messages[0], "Cannot open files!\n" + (folder / "CATALOGS/tycho2.cat"));
   EXPECT_FALSE(std::filesystem::exists(folder / "APCs/rtand.apc"));
 }
 
@@ -153,7 +228,8 @@ TEST_F(CreatorTest, UnwritableCatalogueReports) {
   WriteText(folder / "CATALOGS/gcvs.cat", "");
   std::filesystem::remove_all(folder / "APCs");
   EXPECT_NE(Create(), 0);
-  EXPECT_EQ(messages.at(0), "Cannot open files!");
+  const std::string prefix = "Cannot open files!\n" + (folder / "APCs/rtand.apc") + ": ";
+  EXPECT_EQ(messages.at(0).rfind(prefix, 0), 0u) << messages.at(0);
 }
 
 TEST(FieldCatalogueFileName, LowerCasesAndKeepsBlanks) {

@@ -155,6 +155,63 @@ TEST_F(SolveTest, WrongRotationTrialsDoNotSpoilTheScaleOfLaterTrials) {
   }
 }
 
+// A registry centre a few tenths of a degree off: the offset peak of the
+// first pass lands on the wrong place for these fields, so the accepted trial
+// solves around a point up to 250 pixels from the frame centre. The written
+// centre must still be the frame centre and the rotation the one there.
+TEST_F(SolveTest, SolutionCentreIsTheFrameCentreEvenWhenTheFirstOffsetIsWrong) {
+  struct Case {
+    unsigned seed;
+    double raOffset, decOffset;  // registry centre minus frame centre, degrees on the sky
+  } cases[] = {
+      {104, 0.4 * std::sin(4.0), 0.4 * std::cos(5.2)},
+      {106, 0.4 * std::sin(6.0), 0.4 * std::cos(7.8)},
+      {110, 0.4 * std::sin(10.0), 0.4 * std::cos(13.0)},
+      {114, 0.4 * std::sin(14.0), 0.4 * std::cos(18.2)},
+  };
+  for (const Case& c : cases) {
+    SyntheticFieldOptions o;
+    o.rotation = 2.37;
+    o.scale = 13.83;
+    o.centreRa = 23.19;
+    o.centreDec = 53.0;
+    o.width = 512;
+    o.height = 512;
+    o.halfWidth = 3.2;
+    o.halfHeight = 3.2;
+    o.catalogueStars = 1600;
+    o.extraFrameStars = 100;
+    o.seed = c.seed;
+    const SyntheticField field = MakeSyntheticField(o);
+    WriteApcFile(folder / "f.apc", "F", o.centreRa, o.centreDec, field.rows);
+    const ApcRegistryEntry entry{"F", folder / "f.apc",
+                                 o.centreRa + c.raOffset / 15.0 / std::cos(o.centreDec * kRad),
+                                 o.centreDec + c.decOffset};
+    log.clear();
+    const AstrometricSolution s = SolveAstrometry(field.frame, entry, o.epoch, o.width, o.height,
+                                                  IdentificationSettings(),
+                                                  [this](const std::string& l) { log.push_back(l); });
+    SCOPED_TRACE(c.seed);
+    ASSERT_EQ(s.status, 0);
+    double x = 0, y = 0;
+    testing::SkyToPixel(o, s.centreRa, s.centreDec, x, y);
+    EXPECT_LT(std::hypot(x - o.width / 2, y - o.height / 2), 1.0);
+    EXPECT_NEAR(s.transform.phi, o.rotation, 0.01);
+    EXPECT_NEAR(s.transform.scale / o.scale, 1.0, 0.0005);
+    EXPECT_LT(s.rms, 0.1);
+    EXPECT_EQ(s.catalogueCount, static_cast<int>(s.catalogue.size()));
+    // Every known star maps back onto its own sky position.
+    double worst = 0.0;
+    for (const StarEntry& f : field.frame) {
+      if (f.dec < -90.0) continue;
+      double ra = 0, dec = 0;
+      FrameToSky(s.transform, s.centreRa, s.centreDec, f.x, f.y, ra, dec);
+      worst = std::max(worst, SeparationArcsec(ra, dec, f.ra, f.dec));
+    }
+    EXPECT_LT(worst, 0.05 * o.scale);
+  }
+}
+
 TEST_F(SolveTest, TooFewCatalogueStars) {
   SyntheticFieldOptions o;
   o.catalogueStars = 5;

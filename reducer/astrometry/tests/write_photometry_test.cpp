@@ -181,25 +181,24 @@ TEST_F(PhotometryTest, WritesHeaderAndCalibratedRows) {
     values[i] = std::stod(line.substr(23));
     EXPECT_EQ(line.substr(line.size() - 7, 1), ".") << line;  // six decimals
   }
-  // The header's centre is the solution centre, which stays where the first
-  // pass of the accepted rotation trial put it: on the frame, but not always
-  // its middle; the rotation is measured at that centre's meridian. The rows
-  // below check the solution itself star by star.
-  const double halfWidthDeg = o.width / 2.0 * o.scale / 3600.0;
-  EXPECT_NEAR(values[0], o.centreRa, halfWidthDeg / 15.0 / std::cos(o.centreDec * kRad));
-  EXPECT_NEAR(values[1], o.centreDec, halfWidthDeg);
-  EXPECT_NEAR(values[2], 2.0, 0.5);
+  // The header's centre is the sky position of the frame centre (within a
+  // pixel) and the rotation the one there.
+  double cx = 0, cy = 0;
+  testing::SkyToPixel(o, values[0], values[1], cx, cy);
+  EXPECT_LT(std::hypot(cx - o.width / 2, cy - o.height / 2), 1.0);
+  EXPECT_NEAR(values[2], o.rotation, 0.01);
   EXPECT_NEAR(values[3], o.scale, 0.001 * o.scale);
   EXPECT_LT(values[4], 0.1);
 
   CheckRows(lines, ComparisonMean());
-  ASSERT_EQ(log.size(), 2u);
+  ASSERT_EQ(log.size(), 3u);
   EXPECT_EQ(log[0].rfind("Astrometry fit for ", 0), 0u) << log[0];
   EXPECT_NE(log[0].find(" stars, rms "), std::string::npos);
   EXPECT_NE(log[0].find(" pixel(s) ("), std::string::npos);
   EXPECT_EQ(log[0].substr(log[0].size() - 9), " arc sec)");
   EXPECT_EQ(log[1], "Pixscale: " + Printf("%.3f", values[3]) + " arcsec/pixel. Field rotation: " +
                         Printf("%.3g", values[2]) + " deg");
+  EXPECT_EQ(log[2], "PHT file written: " + path + " (3 comparison stars)");
 }
 
 TEST_F(PhotometryTest, FlipsAreUndoneInTheRows) {
@@ -220,6 +219,8 @@ TEST_F(PhotometryTest, NoComparisonStarsGiveInstrumentalMagnitudes) {
   ASSERT_EQ(Run(), 0);
   const auto lines = SplitCrLf(ReadWholeFile(written));
   CheckRows(lines, 0.0f);
+  EXPECT_EQ(log.back(), "PHT file written: " + written +
+                            " (0 comparison stars: magnitudes are instrumental)");
 }
 
 TEST_F(PhotometryTest, ComparisonStarOutsideTheFrameIsACalibrationError) {
@@ -235,7 +236,7 @@ TEST_F(PhotometryTest, ComparisonStarOutsideTheFrameIsACalibrationError) {
   ASSERT_GE(outside, 0);
   MarkComparisons({field.rowOfFrameStar[1], field.rowOfFrameStar[2], outside});
   WriteInputs();
-  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(Run(), kCalibrationFailed);
   EXPECT_EQ(log, std::vector<std::string>{"Brightness calibration error: only 2 of 3 stars found."});
   EXPECT_TRUE(written.empty());
   EXPECT_FALSE(std::filesystem::exists(folder / "frames/V_SA98_3123.4568.pht"));
@@ -364,9 +365,13 @@ TEST(CalibrateMagnitudes, FirstFrameStarTakesAComparisonStarOnce) {
        {At(5.0, 10.0, -10.0)},
        {At(5.0, 10.0, 0, '-'), At(5.0, 10.0, 0, 'n')},
        0, 0.0f, "-n"},
-      {"right ascensions do not wrap at 24 h",
-       {At(23.99999, 0.0, -10.0)},
-       {At(0.00001, 0.0, 0, 'c')},
+      {"right ascensions compare across 0 h",
+       {At(23.99999, 0.0, -10.0), At(0.0003, 5.0, -11.0)},
+       {At(0.00001, 0.0, 0, 'c'), At(23.9998, 5.0, 0, 'c')},
+       2, -10.5f, "nn"},
+      {"across 0 h the tolerance still holds",
+       {At(23.9995, 0.0, -10.0)},
+       {At(0.0006, 0.0, 0, 'c')},
        0, 0.0f, "c"},
       {"strict tolerances",
        {At(5.0, 10.0, -10.0)},

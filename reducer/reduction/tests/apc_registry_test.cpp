@@ -40,6 +40,8 @@ TEST(ParseApcHeaderLine, FieldCentreTable) {
       {"RT_And 23h11m 6s  53d 1m30s", "RT_And", 23.185, 53.025},
       {"DAMAGED this is not a centre", "DAMAGED", 0.0, 0.0},  // name only
       {"ONLYRA 12h30m 0s", "ONLYRA", 12.5, 0.0},
+      {"HUGE 12h 0m 0s -2147483648d 0m 0s", "HUGE", 12.0, 0.0},  // no int to negate
+      {"WIDE 12h 0m 0s 1234567d 0m 0s", "WIDE", 12.0, 0.0},
   };
   for (const Case& c : cases) {
     ApcRegistryEntry entry;

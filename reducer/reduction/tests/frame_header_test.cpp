@@ -53,6 +53,12 @@ TEST(CheckFrameHeader, HeaderTable) {
        {"Object:SA98, Filter: none, Exp. Time [s]: 30.5"}, 0, 1, kJd + 15.25 / 86400.0},
       {"EXPTIME that is not a number", {kDate, kTime, kObject, {"EXPTIME", "long", true, ""}},
        {ok}, 0, 1, kJd},
+      {"EXPTIME nan would give a NaN JD",
+       {kDate, kTime, kObject, {"EXPTIME", "nan", false, ""}},
+       {"HEADER ERROR: Exposure time 'nan' is not a finite, non-negative number!", ok}, 1, 1, 0},
+      {"negative EXPOSURE",
+       {kDate, kTime, kObject, {"EXPOSURE", "-30", false, ""}},
+       {"HEADER ERROR: Exposure time '-30' is not a finite, non-negative number!", ok}, 1, 1, 0},
       {"no date", {kTime, kObject}, {"HEADER ERROR: Cannot find -date- keyword!", ok}, 1, 1, 0},
       {"no time", {kDate, kObject},
        {"HEADER ERROR: Cannot find -TIME-OBS- or -UT- keyword!", ok}, 1, 1, 0},
@@ -78,15 +84,19 @@ TEST(CheckFrameHeader, HeaderTable) {
       {"no OBJECT",
        {kDate, kTime},
        {"HEADER ERROR: Cannot find -OBJECT- keyword!", "OBJECT ERROR: Cannot find object in database!",
+        "Looked up 'UNKNOWN' in /apc/; registered fields (closest first): M31, SA98",
         "Object:UNKNOWN, Filter: none, Exp. Time [s]: 0"},
        1, -1, 0},
       {"object not registered", {kDate, kTime, {"OBJECT", "sa98", true, ""}},
-       {"OBJECT ERROR: Cannot find object in database!", "Object:sa98, Filter: none, Exp. Time [s]: 0"},
+       {"OBJECT ERROR: Cannot find object in database!",
+        "Looked up 'sa98' in /apc/; registered fields (closest first): SA98, M31",
+        "Object:sa98, Filter: none, Exp. Time [s]: 0"},
        1, -1, 0},
       {"empty header",
        {},
        {"HEADER ERROR: Cannot find -date- keyword!", "HEADER ERROR: Cannot find -TIME-OBS- or -UT- keyword!",
         "HEADER ERROR: Cannot find -OBJECT- keyword!", "OBJECT ERROR: Cannot find object in database!",
+        "Looked up 'UNKNOWN' in /apc/; registered fields (closest first): M31, SA98",
         "Object:UNKNOWN, Filter: none, Exp. Time [s]: 0"},
        3, -1, 0},
   };
@@ -94,7 +104,8 @@ TEST(CheckFrameHeader, HeaderTable) {
     std::vector<std::string> lines;
     FrameHeaderInfo info;
     const int errors =
-        CheckFrameHeader(MakeHeader(c.cards), Registry(), info, [&](const std::string& l) { lines.push_back(l); });
+        CheckFrameHeader(MakeHeader(c.cards), Registry(), info,
+                         [&](const std::string& l) { lines.push_back(l); }, "/apc/");
     EXPECT_EQ(errors, c.errors) << c.what;
     EXPECT_EQ(info.headerErrors, c.errors) << c.what;
     EXPECT_EQ(info.objectIndex, c.objectIndex) << c.what;
@@ -142,6 +153,40 @@ TEST(CheckFrameHeader, DayFirstFlagAndUnknownField) {
   EXPECT_EQ(lines[0], "HEADER ERROR: Cannot find -OBJECT- keyword!");
 }
 
+// The keyword lookup reads 19 characters of a quoted value; a longer OBJECT
+// must be compared in full, or a field whose name is its first 19
+// characters would be taken for it.
+TEST(CheckFrameHeader, LongObjectIsComparedInFull) {
+  const std::vector<ApcRegistryEntry> registry = {
+      ApcRegistryEntry{"NGC7000_NORTH_AMERI", "/apc/a.apc", 20.9, 44.3},
+      ApcRegistryEntry{"NGC7000_NORTH_AMERICA_EAST", "/apc/b.apc", 21.0, 44.3},
+      ApcRegistryEntry{"O'HARA_FIELD_WITH_A_LONG_NAME", "/apc/c.apc", 1.0, 2.0}};
+  struct Case {
+    std::string object;
+    int index;
+  } cases[] = {
+      {"NGC7000_NORTH_AMERICA_EAST", 1},
+      {"NGC7000_NORTH_AMERI", 0},
+      {"NGC7000_NORTH_AMERICA_WEST", -1},
+      {"O''HARA_FIELD_WITH_A_LONG_NAME", 2},  // a doubled quote is one quote
+  };
+  for (const Case& c : cases) {
+    fits::FitsHeader header = MakeHeader({kDate, kTime, {"OBJECT", "", true, ""}});
+    header.cards[3] = "OBJECT  = '" + c.object + "'";
+    header.cards[3].resize(80, ' ');
+    FrameHeaderInfo info;
+    std::vector<std::string> lines;
+    CheckFrameHeader(header, registry, info, [&](const std::string& l) { lines.push_back(l); });
+    EXPECT_EQ(info.objectIndex, c.index) << c.object;
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines.back().find("Object:" + (c.index >= 0 ? registry[static_cast<size_t>(c.index)].name
+                                                          : std::string("NGC7000_NORTH_AMERICA_WEST")) +
+                                ","),
+              std::string::npos)
+        << lines.back();
+  }
+}
+
 TEST(CheckFrameHeader, EmptyRegistryRejectsEveryFrame) {
   FrameHeaderInfo info;
   std::vector<std::string> lines;
@@ -150,6 +195,26 @@ TEST(CheckFrameHeader, EmptyRegistryRejectsEveryFrame) {
             1);
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines[0], "OBJECT ERROR: Cannot find object in database!");
+}
+
+TEST(ObjectNotFoundLine, NamesTheFolderAndTheClosestFields) {
+  std::vector<ApcRegistryEntry> many;
+  for (const char* name : {"SA98", "M31", "RT_AND", "NGC7000", "M13", "M92", "SA101", "SA104", "SA107",
+                           "SA110", "SA113", "RTAND"})
+    many.push_back(ApcRegistryEntry{name, std::string("/base/APCs/") + name + ".apc", 0, 0});
+  struct Case {
+    std::string object;
+    std::vector<ApcRegistryEntry> registry;
+    std::string line;
+  } cases[] = {
+      {"RTAnd", {}, "Looked up 'RTAnd' in /base/APCs/; no fields are registered there"},
+      {"RTAnd", {many[0], many[1], many[11]},
+       "Looked up 'RTAnd' in /base/APCs/; registered fields (closest first): RTAND, SA98, M31"},
+      {"RTAnd", many,
+       "Looked up 'RTAnd' in /base/APCs/; registered fields (closest first): RTAND, RT_AND, SA98, M31, "
+       "M13, M92, SA101, SA104, SA107, SA110, ... (12 in all)"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ObjectNotFoundLine(c.object, "/base/APCs/", c.registry), c.line);
 }
 
 TEST(FormatTimeLine, NumberFormats) {

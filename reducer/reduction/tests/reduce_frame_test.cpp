@@ -295,27 +295,51 @@ TEST_F(ReduceFrameTest, HeaderRejectionStopsBeforeThePixels) {
   header.filter = "R";
   const auto frame = Write("frame.fits", SmallField().Render(), 200, 200, header);
   EXPECT_EQ(Reduce(frame), -1);
-  const std::vector<std::string> expected = {"OBJECT ERROR: Cannot find object in database!",
-                                             "Object:NGC7000, Filter: R, Exp. Time [s]: 60"};
+  const std::vector<std::string> expected = {
+      "OBJECT ERROR: Cannot find object in database!",
+      "Looked up 'NGC7000' in " + Path("APCs/") + "; registered fields (closest first): M31, SA98",
+      "Object:NGC7000, Filter: R, Exp. Time [s]: 60"};
   EXPECT_EQ(lines_, expected);
   EXPECT_EQ(info_.filter, "R");
   EXPECT_EQ(info_.objectIndex, -1);
   EXPECT_FALSE(fs::exists(starList()));
 }
 
-TEST_F(ReduceFrameTest, UnreadableHeaderFailsEveryLookup) {
-  const std::string path = Path("short.fits");
-  {
-    std::ofstream out(path, std::ios::binary);
-    out << "SIMPLE  =                    T";  // cut off inside the first card
+// A file whose header cannot be read gets one line that says why, not the
+// lines of every keyword the lookups then miss.
+TEST_F(ReduceFrameTest, UnreadableHeaderSaysWhatIsWrong) {
+  struct Case {
+    const char* name;
+    std::string content;  // empty: a folder of that name
+    std::string line;     // with <path> for the path
+  } cases[] = {
+      {"short.fits", "SIMPLE  =                    T",
+       "I/O ERROR: The FITS header of '<path>' is incomplete (the file is cut short or has no END card)!"},
+      {"notes.fits", std::string(3000, 'x'), "I/O ERROR: '<path>' is not a FITS file!"},
+      {"empty.fits", "x", "I/O ERROR: '<path>' is not a FITS file!"},
+      {"folder.fits", "", "I/O ERROR: '<path>' is a folder, not a FITS file!"},
+      {"huge.fits",
+       std::string("SIMPLE  =                    T") + std::string(50, ' ') +
+           "NAXIS1  =                -1024" + std::string(50, ' ') + "END" + std::string(77, ' ') +
+           std::string(2880 - 240, ' '),
+       "HEADER ERROR: Impossible image dimensions in '<path>' (NAXIS1 or NAXIS2 negative, or the "
+       "image too large)!"},
+  };
+  for (const Case& c : cases) {
+    const std::string path = Path(c.name);
+    if (c.content.empty()) {
+      fs::create_directories(path);
+    } else {
+      std::ofstream out(path, std::ios::binary);
+      out << c.content;
+    }
+    lines_.clear();
+    EXPECT_EQ(Reduce(path), -1) << c.name;
+    std::string expected = c.line;
+    expected.replace(expected.find("<path>"), 6, path);
+    EXPECT_EQ(lines_, std::vector<std::string>{expected}) << c.name;
+    EXPECT_FALSE(fs::exists(starList())) << c.name;
   }
-  EXPECT_EQ(Reduce(path), -1);
-  const std::vector<std::string> expected = {
-      "HEADER ERROR: Cannot find -date- keyword!", "HEADER ERROR: Cannot find -TIME-OBS- or -UT- keyword!",
-      "HEADER ERROR: Cannot find -OBJECT- keyword!", "OBJECT ERROR: Cannot find object in database!",
-      "Object:UNKNOWN, Filter: none, Exp. Time [s]: 0"};
-  EXPECT_EQ(lines_, expected);
-  EXPECT_EQ(info_.filter, "none");
 }
 
 TEST_F(ReduceFrameTest, WorksWithoutALogSink) {

@@ -1,5 +1,8 @@
 #include "apc_creation.h"
 
+#include <cctype>
+#include <filesystem>
+
 namespace kestrune {
 
 bool CheckFieldName(const std::string& name, std::string& error) {
@@ -11,6 +14,14 @@ bool CheckFieldName(const std::string& name, std::string& error) {
     error = "The field name '" + name + "' may not contain '/' or '\\'!";
     return false;
   }
+  for (unsigned char c : name) {
+    if (std::isspace(c)) {
+      error = "The field name '" + name +
+              "' may not contain blanks: the APC file's first line is read as one word, so frames "
+              "could never find it!";
+      return false;
+    }
+  }
   return true;
 }
 
@@ -19,17 +30,27 @@ std::string FieldCataloguePath(const ReducerFolders& folders, const std::string&
 }
 
 int CreateApc(const ReducerFolders& folders, const FieldCatalogueRequest& request,
-              const ProgressSink& progress, const MessageSink& message, std::string* apcPath) {
+              const ProgressSink& progress, const MessageSink& message, std::string* apcPath,
+              bool replaceExisting) {
   std::string error;
   if (!CheckFieldName(request.fieldName, error)) {
     if (message) message(error);
     return kCreateApcBadName;
+  }
+  std::error_code ec;
+  if (!std::filesystem::is_directory(folders.baseFolder, ec)) {
+    if (message) message("The base folder '" + folders.baseFolder + "' does not exist!");
+    return kCreateApcNoBaseFolder;
   }
   EnsureApcFolder(folders);
   FieldCatalogueRequest inFolders = request;
   inFolders.baseFolder = folders.baseFolder;
   const std::string path = FieldCataloguePath(folders, request.fieldName);
   if (apcPath) *apcPath = path;
+  if (!replaceExisting && std::filesystem::exists(path, ec)) {
+    if (message) message("The APC file '" + path + "' already exists!");
+    return kCreateApcExists;
+  }
   const int status = CreateFieldCatalogueFromFiles(inFolders, path, folders.catalogFolder + "tycho2.cat",
                                                    folders.catalogFolder + "gcvs.cat", progress, message);
   return status == 0 ? kCreateApcOk : kCreateApcCannotOpen;

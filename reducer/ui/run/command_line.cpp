@@ -93,6 +93,9 @@ void ParseCreateApc(ArgumentReader& reader, ParsedCommandLine& parsed) {
     std::string value;
     if (reader.option("--base", value, parsed.error)) {
       c.baseFolder = value;
+    } else if (reader.peek() == "--force") {
+      reader.next();
+      c.force = true;
     } else if (reader.option("--name", value, parsed.error)) {
       std::string why;
       if (parsed.error.empty() && !CheckFieldName(value, why)) parsed.error = "--name: " + why;
@@ -202,6 +205,10 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
   } else if (command == "create-apc") {
     parsed.kind = CommandKind::CreateApc;
     ParseCreateApc(reader, parsed);
+  } else if (command == "import-catalogs") {
+    parsed.kind = CommandKind::ImportCatalogs;
+    parsed.error = ParseImportCatalogsArguments(std::vector<std::string>(args.begin() + 1, args.end()),
+                                                parsed.importCatalogs);
   } else {
     parsed.kind = CommandKind::Help;
     parsed.error = "unknown command '" + command + "'";
@@ -221,7 +228,8 @@ std::string UsageText() {
        "      one by one and writes a PHT file beside each frame whose stars were identified.\n"
        "      Prints the log of the run and a final line \"Frames reduced: N of M, PHT files written: K\".\n"
        "      --base DIR   folder holding APCs/ (field catalogues) and the star list swap.tmp;\n"
-       "                   the working folder by default. APCs/ is created when missing.\n"
+       "                   the working folder by default. The folder must exist; APCs/ in it\n"
+       "                   is created when missing.\n"
        "      --dark FILE  subtract this dark frame.\n"
        "      --flat FILE  divide by this flat field.\n"
        "      --set NAME=VALUE  change one setting (repeatable). NAME is one of:\n";
@@ -237,16 +245,27 @@ std::string UsageText() {
        "                   Flags (flipX ... autoAperture) take 0 or 1; the others a number.\n"
        "      Ctrl-C finishes the frame in progress and skips the rest.\n"
        "      Exit status: 0 when every frame gave its PHT file, 1 otherwise, 2 for a usage error.\n"
-       "  kestrune create-apc [--base DIR] --name NAME --ra H:M.T --dec D:M --box WxH --mag-limit L\n"
+       "  kestrune create-apc [--base DIR] [--force] --name NAME --ra H:M.T --dec D:M --box WxH --mag-limit L\n"
        "      Creates APCs/<name in lower case>.apc under the base folder from CATALOGS/tycho2.cat\n"
        "      and CATALOGS/gcvs.cat: the stars inside the box (W degrees along RA, H along Dec)\n"
-       "      around the centre, brighter than L, and the GCVS variables in it.\n"
-       "      Exit status: 0 on success, 1 when a catalogue file cannot be opened, 2 for a usage error.\n"
+       "      around the centre, brighter than L, and the GCVS variables in it. NAME is the field\n"
+       "      name frames are matched by: it must equal their OBJECT value exactly (case counts).\n"
+       "      --force      replace an existing APC file; stars marked \"c\" in it stay marked.\n"
+       "      Exit status: 0 on success, 1 when a catalogue file cannot be opened or the APC file\n"
+       "      exists (without --force), 2 for a usage error.\n"
+       "  kestrune import-catalogs [--base DIR] --tycho2 FILE... --gcvs FILE [--out DIR] [--mag-limit L]\n"
+       "      Builds CATALOGS/tycho2.cat and CATALOGS/gcvs.cat (under the base folder, or in DIR)\n"
+       "      from the published Tycho-2 main catalogue (catalog.dat or tyc2.dat.00 ... tyc2.dat.19,\n"
+       "      plain or gzip-compressed, in any order) and the GCVS 5.1 file gcvs5.txt. Stars fainter\n"
+       "      than L are left out (none by default). Lines that cannot be read are counted and the\n"
+       "      first five shown; the old files stay untouched unless the import succeeds.\n"
+       "      Exit status: 0 on success, 1 when an input cannot be read or an output written.\n"
        "  kestrune --help\n"
        "      Shows this text.\n"
        "\n"
        "Examples:\n"
-       "  kestrune create-apc --name RTAnd --ra 23:11.2 --dec 53:02 --box 6x4 --mag-limit 10\n"
+       "  kestrune create-apc --name RTAND --ra 23:11.2 --dec 53:02 --box 6x4 --mag-limit 10\n"
+       "  kestrune import-catalogs --tycho2 tycho2/tyc2.dat.* --gcvs gcvs5.txt --mag-limit 13\n"
        "  kestrune reduce --set pixelScale=2.05 --set flipX=0 --set convertToHjd=1 night/*.fits\n";
   return s.str();
 }
@@ -260,6 +279,11 @@ std::string RunSummaryLine(const RunSummary& summary) {
 int RunReduceCommand(const ReduceArguments& args, std::ostream& out, const std::atomic<bool>* interrupt,
                      const FrameSteps& steps) {
   const ReducerFolders folders = MakeReducerFolders(args.baseFolder);
+  std::error_code ec;
+  if (!std::filesystem::is_directory(folders.baseFolder, ec)) {
+    out << "kestrune: the base folder '" << folders.baseFolder << "' does not exist\n" << std::flush;
+    return kExitUsage;
+  }
   EnsureApcFolder(folders);
   const std::vector<ApcRegistryEntry> registry = LoadApcRegistry(folders.apcFolder);
   SettingsRecords settings = args.settings;
@@ -295,14 +319,20 @@ int RunCreateApcCommand(const CreateApcArguments& args, std::ostream& out, std::
   std::string path;
   std::string message;
   const int status = CreateApc(folders, args.request, {},
-                               [&message](const std::string& text) { message = text; }, &path);
+                               [&message](const std::string& text) { message = text; }, &path,
+                               args.force);
   if (status == kCreateApcOk) {
     out << message << '\n' << "APC file: " << path << '\n' << std::flush;
     return kExitSuccess;
   }
-  if (status == kCreateApcBadName) {
+  if (status == kCreateApcBadName || status == kCreateApcNoBaseFolder) {
     err << "kestrune: " << message << '\n';
     return kExitUsage;
+  }
+  if (status == kCreateApcExists) {
+    err << "kestrune: " << message
+        << " Use --force to replace it (stars marked \"c\" in it stay marked).\n";
+    return kExitFailure;
   }
   err << kCreatorErrorCaption << ": " << message << '\n';
   return kExitFailure;
@@ -322,6 +352,8 @@ int RunCommandLine(const ParsedCommandLine& parsed, std::ostream& out, std::ostr
       return RunReduceCommand(parsed.reduce, out, interrupt);
     case CommandKind::CreateApc:
       return RunCreateApcCommand(parsed.createApc, out, err);
+    case CommandKind::ImportCatalogs:
+      return RunImportCatalogsCommand(parsed.importCatalogs, out, err, interrupt);
     case CommandKind::Window:
       break;
   }

@@ -1,7 +1,8 @@
 // Kestrune's command line:
 //   kestrune [--base DIR]          the window
 //   kestrune reduce [--base DIR] [--dark FILE] [--flat FILE] [--set NAME=VALUE]... FRAME...
-//   kestrune create-apc [--base DIR] --name NAME --ra H:M.T --dec D:M --box WxH --mag-limit L
+//   kestrune create-apc [--base DIR] [--force] --name NAME --ra H:M.T --dec D:M --box WxH --mag-limit L
+//   kestrune import-catalogs [--base DIR] --tycho2 FILE... --gcvs FILE [--out DIR] [--mag-limit L]
 //   kestrune --help
 // Both commands run the same code as the window's "&Reduce" and "Create APC".
 #pragma once
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "field_catalogue.h"
+#include "import_catalogs_command.h"
 #include "reduction_run.h"
 #include "setting_values.h"
 
@@ -22,7 +24,7 @@ inline constexpr int kExitSuccess = 0;  // every frame gave its PHT file / the A
 inline constexpr int kExitFailure = 1;  // some frame gave none / a catalogue file could not be opened
 inline constexpr int kExitUsage = 2;    // the command line is wrong
 
-enum class CommandKind { Window, Reduce, CreateApc, Help };
+enum class CommandKind { Window, Reduce, CreateApc, ImportCatalogs, Help };
 
 struct ReduceArguments {
   std::string baseFolder;        // "" = the working folder
@@ -35,12 +37,14 @@ struct ReduceArguments {
 struct CreateApcArguments {
   std::string baseFolder;        // "" = the working folder
   FieldCatalogueRequest request; // name, centre, box and limit
+  bool force = false;            // replace an existing APC file (its c marks carry over)
 };
 
 struct ParsedCommandLine {
   CommandKind kind = CommandKind::Window;
   ReduceArguments reduce;
   CreateApcArguments createApc;
+  ImportCatalogsArguments importCatalogs;
   std::string windowBaseFolder;  // "kestrune --base DIR": the window on DIR
   std::string error;             // non-empty: a usage error, with its reason
 };
@@ -65,12 +69,15 @@ std::string RunSummaryLine(const RunSummary& summary);
 
 // Runs "reduce": the log lines and the summary line go to `out`. The run
 // stops taking new frames once *interrupt becomes true. Returns
-// kExitSuccess when every frame produced its PHT file, else kExitFailure.
+// kExitSuccess when every frame produced its PHT file, else kExitFailure;
+// kExitUsage (with a line on `out`) when the base folder does not exist.
 int RunReduceCommand(const ReduceArguments& args, std::ostream& out, const std::atomic<bool>* interrupt,
                      const FrameSteps& steps = StandardFrameSteps());
 
 // Runs "create-apc": prints the creator's closing message (and the APC
-// path) to `out`, an error to `err`. kExitSuccess or kExitFailure.
+// path) to `out`, an error to `err`. kExitSuccess; kExitFailure when a
+// catalogue cannot be opened or the APC file exists and `force` is not set;
+// kExitUsage for a bad name or a base folder that does not exist.
 int RunCreateApcCommand(const CreateApcArguments& args, std::ostream& out, std::ostream& err);
 
 // Everything but the window: parses, prints the help or a usage error (to

@@ -23,9 +23,9 @@ FrameSteps StandardFrameSteps() {
                    const ApcRegistryEntry& entry, const IdentificationSettings& settings,
                    RunOptions& options, int nstars, int width, int height, double julianDate,
                    double epoch, const std::string& filter, const LogSink& log,
-                   std::string* writtenPhtPath) {
+                   std::string* writtenPhtPath, PhtNameBook* phtNames) {
     return WritePhotometry(starListPath, selectedName, entry, settings, options, nstars, width, height,
-                           julianDate, epoch, filter, log, writtenPhtPath);
+                           julianDate, epoch, filter, log, writtenPhtPath, phtNames);
   };
   return steps;
 }
@@ -61,6 +61,7 @@ RunSummary RunReduction(const RunInputs& in, const RunCallbacks& cb, const RunCo
   const int count = summary.framesSelected;
   options.running = 1;
   int position = 0;
+  PhtNameBook phtNames;  // PHT names written in this run
   std::string privateFolder;  // made at the first archive, removed at the end
   struct FolderRemover {
     std::string& folder;
@@ -101,7 +102,6 @@ RunSummary RunReduction(const RunInputs& in, const RunCallbacks& cb, const RunCo
     if (!extractFailed) {
       n = steps.reduce(in.starListPath, registry, framePath, photometry, options, darkFrame, flatField,
                        info, log, control.abortFit);
-      if (n >= 0) ++summary.framesReduced;
     }
     if (!extractedPath.empty()) {
       std::error_code ignored;
@@ -111,13 +111,19 @@ RunSummary RunReduction(const RunInputs& in, const RunCallbacks& cb, const RunCo
     position += 50 / count;
     progress(position);
 
+    // A frame whose output step fails (astrometry, brightness calibration,
+    // the file) is a failed frame, not a reduced one.
+    bool reduced = n >= 0;
     if (n > 0 && info.objectIndex >= 0 && info.objectIndex < static_cast<int>(registry.size())) {
       const ApcRegistryEntry entry = registry[static_cast<size_t>(info.objectIndex)];
       std::string written;
-      steps.write(in.starListPath, selectedName, entry, identification, options, n, info.width,
-                  info.height, info.julianDate, info.epoch, info.filter, log, &written);
+      const int status = steps.write(in.starListPath, selectedName, entry, identification, options, n,
+                                     info.width, info.height, info.julianDate, info.epoch, info.filter,
+                                     log, &written, &phtNames);
       if (!written.empty()) ++summary.phtFilesWritten;
+      if (status != 0) reduced = false;
     }
+    if (reduced) ++summary.framesReduced;
 
     position = (i + 1) * 100 / count;
     progress(position);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "reducer_settings.h"
+#include "write_photometry.h"
 
 namespace kestrune {
 
@@ -29,7 +30,7 @@ using WriteStep = std::function<int(
     const std::string& starListPath, const std::string& selectedName, const ApcRegistryEntry& entry,
     const IdentificationSettings& settings, RunOptions& options, int nstars, int width, int height,
     double julianDate, double epoch, const std::string& filter, const LogSink& log,
-    std::string* writtenPhtPath)>;
+    std::string* writtenPhtPath, PhtNameBook* phtNames)>;
 
 struct FrameSteps {
   ReduceStep reduce;
@@ -71,7 +72,8 @@ struct RunControl {
 struct RunSummary {
   int framesSelected = 0;
   int framesProcessed = 0;   // frames not skipped by a termination request
-  int framesReduced = 0;     // frames ReduceFrame did not reject (0 stars included)
+  int framesReduced = 0;     // frames ReduceFrame did not reject (0 stars included) and
+                             // whose output step, when it ran, succeeded
   int phtFilesWritten = 0;   // frames whose PHT file was written
   bool interrupted = false;  // a termination request skipped at least one frame
 };

@@ -31,7 +31,8 @@ ReducerFolders MakeReducerFolders(const std::string& base) {
 
 bool EnsureApcFolder(const ReducerFolders& folders) {
   std::error_code ec;
-  fs::create_directories(folders.apcFolder, ec);
+  // Only the APCs folder itself: a mistyped base folder is not made.
+  fs::create_directory(folders.apcFolder, ec);
   return fs::is_directory(folders.apcFolder, ec);
 }
 

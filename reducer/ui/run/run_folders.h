@@ -18,8 +18,8 @@ struct ReducerFolders {
 // empty). Does not touch the disk.
 ReducerFolders MakeReducerFolders(const std::string& base = std::string());
 
-// Creates the APC folder when it is missing. Returns false when it does not
-// exist afterwards.
+// Creates the APC folder when it is missing (but never the base folder).
+// Returns false when it does not exist afterwards.
 bool EnsureApcFolder(const ReducerFolders& folders);
 
 // The system temporary folder with a trailing '/' ($TMPDIR or /tmp).

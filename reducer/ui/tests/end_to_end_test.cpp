@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "apc_registry.h"
@@ -52,6 +53,52 @@ TEST(KestruneEndToEnd, ReduceCommandWritesOnePhtPerGoodFrame) {
   EXPECT_EQ(RunReduceCommand(args, again, nullptr), kExitSuccess) << again.str();
 }
 
+// Frames of one field and filter less than about 9 s apart share the JD
+// part of their PHT name: within a run the later ones get "_2", "_3"
+// instead of replacing the first, and a rerun replaces the files of the
+// earlier run.
+TEST(KestruneEndToEnd, PhtNamesThatCollideWithinARun) {
+  kestrune_test::SyntheticNight night({"21:03:15", "21:03:15", "21:03:15"});
+  ReduceArguments args;
+  args.baseFolder = night.scratch.path();
+  args.frames = night.frames;
+  const std::string folder = night.scratch.path() + "night/";
+  const std::vector<std::string> files = {"V_SYNTH1_3138.3776.pht", "V_SYNTH1_3138.3776_2.pht",
+                                          "V_SYNTH1_3138.3776_3.pht"};
+  const std::vector<std::string> names = {folder + files[0], folder + files[1], folder + files[2]};
+  std::vector<std::string> firstRun;
+  for (int run = 0; run < 2; ++run) {
+    std::ostringstream out;
+    EXPECT_EQ(RunReduceCommand(args, out, nullptr), kExitSuccess) << out.str();
+    EXPECT_EQ(kestrune_test::FilesEndingWith(folder, ".pht"), files) << out.str();
+    const std::string log = out.str();
+    EXPECT_NE(log.find("PHT file name '" + names[0] + "' is already taken in this run: writing '" +
+                       names[1] + "'"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("writing '" + names[2] + "'"), std::string::npos) << log;
+    // Three different frames, three different files.
+    std::vector<std::string> contents;
+    for (const std::string& name : names) contents.push_back(kestrune_test::ReadFileBytes(name));
+    EXPECT_NE(contents[0], contents[1]);
+    EXPECT_NE(contents[1], contents[2]);
+    if (run == 0) firstRun = contents;
+    else EXPECT_EQ(contents, firstRun);  // replaced by the same results
+  }
+}
+
+TEST(KestruneEndToEnd, ReduceDoesNotCreateAMistypedBaseFolder) {
+  SyntheticNight night;
+  ReduceArguments args;
+  args.baseFolder = night.scratch.path() + "typo";
+  args.frames = night.frames;
+  std::ostringstream out;
+  EXPECT_EQ(RunReduceCommand(args, out, nullptr), kExitUsage);
+  EXPECT_EQ(out.str(), "kestrune: the base folder '" + night.scratch.path() + "typo/' does not exist\n");
+  EXPECT_FALSE(fs::exists(night.scratch.path() + "typo"));
+  EXPECT_TRUE(kestrune_test::FilesEndingWith(night.scratch.path() + "night", ".pht").empty());
+}
+
 TEST(KestruneEndToEnd, ZippedFrameIsReducedBesideItsArchive) {
   SyntheticNight night;
   const std::string zip = night.scratch.path() + "night/zipped.zip";
@@ -72,7 +119,7 @@ TEST(KestruneEndToEnd, CreateApcFromTheCatalogueFiles) {
   ASSERT_TRUE(fs::exists(demo / "tycho2.cat")) << demo;
   CreateApcArguments args;
   args.baseFolder = scratch.path();
-  args.request.fieldName = "RT And";
+  args.request.fieldName = "RTAnd";
   args.request.raHours = 23;
   args.request.raMinutes = 11;
   args.request.raTenths = 2;
@@ -82,34 +129,95 @@ TEST(KestruneEndToEnd, CreateApcFromTheCatalogueFiles) {
   args.request.boxHeight = 4;
   args.request.magnitudeLimit = 10;
 
-  // Without CATALOGS: status 1 and the creator's message.
+  // Without CATALOGS: status 1 and the creator's message with the full path.
   std::ostringstream out, err;
   EXPECT_EQ(RunCreateApcCommand(args, out, err), kExitFailure);
   EXPECT_NE(err.str().find("Cannot open files!"), std::string::npos) << err.str();
+  EXPECT_NE(err.str().find(scratch.path() + "CATALOGS/tycho2.cat"), std::string::npos) << err.str();
 
   fs::create_directories(scratch.path() + "CATALOGS");
   fs::copy(demo, scratch.path() + "CATALOGS", fs::copy_options::recursive);
   std::ostringstream out2, err2;
   EXPECT_EQ(RunCreateApcCommand(args, out2, err2), kExitSuccess) << err2.str();
   EXPECT_EQ(out2.str().rfind("Extracted: ", 0), 0u) << out2.str();
-  const std::string apc = scratch.path() + "APCs/rt and.apc";
-  ASSERT_TRUE(fs::exists(apc));  // lower-cased, the blank kept
+  const std::string apc = scratch.path() + "APCs/rtand.apc";
+  ASSERT_TRUE(fs::exists(apc));
   EXPECT_NE(out2.str().find(apc), std::string::npos);
-  EXPECT_EQ(SplitLines(kestrune_test::ReadFileBytes(apc))[0], "RT And 23h11m12s  53d 2m 0s");
-
-  args.request.fieldName = "RTAnd";
-  std::ostringstream out3, err3;
-  ASSERT_EQ(RunCreateApcCommand(args, out3, err3), kExitSuccess) << err3.str();
-  EXPECT_EQ(out2.str().substr(0, out2.str().find('\n')), out3.str().substr(0, out3.str().find('\n')));
+  EXPECT_EQ(SplitLines(kestrune_test::ReadFileBytes(apc))[0], "RTAnd 23h11m12s  53d 2m 0s");
   const std::vector<ApcRegistryEntry> registry = LoadApcRegistry(scratch.path() + "APCs/");
-  ASSERT_EQ(registry.size(), 2u);
-  // The registry takes the first word: "RT And" is entered as "RT".
-  const int rt = FindApcEntry(registry, "RT");
-  const int rtand = FindApcEntry(registry, "RTAnd");
-  ASSERT_GE(rt, 0);
-  ASSERT_GE(rtand, 0);
-  EXPECT_NEAR(registry[static_cast<size_t>(rtand)].ra, 23.0 + 11.2 / 60.0, 1e-9);
-  EXPECT_NEAR(registry[static_cast<size_t>(rtand)].dec, 53.0 + 2.0 / 60.0, 1e-9);
+  ASSERT_EQ(registry.size(), 1u);
+  EXPECT_EQ(registry[0].name, "RTAnd");
+  EXPECT_NEAR(registry[0].ra, 23.0 + 11.2 / 60.0, 1e-9);
+  EXPECT_NEAR(registry[0].dec, 53.0 + 2.0 / 60.0, 1e-9);
+}
+
+// Creating an APC never destroys work: the cases that must leave the disk as
+// it was, and the forced replacement that keeps the comparison marks.
+TEST(KestruneEndToEnd, CreateApcNeverDestroysWork) {
+  kestrune_test::ScratchFolder scratch;
+  fs::create_directories(scratch.path() + "CATALOGS");
+  fs::copy(fs::path(KESTRUNE_SOURCE_DIR) / "demo/rtand/CATALOGS", scratch.path() + "CATALOGS",
+           fs::copy_options::recursive);
+  CreateApcArguments args;
+  args.baseFolder = scratch.path();
+  args.request.fieldName = "RTAND";
+  args.request.raHours = 23;
+  args.request.raMinutes = 11;
+  args.request.decDegrees = 53;
+  {
+    std::ostringstream out, err;
+    ASSERT_EQ(RunCreateApcCommand(args, out, err), kExitSuccess) << err.str();
+  }
+  const std::string apc = scratch.path() + "APCs/rtand.apc";
+  // The user marks the first star row c.
+  std::string marked = kestrune_test::ReadFileBytes(apc);
+  const size_t firstRowEnd = marked.find("\r\n", marked.find("\r\n") + 2);
+  ASSERT_NE(firstRowEnd, std::string::npos);
+  marked[firstRowEnd - 1] = 'c';
+  {
+    std::ofstream write(apc, std::ios::binary);
+    write << marked;
+  }
+
+  struct Case {
+    const char* what;
+    std::string base;
+    std::string name;
+    bool force;
+    int status;
+    std::string errorPart;
+  } cases[] = {
+      {"an existing file is not replaced without --force", scratch.path(), "RTAND", false,
+       kExitFailure, "The APC file '" + apc + "' already exists! Use --force"},
+      {"a name with a blank is refused", scratch.path(), "RT AND", false, kExitUsage,
+       "may not contain blanks"},
+      {"a name with a tab is refused", scratch.path(), "RT\tAND", false, kExitUsage,
+       "may not contain blanks"},
+      {"a mistyped base folder is not created", scratch.path() + "typo", "RTAND", true, kExitUsage,
+       "The base folder '" + scratch.path() + "typo/' does not exist!"},
+  };
+  for (const Case& c : cases) {
+    args.baseFolder = c.base;
+    args.request.fieldName = c.name;
+    args.force = c.force;
+    std::ostringstream out, err;
+    EXPECT_EQ(RunCreateApcCommand(args, out, err), c.status) << c.what;
+    EXPECT_NE(err.str().find(c.errorPart), std::string::npos) << c.what << ": " << err.str();
+    EXPECT_EQ(kestrune_test::ReadFileBytes(apc), marked) << c.what;
+    EXPECT_FALSE(fs::exists(scratch.path() + "typo")) << c.what;
+    EXPECT_EQ(std::distance(fs::directory_iterator(scratch.path() + "APCs"), fs::directory_iterator()), 1)
+        << c.what;
+  }
+
+  // --force replaces it; the marked star is in the new file and keeps its c.
+  args.baseFolder = scratch.path();
+  args.request.fieldName = "RTAND";
+  args.force = true;
+  std::ostringstream out, err;
+  EXPECT_EQ(RunCreateApcCommand(args, out, err), kExitSuccess) << err.str();
+  EXPECT_NE(out.str().find("Kept 1 of 1 comparison star marks of the old file."), std::string::npos)
+      << out.str();
+  EXPECT_EQ(kestrune_test::ReadFileBytes(apc), marked);
 }
 
 }  // namespace

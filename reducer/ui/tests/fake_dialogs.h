@@ -32,11 +32,14 @@ class FakeDialogs : public ObrelleDialogs {
   std::deque<QStringList> openFilesAnswers;
   std::deque<QString> openFileAnswers;
   std::deque<QString> saveAnswers;
+  // Answers to questions, used in order; an empty queue answers No.
+  std::deque<bool> questionAnswers;
   // What to do with a modal dialog (default: nothing, as if closed at once).
   std::function<void(QDialog*)> onModal;
 
   std::vector<Request> requests;
   std::vector<Message> messages;
+  std::vector<Message> questions;
   std::vector<QDialog*> modals;
 
   QStringList openFileNames(QWidget*, const QString& title, const QString& folder, const QString& filter) override {
@@ -56,6 +59,13 @@ class FakeDialogs : public ObrelleDialogs {
     return take(saveAnswers);
   }
   void message(QWidget*, const QString& caption, const QString& text) override { messages.push_back({caption, text}); }
+  bool question(QWidget*, const QString& caption, const QString& text) override {
+    questions.push_back({caption, text});
+    if (questionAnswers.empty()) return false;
+    const bool answer = questionAnswers.front();
+    questionAnswers.pop_front();
+    return answer;
+  }
   void runModal(QDialog* dialog) override {
     modals.push_back(dialog);
     if (onModal) onModal(dialog);

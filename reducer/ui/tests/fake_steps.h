@@ -15,6 +15,9 @@ namespace kestrune_test {
 struct FakeSteps {
   // Star count returned per frame path (default 5); -1 rejects the frame.
   std::map<std::string, int> starCounts;
+  // Status returned by the write step per selected name (default 0, a PHT
+  // file written); any other status writes none.
+  std::map<std::string, int> writeStatus;
   // Called inside the reduce step with the path it was handed.
   std::function<void(const std::string& framePath)> onReduce;
   std::vector<std::string> reducedPaths;
@@ -36,11 +39,14 @@ struct FakeSteps {
     };
     s.write = [this](const std::string&, const std::string& selectedName, const kestrune::ApcRegistryEntry& entry,
                      const kestrune::IdentificationSettings&, kestrune::RunOptions&, int nstars, int, int, double, double,
-                     const std::string&, const kestrune::LogSink& log, std::string* written) {
+                     const std::string&, const kestrune::LogSink& log, std::string* written,
+                     kestrune::PhtNameBook*) {
       writtenNames.push_back(selectedName);
       log("write " + selectedName + " " + entry.name + " " + std::to_string(nstars));
-      if (written) *written = selectedName + ".pht";
-      return 0;
+      const auto it = writeStatus.find(selectedName);
+      const int status = it == writeStatus.end() ? 0 : it->second;
+      if (written && status == 0) *written = selectedName + ".pht";
+      return status;
     };
     return s;
   }

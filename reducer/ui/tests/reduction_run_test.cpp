@@ -75,6 +75,18 @@ TEST(KestruneRunLoop, ThreeFramesInTheDocumentedOrder) {
   EXPECT_EQ(std::string(kFrameSeparator), std::string(43, '-'));
 }
 
+// A frame whose output step fails (a comparison star not found, the
+// astrometry, the file) is a failed frame, not a reduced one.
+TEST(KestruneRunLoop, FailedOutputStepCountsTheFrameAsFailed) {
+  FakeSteps fake;
+  fake.writeStatus = {{"b.fits", kCalibrationFailed}, {"c.fits", -203}, {"d.fits", kCannotOpenOutput}};
+  RecordedRun r;
+  r.run({"a.fits", "b.fits", "c.fits", "d.fits"}, fake);
+  EXPECT_EQ(fake.writtenNames.size(), 4u);
+  EXPECT_EQ(r.summary.framesReduced, 1);
+  EXPECT_EQ(r.summary.phtFilesWritten, 1);
+}
+
 TEST(KestruneRunLoop, ProgressStepsFollowIntegerDivision) {
   for (int count : {1, 3, 7, 51, 100}) {
     FakeSteps fake;

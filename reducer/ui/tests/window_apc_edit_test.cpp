@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "fake_dialogs.h"
 #include "find_dialog.h"
@@ -177,7 +178,9 @@ TEST_F(KestruneApcEdit, CreateApcLoadsTheFileAndRefreshesTheList) {
   Control<QPushButton>(*form, "Button5")->click();
   ASSERT_EQ(dialogs.messages.size(), 1u);
   EXPECT_EQ(dialogs.messages[0].caption, "I/O Error");
-  EXPECT_EQ(dialogs.messages[0].text, "Cannot open files!");
+  EXPECT_EQ(dialogs.messages[0].text.toStdString(), "Cannot open files!\n" + base.path() +
+                                                        "CATALOGS/tycho2.cat\n" + base.path() +
+                                                        "CATALOGS/gcvs.cat");
 
   fs::create_directories(base.path() + "CATALOGS");
   fs::copy(fs::path(KESTRUNE_SOURCE_DIR) / "demo/rtand/CATALOGS", base.path() + "CATALOGS");
@@ -200,6 +203,7 @@ TEST_F(KestruneApcEdit, CreateApcRefusesBadInputsBeforeWriting) {
   const Case cases[] = {
       {"../escape", "6", "Create APC"},
       {"", "6", "Create APC"},
+      {"RT And", "6", "Create APC"},  // read back as "RT": no frame could find it
       {"Good", "six", "Error"},
   };
   for (const Case& c : cases) {
@@ -212,6 +216,49 @@ TEST_F(KestruneApcEdit, CreateApcRefusesBadInputsBeforeWriting) {
   }
   EXPECT_FALSE(fs::exists(base.path() + "escape.apc"));
   EXPECT_TRUE(fs::is_empty(base.path() + "APCs"));
+}
+
+// An existing catalogue holds the user's comparison marks: the window asks
+// before replacing it, and the marks of stars in both files carry over.
+TEST_F(KestruneApcEdit, CreateApcAsksBeforeReplacingAndKeepsTheMarks) {
+  fs::create_directories(base.path() + "CATALOGS");
+  fs::copy(fs::path(KESTRUNE_SOURCE_DIR) / "demo/rtand/CATALOGS", base.path() + "CATALOGS");
+  Control<QLineEdit>(*form, "Edit7")->setText("RTAND");
+  Control<QSpinBox>(*form, "CSpinEdit1")->setValue(23);
+  Control<QSpinBox>(*form, "CSpinEdit2")->setValue(11);
+  Control<QSpinBox>(*form, "CSpinEdit4")->setValue(53);
+  Control<QPushButton>(*form, "Button5")->click();
+  ASSERT_TRUE(dialogs.questions.empty());
+  const std::string path = base.path() + "APCs/rtand.apc";
+  // Mark the third and fourth star rows c.
+  std::string text = kestrune_test::ReadFileBytes(path);
+  std::vector<size_t> lineStarts = {0};
+  for (size_t i = 0; i < text.size(); ++i)
+    if (text[i] == '\n') lineStarts.push_back(i + 1);
+  ASSERT_GT(lineStarts.size(), 6u);
+  for (int row : {3, 4}) text[lineStarts[static_cast<size_t>(row) + 1] - 3] = 'c';
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+  }
+
+  // "No" leaves the file as it was.
+  dialogs.messages.clear();
+  dialogs.questionAnswers = {false};
+  Control<QPushButton>(*form, "Button5")->click();
+  ASSERT_EQ(dialogs.questions.size(), 1u);
+  EXPECT_NE(dialogs.questions[0].text.toStdString().find(path), std::string::npos);
+  EXPECT_TRUE(dialogs.messages.empty());
+  EXPECT_EQ(kestrune_test::ReadFileBytes(path), text);
+
+  // "Yes" makes it anew; the marked stars are in both and stay marked.
+  dialogs.questionAnswers = {true};
+  Control<QPushButton>(*form, "Button5")->click();
+  ASSERT_EQ(dialogs.questions.size(), 2u);
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_NE(dialogs.messages[0].text.indexOf("Kept 2 of 2 comparison star marks"), -1)
+      << dialogs.messages[0].text.toStdString();
+  EXPECT_EQ(kestrune_test::ReadFileBytes(path), text);
 }
 
 }  // namespace

@@ -93,11 +93,11 @@ TEST(KestruneWindowRun, ThreeFramesGiveTheCommandLineLogProgressAndTitles) {
   std::vector<std::string> cliLines = kestrune_test::SplitLines(out.str());
   ASSERT_FALSE(cliLines.empty());
   EXPECT_EQ(cliLines.back(), "Frames reduced: 2 of 3, PHT files written: 2");
-  cliLines.pop_back();
+  // The window's log ends with the same summary line.
   EXPECT_EQ(windowLines, cliLines);
   ASSERT_GT(windowLines.size(), 6u);
   EXPECT_EQ(windowLines.front(), night.frames[0]);
-  EXPECT_EQ(windowLines.back(), kestrune::kFrameSeparator);
+  EXPECT_EQ(windowLines[windowLines.size() - 2], kestrune::kFrameSeparator);
 
   // The file list stays: "&Reduce" runs the same frames again, log cleared first.
   Control<QPushButton>(form, "StartButton")->click();
@@ -144,7 +144,8 @@ TEST(KestruneWindowRun, InterruptDuringTheSecondOfFiveFrames) {
   ASSERT_NE(secondAt, lines.end());
   EXPECT_NE(std::find_if(secondAt, lines.end(), [](const std::string& l) { return l.rfind("Astrometry fit", 0) == 0; }),
             lines.end());
-  EXPECT_EQ(lines.back(), kestrune::kFrameSeparator);
+  EXPECT_EQ(lines.back(), "Frames reduced: 2 of 5, PHT files written: 2");
+  EXPECT_EQ(lines[lines.size() - 2], kestrune::kFrameSeparator);
   EXPECT_EQ(std::count(lines.begin(), lines.end(), std::string(kestrune::kFrameSeparator)), 2);
   EXPECT_EQ(kestrune_test::FilesEndingWith(night.scratch.path() + "night", ".pht").size(), 2u);
   EXPECT_EQ(watch.progress, (std::vector<int>{10, 20, 30, 40, 0}));

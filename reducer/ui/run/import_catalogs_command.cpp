@@ -1,0 +1,90 @@
+#include "import_catalogs_command.h"
+
+#include "command_line.h"
+#include "run_folders.h"
+#include "text_format.h"
+
+namespace kestrune {
+namespace {
+
+bool IsOption(const std::string& arg) { return arg.size() > 2 && arg.compare(0, 2, "--") == 0; }
+
+}  // namespace
+
+std::string ParseImportCatalogsArguments(const std::vector<std::string>& args, ImportCatalogsArguments& parsed) {
+  CatalogueImportRequest& r = parsed.request;
+  size_t i = 0;
+  // "--opt VALUE" or "--opt=VALUE".
+  const auto value = [&](const std::string& opt, std::string& out, std::string& error) {
+    const std::string& a = args[i];
+    if (a.rfind(opt + "=", 0) == 0) {
+      out = a.substr(opt.size() + 1);
+      ++i;
+      return true;
+    }
+    if (a != opt) return false;
+    if (i + 1 >= args.size()) {
+      error = opt + " needs a value";
+      i = args.size();
+      return true;
+    }
+    out = args[i + 1];
+    i += 2;
+    return true;
+  };
+
+  std::string error;
+  bool haveGcvs = false;
+  while (i < args.size() && error.empty()) {
+    std::string v;
+    if (args[i] == "--tycho2") {
+      ++i;
+      const size_t before = r.tychoFiles.size();
+      while (i < args.size() && !IsOption(args[i])) r.tychoFiles.push_back(args[i++]);
+      if (r.tychoFiles.size() == before) error = "--tycho2 needs at least one FILE";
+    } else if (value("--tycho2", v, error)) {
+      if (error.empty()) r.tychoFiles.push_back(v);
+    } else if (value("--gcvs", v, error)) {
+      if (error.empty() && haveGcvs) error = "--gcvs given twice";
+      r.gcvsFile = v;
+      haveGcvs = true;
+    } else if (value("--out", v, error)) {
+      r.outFolder = v;
+    } else if (value("--base", v, error)) {
+      parsed.baseFolder = v;
+    } else if (value("--mag-limit", v, error)) {
+      const auto limit = tellwyn::ParseDouble(v);
+      if (error.empty() && !limit) error = "--mag-limit: '" + v + "' is not a number";
+      r.magnitudeLimit = limit;
+    } else {
+      error = "unexpected argument '" + args[i] + "' for import-catalogs";
+    }
+  }
+  if (error.empty() && r.tychoFiles.empty() && r.gcvsFile.empty())
+    error = "import-catalogs needs --tycho2 FILE... and/or --gcvs FILE";
+  if (error.empty() && haveGcvs && r.gcvsFile.empty()) error = "--gcvs needs a FILE";
+  return error;
+}
+
+int RunImportCatalogsCommand(const ImportCatalogsArguments& args, std::ostream& out, std::ostream& err,
+                             const std::atomic<bool>* interrupt) {
+  CatalogueImportRequest request = args.request;
+  if (request.outFolder.empty()) request.outFolder = MakeReducerFolders(args.baseFolder).catalogFolder;
+  bool shown = false;
+  const auto progress = [&](int percent) {
+    err << "\rImporting: " << percent << "%" << std::flush;
+    shown = true;
+  };
+  const CatalogueImportReport report = ImportCatalogues(request, progress, interrupt);
+  if (shown) err << '\n';
+  const std::vector<std::string> lines = CatalogueImportReportLines(report);
+  for (const std::string& line : lines) {
+    // The failure, always last, goes where errors go.
+    const bool failureLine = report.status != CatalogueImportStatus::Ok && &line == &lines.back();
+    (failureLine ? err : out) << (failureLine ? "kestrune: " : "") << line << '\n';
+  }
+  out << std::flush;
+  return report.status == CatalogueImportStatus::Ok ? kExitSuccess : kExitFailure;
+}
+
+}  // namespace kestrune
