@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -33,7 +34,10 @@ bool SamePixels(const std::vector<float>& a, const std::vector<float>& b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
     if (std::isnan(a[i]) && std::isnan(b[i])) continue;
-    if (std::memcmp(&a[i], &b[i], sizeof(float)) != 0) return false;
+    if (std::memcmp(&a[i], &b[i], sizeof(float)) != 0) {
+      std::fprintf(stderr, "pixel %zu: %.9g loaded, %.9g after the round trip\n", i, a[i], b[i]);
+      return false;
+    }
   }
   return true;
 }
