@@ -12,7 +12,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// TELLWYN_FUZZ_KEEP=1 keeps the scratch folder, to look at what a run wrote.
 void RemoveScratch() {
+  if (std::getenv("TELLWYN_FUZZ_KEEP")) return;
   std::error_code ignored;
   fs::remove_all(ScratchFolder(), ignored);
 }
