@@ -1,12 +1,34 @@
-// Morvane, the photometry database. With arguments it runs one command of
-// the command line; without, it prints the usage.
+// Morvane, the photometry database. Without arguments it opens its window;
+// with arguments it runs one command of the command line (see --help).
+#include <QApplication>
+#include <QScreen>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "folders.h"
+#include "main_form.h"
 #include "morvane_cli.h"
+#include "morvane_dialogs.h"
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
-  return morvane::RunCommandLine(args, std::cout, std::cerr);
+  if (argc > 1) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    return morvane::RunCommandLine(args, std::cout, std::cerr);
+  }
+
+  QApplication application(argc, argv);
+  QApplication::setApplicationName("Morvane");
+  QApplication::setOrganizationName("Tellwyn");
+  const morvane::MorvaneFolders folders = morvane::ChooseFolders(morvane::ProgramFolder(), std::nullopt);
+  morvane::QtMorvaneDialogs dialogs;
+  morvane::TMainForm window(&dialogs, folders);
+  window.quitApplication = [] { QApplication::quit(); };
+  window.show();
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    QRect frame = window.frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    window.move(frame.topLeft());
+  }
+  return QApplication::exec();
 }

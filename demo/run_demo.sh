@@ -95,26 +95,19 @@ step "Marking comparison stars in $(basename "$APC")"
 "$BIN/demo_frames" mark-comparisons --apc "$APC" --catalogs "$BASE/CATALOGS" --size "$SIZE" --seed "$SEED" \
   >"$LOGS/comparisons.log" 2>&1 || fail "demo_frames mark-comparisons" "$LOGS/comparisons.log"
 
-# Two reductions side by side (the machine has two cores). Each Kestrune
-# needs a base folder of its own, because the star list file lives there.
+# One reduction over all frames, as many at once as there are cores; the
+# files and the log are those of one frame after the other.
 step "Reducing the frames"
 mapfile -t ALL_FRAMES < <(ls "$FRAMES_DIR"/*.fits)
-HALF=$(( (${#ALL_FRAMES[@]} + 1) / 2 ))
-BASE2="$WORK/kestrune-2"
-mkdir -p "$BASE2"
-cp -r "$BASE/APCs" "$BASE/CATALOGS" "$BASE2/"
 set +e
-"$BIN/kestrune" reduce --base "$BASE" "${ALL_FRAMES[@]:0:$HALF}" >"$LOGS/reduce-1.log" 2>&1 &
-PID1=$!
-"$BIN/kestrune" reduce --base "$BASE2" "${ALL_FRAMES[@]:$HALF}" >"$LOGS/reduce-2.log" 2>&1 &
-PID2=$!
-wait "$PID1"; STATUS1=$?
-wait "$PID2"; STATUS2=$?
+# The exact aperture mode, with the demo camera's gain and read noise for the
+# error column.
+PHOTOMETRY=(--set exactAperture=1 --set gain=1 --set readNoise=8)
+"$BIN/kestrune" reduce --base "$BASE" "${PHOTOMETRY[@]}" "${ALL_FRAMES[@]}" >"$LOGS/reduce.log" 2>&1
+STATUS=$?
 set -e
 # Exit status 1 means "some frame gave no PHT file": reported below, not fatal.
-[ "$STATUS1" -le 1 ] || fail "kestrune reduce" "$LOGS/reduce-1.log"
-[ "$STATUS2" -le 1 ] || fail "kestrune reduce" "$LOGS/reduce-2.log"
-cat "$LOGS/reduce-1.log" "$LOGS/reduce-2.log" >"$LOGS/reduce.log"
+[ "$STATUS" -le 1 ] || fail "kestrune reduce" "$LOGS/reduce.log"
 mapfile -t PHT_FILES < <(ls "$FRAMES_DIR"/*.pht 2>/dev/null || true)
 [ ${#PHT_FILES[@]} -gt 0 ] || fail "kestrune reduce (no PHT file written)" "$LOGS/reduce.log"
 
@@ -131,19 +124,19 @@ step "AoV period search"
 "$BIN/demo_frames" periods --truth "$FRAMES_DIR/truth.txt" --folder "$HOME_DIR/VARIABLES/V_RTAND" \
   --results "$HOME_DIR/VARIABLES/V_RTAND/aov-results.csv" \
   >"$LOGS/periods.log" 2>&1 || fail "demo_frames periods" "$LOGS/periods.log"
+# The precision lines are part of the report, not a step the job depends
+# on: a failure (a series too short to measure) is shown there as it is.
+"$BIN/demo_frames" precision --catalogs "$BASE/CATALOGS" --phts "$FRAMES_DIR" --apc "$APC" --frames "$FRAMES" \
+  --nights "$NIGHTS" --size "$SIZE" --seed "$SEED" >"$LOGS/precision.log" 2>&1 || true
 step "Done"
 
 # ---- Report -----------------------------------------------------------------
 frames_rendered=$(ls "$FRAMES_DIR"/*.fits | wc -l)
-reduced=0
-written=0
-for log in "$LOGS/reduce-1.log" "$LOGS/reduce-2.log"; do
-  line=$(grep -E '^Frames reduced:' "$log" | tail -n 1 || true)
-  r=$(echo "$line" | sed -nE 's/^Frames reduced: *([0-9]+).*/\1/p')
-  w=$(echo "$line" | sed -nE 's/.*PHT files written: *([0-9]+).*/\1/p')
-  reduced=$((reduced + ${r:-0}))
-  written=$((written + ${w:-0}))
-done
+line=$(grep -E '^Frames reduced:' "$LOGS/reduce.log" | tail -n 1 || true)
+r=$(echo "$line" | sed -nE 's/^Frames reduced: *([0-9]+).*/\1/p')
+w=$(echo "$line" | sed -nE 's/.*PHT files written: *([0-9]+).*/\1/p')
+reduced=${r:-0}
+written=${w:-0}
 stars=$(sed -nE 's/^Stars: *([0-9]+).*/\1/p' "$LOGS/info.log" || true)
 counts=$(grep -E '^VAR: ' "$LOGS/info.log" | head -n 1 || true)
 rt_name=$(grep -E '<- RT And ' "$LOGS/flagged.log" | awk '{print $1}' | head -n 1 || true)
@@ -156,6 +149,7 @@ echo "  Frames reduced:         $reduced of $frames_rendered, PHT files written:
 echo "  Stars in the database:  ${stars:-?}  ($counts)"
 sed -n '1,2p' "$LOGS/comparisons.log" | sed -n '1p' | sed 's/^/  /'
 sed '1s/^/  /; 2,$s/^  /    /' "$LOGS/flagged.log"
+sed 's/^/  /' "$LOGS/precision.log"
 if [ -n "$rt_name" ]; then
   echo "  RT And is the star $rt_name."
 else

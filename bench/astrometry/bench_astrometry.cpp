@@ -4,6 +4,8 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+#include <map>
+#include <utility>
 #include <random>
 
 #include "solve_astrometry.h"
@@ -90,6 +92,49 @@ void BM_SolveUnrelatedFrame(benchmark::State& state) {
   Run(state, settings, frame, 199);
 }
 
+// Frames rotated by 0 and 8 degrees against the same catalogue: the search
+// goes through the trial rotations until one is accepted (trial 1 at 0
+// degrees, about 80 trials at 8). Reported per solution and per trial.
+void BM_SolveRotated(benchmark::State& state) {
+  struct Rotated {
+    SyntheticFieldOptions options;
+    SyntheticField field;
+    kestrune::ApcRegistryEntry entry;
+  };
+  static std::map<int64_t, Rotated> fields;
+  auto it = fields.find(state.range(0));
+  if (it == fields.end()) {
+    Rotated r;
+    r.options = Field().options;
+    r.options.rotation = static_cast<double>(state.range(0));
+    r.options.extraFrameStars = 0;
+    r.field = MakeSyntheticField(r.options);
+    r.options.extraFrameStars = 1500 - static_cast<int>(r.field.frame.size());
+    r.field = MakeSyntheticField(r.options);
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("kestrune_bench_rotated_" + std::to_string(state.range(0)) + ".apc"))
+                                 .string();
+    kestrune::testing::WriteApcFile(path, "BENCH", r.options.centreRa, r.options.centreDec, r.field.rows);
+    r.entry = {"BENCH", path, r.options.centreRa, r.options.centreDec};
+    it = fields.emplace(state.range(0), r).first;
+  }
+  const Rotated& r = it->second;
+  kestrune::AstrometricSolution last;
+  for (auto _ : state) {
+    last = kestrune::SolveAstrometry(r.field.frame, r.entry, r.options.epoch, r.options.width, r.options.height,
+                                     kestrune::IdentificationSettings(), kestrune::LogSink());
+    benchmark::DoNotOptimize(last.rms);
+  }
+  std::filesystem::remove(r.entry.path);
+  fields.erase(it);
+  if (last.status != 0) state.SkipWithError("the rotated frame was not solved");
+  state.counters["trials"] = last.trials;
+  state.counters["s/trial"] = benchmark::Counter(static_cast<double>(state.iterations()) * last.trials,
+                                                 benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["rotation"] = last.transform.phi;
+}
+
+BENCHMARK(BM_SolveRotated)->Arg(0)->Arg(8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SolveFirstTrialAccepted)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SolveNoTrialAccepted)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_SolveUnrelatedFrame)->Unit(benchmark::kMillisecond)->Iterations(2);

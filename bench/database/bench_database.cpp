@@ -1,6 +1,9 @@
 // Morvane's two heavy operations:
 //  - "Add observations" of 300 PHT files of 2000 stars each into one field,
-//    with flushed saves (goal: under 10 s in total);
+//    with flushed saves (goal: under 10 s in total), and of 125, 250, 500
+//    and 1000 files in one selection, timed in CPU seconds, with the growth
+//    per doubling of the file count (goal: 1000 files under 4 s, at most
+//    2.2x per doubling);
 //  - the AoV search of 200 stars x 300 observations over 100 days with the
 //    dialog's defaults (results kept: period, FAP, amplitude, results file),
 //    on one and on all cores; one star's bare periodogram against its whole
@@ -16,6 +19,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
 #include <string>
 #include <thread>
@@ -73,7 +77,7 @@ PhtSet MakePhtSet() {
     mag[i] = 9.0 + 7.0 * u(rng);
   }
   char line[160];
-  for (int f = 0; f < 300; ++f) {
+  for (int f = 0; f < 1000; ++f) {
     double jd = 2453000.0 + f * 0.37 + 0.01 * u(rng);
     std::string text;
     std::vector<int> rows;
@@ -323,6 +327,44 @@ void BM_AovNumpyReferencePerStar(benchmark::State& state) {
 
 }  // namespace
 
+// One selection of n files; CPU seconds of the process (the machine is
+// shared, so wall time says little), and the ratio to the run with half as
+// many files.
+void BM_AddObservationsScaling(benchmark::State& state) {
+  static std::map<int64_t, double> cpuByCount;
+  const size_t count = static_cast<size_t>(state.range(0));
+  fs::path folder = MakeTempFolder();
+  std::vector<fs::path> files(PhtFiles().begin(), PhtFiles().begin() + count);
+  MorvaneFolders folders{folder / "DBEs", folder / "VARIABLES"};
+  QuietSink sink;
+  double cpu = 0.0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    fs::remove_all(folders.dbeFolder);
+    CreateFolders(folders);
+    state.ResumeTiming();
+    const double before = ProcessCpuSeconds();
+    FieldRegistry registry = RefreshRegistry(folders.dbeFolder);
+    DatabaseSettings settings;
+    AddObservations(files, folders, registry, settings, sink);
+    cpu += ProcessCpuSeconds() - before;
+  }
+  cpu /= static_cast<double>(state.iterations());
+  cpuByCount[state.range(0)] = cpu;
+  state.counters["cpu-s"] = cpu;
+  const auto half = cpuByCount.find(state.range(0) / 2);
+  if (half != cpuByCount.end() && half->second > 0.0) state.counters["x-per-doubling"] = cpu / half->second;
+  fs::remove_all(folder);
+}
+
+BENCHMARK(BM_AddObservationsScaling)
+    ->Arg(125)
+    ->Arg(250)
+    ->Arg(500)
+    ->Arg(1000)
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1)
+    ->UseRealTime();
 BENCHMARK(BM_AddObservations)
     ->Args({300, 0})
     ->Args({40, 1})

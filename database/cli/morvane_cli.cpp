@@ -244,6 +244,17 @@ int32_t FindShownStar(const PhotometryDatabase& db, const DatabaseSettings& sett
   return -1;
 }
 
+// Loads and analyses the database at `dbePath` into `db` and finds the shown
+// star `which` in it; -1 (after a message) when either fails.
+int32_t LoadShownStar(const std::string& dbePath, const std::string& which, PhotometryDatabase& db,
+                      DatabaseSettings& settings, ConsoleSink& sink, std::ostream& err) {
+  if (!LoadAndAnalyse(dbePath, db, settings, sink)) return -1;
+  DatabaseGridModel grid(db, settings, sink);
+  const int32_t star = FindShownStar(db, settings, grid, which);
+  if (star < 0) err << "morvane: no shown star '" << which << "' in " << dbePath << "\n";
+  return star;
+}
+
 int CommandExportPhase(const std::vector<std::string>& args, const MorvaneFolders& folders,
                        DatabaseSettings& settings, std::ostream& out, std::ostream& err) {
   std::vector<std::string> positional;
@@ -265,13 +276,8 @@ int CommandExportPhase(const std::vector<std::string>& args, const MorvaneFolder
   if (period && !(*period > 0.0)) return UsageError(err, "--period must be greater than 0");
   ConsoleSink sink(out, err, false);
   PhotometryDatabase db;
-  if (!LoadAndAnalyse(positional[0], db, settings, sink)) return 1;
-  DatabaseGridModel grid(db, settings, sink);
-  const int32_t star = FindShownStar(db, settings, grid, positional[1]);
-  if (star < 0) {
-    err << "morvane: no shown star '" << positional[1] << "' in " << positional[0] << "\n";
-    return 1;
-  }
+  const int32_t star = LoadShownStar(positional[0], positional[1], db, settings, sink, err);
+  if (star < 0) return 1;
   if (!period) {
     // The period the last search found for this star.
     const std::string name = StarFileName(db, settings.minDataPoints, star);
@@ -320,13 +326,8 @@ int CommandExportAavso(const std::vector<std::string>& args, const MorvaneFolder
   if (!haveObscode) return UsageError(err, "export aavso needs --obscode CODE");
   ConsoleSink sink(out, err, false);
   PhotometryDatabase db;
-  if (!LoadAndAnalyse(positional[0], db, settings, sink)) return 1;
-  DatabaseGridModel grid(db, settings, sink);
-  const int32_t star = FindShownStar(db, settings, grid, positional[1]);
-  if (star < 0) {
-    err << "morvane: no shown star '" << positional[1] << "' in " << positional[0] << "\n";
-    return 1;
-  }
+  const int32_t star = LoadShownStar(positional[0], positional[1], db, settings, sink, err);
+  if (star < 0) return 1;
   const std::string name = StarFileName(db, settings.minDataPoints, star);
   return ExportAavsoReport(db, star, settings, name, options, folders.variablesFolder, sink) == AavsoStatus::kOk ? 0
                                                                                                                 : 1;

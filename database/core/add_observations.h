@@ -41,6 +41,52 @@ enum class MergeResult {
 MergeResult MergeObservation(PhotometryDatabase& db, const PhtObservation& pht, float matchRadius,
                              int minDataPoints);
 
+// Merges a run of observations into one database held in memory, at a cost
+// that grows with the number of new cells rather than with the size of the
+// database for every file. The result after Finish is exactly that of
+// MergeObservation called once per file: the same stars, the same
+// cross-identifications, means, cell order, sorted times and gridRow marks
+// (1 for the stars of the last merged file). Between Finish calls the
+// database is in a working state (new cells held apart, times in arrival
+// order) and must not be used by anything else.
+class ObservationMerger {
+ public:
+  // `db` as loaded or created (every gridRow -1); it must outlive the merger.
+  explicit ObservationMerger(PhotometryDatabase& db);
+
+  // One file, as MergeObservation describes; AlreadyExists leaves everything
+  // unchanged. The stars' positions and means are updated at once, the cell
+  // array and the time order only by Finish.
+  MergeResult Merge(const PhtObservation& pht, float matchRadius, int minDataPoints);
+
+  // Builds the star-ordered cell array, sorts the times and renumbers the
+  // cells. More merges may follow.
+  void Finish();
+
+ private:
+  struct AddedCell {
+    int32_t star;
+    DatabaseCell cell;
+  };
+  void PrepareFirstMerge();
+  void RefreshDecIndex();
+  void UpdateMean(size_t star, int minDataPoints);
+
+  PhotometryDatabase& db_;
+  std::vector<int32_t> baseCounts_;  // block sizes of db_.cells
+  std::vector<AddedCell> added_;     // new cells in arrival order
+  std::vector<float> magSum_;        // per star, in block order
+  std::vector<double> raSum_, decSum_;
+  std::vector<int32_t> byDec_;       // indexed stars by declination
+  std::vector<double> decs_;         // their declinations
+  std::vector<int32_t> nanStars_;    // stars left out of the index
+  size_t indexedStars_ = 0;
+  std::vector<int32_t> marked_;      // stars with gridRow 1 from the last merge
+  int lastMinDataPoints_ = 0;
+  bool first_ = true;
+  bool unfinished_ = false;          // merged since the last Finish
+};
+
 // Sorts the observation times ascending and renumbers the cells'
 // observation indexes accordingly (cells do not move).
 void SortObservations(PhotometryDatabase& db);

@@ -467,6 +467,8 @@ AovRunResult RunAoVSearch(PhotometryDatabase& db, const DatabaseSettings& settin
   for (std::thread& t : pool) t.join();
   if (stop.load()) {
     result.cancelled = true;
+    for (const AovStarResult& r : result.results)
+      if (r.star >= 0) result.finishedBeforeStop.push_back(r);
     result.results.clear();
     sink.ShowProgressBox(false);
     sink.SetApplicationTitle("Morvane");

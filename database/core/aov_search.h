@@ -143,6 +143,10 @@ double TrialFrequencyCount(double fmax, double fmin, double span, double accurac
 struct AovRunResult {
   bool ran = false;                 // false when the field folder was refused or not created
   bool cancelled = false;           // the sink asked to stop: no flag was changed
+  // After a stop: the results of the stars searched before it, in index
+  // order (their `variable` is what the search would have set). A window
+  // applies these flags itself; the database is left as it was.
+  std::vector<AovStarResult> finishedBeforeStop;
   int searched = 0;                 // shown stars searched
   std::vector<int32_t> variables;   // indexes of the stars flagged, ascending
   std::vector<double> powers;       // power of each searched star, in index order

@@ -21,6 +21,8 @@ DatabaseGridModel::DatabaseGridModel(PhotometryDatabase& db, const DatabaseSetti
   sink.SetStatusText(6, "NCELLS: " + std::to_string(db.CellCount()));
 }
 
+void DatabaseGridModel::RefreshCells() { blockStarts_ = BlockStarts(*db_); }
+
 int32_t DatabaseGridModel::StarOfRow(int row) const {
   if (row < 1 || row > static_cast<int>(rowStars_.size())) return -1;
   return rowStars_[row - 1];
@@ -35,7 +37,10 @@ std::string DatabaseGridModel::Text(int row, int column) const {
     return std::to_string(k + 1) + ") " + tellwyn::FormatFixed(db_->observationTimes[k], 0, 3);
   }
   int32_t k = rowStars_[row - 1];
-  if (k < 0) return {};
+  // A view may repaint while the database is being edited, before the grid
+  // is rebuilt: stars and cells that moved give empty texts, never a read
+  // outside the arrays.
+  if (k < 0 || k >= db_->StarCount() || static_cast<size_t>(k) + 1 >= blockStarts_.size()) return {};
   const DatabaseStar& star = db_->stars[k];
   switch (column) {
     case 0: return std::to_string(row) + ") " + FormatStarName(star);
@@ -43,6 +48,7 @@ std::string DatabaseGridModel::Text(int row, int column) const {
     case 2: return FormatGridMagnitude(star.sigmaMag);
     case 3: return star.variable == 1 ? "VARIABLE" : " ";
     default: {
+      if (blockStarts_[k] + db_->counts[k] > db_->CellCount()) return {};
       int64_t cell = FindCellOfObservation(*db_, blockStarts_[k], db_->counts[k], column - 4);
       if (cell < 0) return {};
       return FormatGridMagnitude(db_->cells[cell].mag + offset_);

@@ -29,6 +29,10 @@ class DatabaseGridModel {
   // Index of the star in data row `row` (1-based), or -1.
   int32_t StarOfRow(int row) const;
 
+  // Rereads the stars' cell positions after cells were removed (the rows
+  // and their stars stay).
+  void RefreshCells();
+
   // The text of one cell; empty outside the table.
   std::string Text(int row, int column) const;
 

@@ -25,6 +25,8 @@ using testing::MakeDatabase;
 using testing::ReadText;
 using testing::RecordingSink;
 using testing::StarFixture;
+using testing::Cli;
+using testing::CliRun;
 using testing::TempFolder;
 
 // 24 observations; star 0 constant with noise, star 1 a 2.7-day sinusoid.
@@ -254,17 +256,6 @@ TEST(MorvaneAovResults, CancelledSearchChangesNothing) {
   EXPECT_EQ(db.stars[1].variable, 0);
   EXPECT_TRUE(fs::is_empty(dir.path() / "V_RES"));
   EXPECT_EQ(sink.titles.back(), "Morvane");
-}
-
-struct CliRun {
-  int status;
-  std::string out, err;
-};
-
-CliRun Cli(const std::vector<std::string>& args) {
-  std::ostringstream out, err;
-  int status = RunCommandLine(args, out, err);
-  return {status, out.str(), err.str()};
 }
 
 // A 20-frame database with the demo's sampling: 300 constant stars with

@@ -12,19 +12,10 @@ namespace {
 namespace fs = std::filesystem;
 using testing::PhtStar;
 using testing::PhtText;
+using testing::Cli;
+using testing::CliRun;
 using testing::TempFolder;
 using testing::WriteText;
-
-struct CliRun {
-  int status;
-  std::string out, err;
-};
-
-CliRun Cli(const std::vector<std::string>& args) {
-  std::ostringstream out, err;
-  int status = RunCommandLine(args, out, err);
-  return {status, out.str(), err.str()};
-}
 
 // Twelve nights of a field with three stars; the second star varies with a
 // period of 2.7 days, the third is seen only once.

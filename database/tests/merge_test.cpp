@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 
 #include "add_observations.h"
+#include "dbe_file.h"
 #include "test_support.h"
 
 namespace morvane {
@@ -157,6 +160,68 @@ TEST(MorvaneMerge, MatchingUsesMeanPositionsOfShownStars) {
   MergeObservation(again, Observation(2450004.0, 0.0, 2.0, {{1.0, 1.9 * tol.dec, 10, 0.1}}), 2.5f, 0);
   EXPECT_EQ(again.StarCount(), 2);
   EXPECT_EQ(again.counts[0], 3);
+}
+
+// The merger over a run of files gives, after Finish, the database that
+// merging file by file gives (gridRow cleared and the threshold taken from
+// the counts before each file, as after a reload). The run starts from a
+// stored database whose means do not match its cells, has times out of
+// order, a repeated time, a Finish in the middle, rows far from every star
+// and a threshold that rises as the counts grow.
+TEST(MorvaneMerge, MergerEqualsMergingFileByFile) {
+  PhotometryDatabase base = MakeDatabase(
+      "V_T", {20.0, 10.0},
+      {{1.0, 30.0, {{0, 10.0f}, {1, 10.5f}}}, {1.001, 30.0, {{1, 12.0f}}}, {1.002, 30.01, {}},
+       {1.2, 30.5, {{0, 11.0f}, {1, 11.5f}}}});
+  // Stale values: only a recomputation fixes them, also for star 3, which
+  // no file ever reaches.
+  base.stars[0].meanMag = 99.0f;
+  base.stars[0].dec = 30.00001;
+  base.stars[3].meanMag = 77.0f;
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<double> jitter(-0.3 / 3600, 0.3 / 3600);
+  std::vector<PhtObservation> files;
+  const std::vector<double> times = {2450015.0, 2450005.0, 2450030.0, 2450005.0, 2450001.0, 2450025.0,
+                                     2450002.0, 2450040.0, 2450003.0, 2450004.0, 2450006.0, 2450007.0};
+  for (size_t f = 0; f < times.size(); ++f) {
+    std::vector<PhtRow> rows;
+    for (int i = 0; i < 3; ++i)
+      if ((f + i) % 4 != 3)
+        rows.push_back({1.0 + 0.001 * i + jitter(rng) / 15, 30.0 + 0.005 * (i == 2) + jitter(rng), 10.0 + i + 0.01 * f, 0.01});
+    rows.push_back({1.5 + 0.01 * f, 31.0, 15.0, 0.1});  // a new star every file
+    files.push_back(Observation(times[f], 30.0, 2.0, rows));
+  }
+  auto prepare = [](PhotometryDatabase& db) {
+    for (DatabaseStar& star : db.stars) star.gridRow = -1;
+    return MinDataPointsForCounts(db.counts);
+  };
+
+  PhotometryDatabase oneByOne = base;
+  std::vector<MergeResult> expected;
+  for (const PhtObservation& pht : files) {
+    const int minDataPoints = prepare(oneByOne);
+    expected.push_back(MergeObservation(oneByOne, pht, 2.5f, minDataPoints));
+  }
+
+  PhotometryDatabase merged = base;
+  ObservationMerger merger(merged);
+  for (size_t f = 0; f < files.size(); ++f) {
+    EXPECT_EQ(merger.Merge(files[f], 2.5f, MinDataPointsForCounts(merged.counts)), expected[f]) << f;
+    if (f == 5) merger.Finish();
+  }
+  merger.Finish();
+
+  EXPECT_EQ(expected[3], MergeResult::AlreadyExists);
+  EXPECT_GT(MinDataPointsForCounts(merged.counts), 1);
+  std::string a, b;
+  ASSERT_EQ(EncodeDatabase(oneByOne, 0.0f, a), DbeStatus::Ok);
+  ASSERT_EQ(EncodeDatabase(merged, 0.0f, b), DbeStatus::Ok);
+  EXPECT_EQ(a, b);
+  ASSERT_EQ(merged.StarCount(), oneByOne.StarCount());
+  for (int32_t k = 0; k < merged.StarCount(); ++k) EXPECT_EQ(merged.stars[k].gridRow, oneByOne.stars[k].gridRow) << k;
+  EXPECT_NE(merged.stars[0].meanMag, 99.0f);
+  EXPECT_EQ(merged.stars[3].meanMag, 11.25f);
+  EXPECT_TRUE(std::is_sorted(merged.observationTimes.begin(), merged.observationTimes.end()));
 }
 
 TEST(MorvaneMerge, SortObservationsRenumbersCells) {

@@ -22,6 +22,8 @@ using testing::MakeDatabase;
 using testing::ReadText;
 using testing::RecordingSink;
 using testing::StarFixture;
+using testing::Cli;
+using testing::CliRun;
 using testing::TempFolder;
 
 constexpr double kPeriod = 0.8123, kEpoch = 2453000.1;
@@ -190,17 +192,6 @@ TEST(MorvaneStarExports, FilesKeepTheDecimalPointUnderACommaLocale) {
   EXPECT_EQ(curve.substr(0, 10), " 0.000000 ");  // the first observation is phase 0
   EXPECT_EQ(curve.find(','), std::string::npos);
   EXPECT_EQ(curve[15], '.');  // "%12.6f" of a magnitude near 12
-}
-
-struct CliRun {
-  int status;
-  std::string out, err;
-};
-
-CliRun Cli(const std::vector<std::string>& args) {
-  std::ostringstream out, err;
-  int status = RunCommandLine(args, out, err);
-  return {status, out.str(), err.str()};
 }
 
 TEST(MorvaneStarExportsCli, PhaseTakesTheSearchsPeriodAndAavsoChecksItsOptions) {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,6 +16,7 @@
 
 #include "database_model.h"
 #include "database_sink.h"
+#include "morvane_cli.h"
 
 namespace morvane::testing {
 
@@ -135,6 +137,18 @@ inline PhotometryDatabase MakeDatabase(const std::string& field, const std::vect
     for (auto [obs, mag] : fixture.cells) db.cells.push_back(DatabaseCell{fixture.ra, fixture.dec, mag, err, obs});
   }
   return db;
+}
+
+// What one command line printed and returned.
+struct CliRun {
+  int status;
+  std::string out, err;
+};
+
+inline CliRun Cli(const std::vector<std::string>& args) {
+  std::ostringstream out, err;
+  int status = RunCommandLine(args, out, err);
+  return {status, out.str(), err.str()};
 }
 
 }  // namespace morvane::testing

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <locale>
 #include <map>
 #include <sstream>
 #include <string>
@@ -273,6 +274,28 @@ TEST_F(DemoEndToEnd, BrightConstantStarsScatterLessThanTwoHundredthsOfAMagnitude
   }
   EXPECT_GT(stars, 30);
   std::printf("scatter: %d bright constant stars, largest sigma %.4f mag\n", stars, worst);
+}
+
+// The report's precision lines (the demo reduces in the exact aperture
+// mode): the bright constant stars scatter about as little as the CCD
+// equation allows; the default aperture gives about 1.5 times the limit.
+TEST_F(DemoEndToEnd, ReportedPrecisionIsNearTheCcdLimit) {
+  ASSERT_NE(output_->find("Precision of bright constant stars (V 8.0-10.0"), std::string::npos) << *output_;
+  const size_t at = output_->find("all ", output_->find("Precision of bright constant stars"));
+  ASSERT_NE(at, std::string::npos) << *output_;
+  std::istringstream line(output_->substr(at, output_->find('\n', at) - at));
+  line.imbue(std::locale::classic());
+  std::string word, unit;
+  int stars = 0;
+  double scatter = 0, limit = 0, ratio = 0;
+  line >> word >> stars >> word >> scatter >> unit >> limit >> unit >> ratio;
+  ASSERT_FALSE(line.fail()) << line.str();
+  EXPECT_GT(stars, 50);
+  EXPECT_GT(ratio, 0.85);
+  EXPECT_LT(ratio, 1.15);
+  EXPECT_NEAR(scatter / limit, ratio, 0.1);
+  std::printf("precision: %d stars, %.1f mmag against a limit of %.1f mmag (%.2fx)\n", stars, scatter, limit,
+              ratio);
 }
 
 // The AoV search with its default settings flags RT And and the planted

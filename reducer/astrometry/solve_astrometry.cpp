@@ -171,6 +171,37 @@ AstrometricSolution SolveAstrometry(const std::vector<StarEntry>& frameStars,
   const int w2 = width / 2;
   const int h2 = height / 2;
 
+  // Data every trial shares. The first pass of a trial always selects its
+  // box around the registry centre, so that box and its magnitude order are
+  // made once. The boxes of the second passes take their magnitude order
+  // from one stable order of all rows (the same order a stable sort of the
+  // box gives), unless a magnitude is NaN, which only a sort of its own
+  // places as before.
+  std::vector<StarEntry> firstBox;
+  int firstComparisons = 0;
+  const int firstCount = SelectPrecessedBox(rows, positions, firstComparisons, entry.ra, entry.dec,
+                                            boxWidth, boxHeight, firstBox);
+  const std::vector<int> firstIndex = SortByMagnitude(firstBox);
+  std::vector<int> rowsByMagnitude(rows.size());
+  for (size_t i = 0; i < rows.size(); ++i) rowsByMagnitude[i] = static_cast<int>(i);
+  std::stable_sort(rowsByMagnitude.begin(), rowsByMagnitude.end(),
+                   [&](int a, int b) { return rows[static_cast<size_t>(a)].mag < rows[static_cast<size_t>(b)].mag; });
+  const bool magnitudesOrdered =
+      std::none_of(rows.begin(), rows.end(), [](const CatalogueRow& r) { return std::isnan(r.mag); });
+  std::vector<int> boxPosition(rows.size(), -1);
+  auto indexBox = [&](const std::vector<StarEntry>& box) {
+    if (!magnitudesOrdered) return SortByMagnitude(box);
+    for (size_t j = 0; j < box.size(); ++j) boxPosition[static_cast<size_t>(box[j].index - 1)] = static_cast<int>(j);
+    std::vector<int> index;
+    index.reserve(box.size());
+    for (int row : rowsByMagnitude) {
+      const int j = boxPosition[static_cast<size_t>(row)];
+      if (j >= 0) index.push_back(j);
+    }
+    for (const StarEntry& star : box) boxPosition[static_cast<size_t>(star.index - 1)] = -1;
+    return index;
+  };
+
   SimilarityTransform t;
   t.scale = s0;
   double rms = std::numeric_limits<double>::infinity();
@@ -193,15 +224,22 @@ AstrometricSolution SolveAstrometry(const std::vector<StarEntry>& frameStars,
     status = 0;
 
     for (int pass = 0; pass < 2; ++pass) {
-      catalogueCount = SelectPrecessedBox(rows, positions, comparisons, centreRa, centreDec,
-                                          boxWidth, boxHeight, catalogue);
+      if (pass == 0) {
+        catalogueCount = firstCount;
+        comparisons = firstComparisons;
+      } else {
+        catalogueCount = SelectPrecessedBox(rows, positions, comparisons, centreRa, centreDec,
+                                            boxWidth, boxHeight, catalogue);
+      }
       if (catalogueCount < settings.minCatalogStars) {
         status = kNotEnoughCatalogueStars;
         break;
       }
-      catalogueIndex = SortByMagnitude(catalogue);
+      if (pass == 1) catalogueIndex = indexBox(catalogue);
+      const std::vector<StarEntry>& box = pass == 0 ? firstBox : catalogue;
+      const std::vector<int>& boxIndex = pass == 0 ? firstIndex : catalogueIndex;
       if (nF > 1.5 * catalogueCount) nF = static_cast<int>(1.5 * catalogueCount);
-      FindOffset(catalogue, catalogueIndex, catalogueCount, subset, frameIndex, nF, t, t.dx, t.dy);
+      FindOffset(box, boxIndex, catalogueCount, subset, frameIndex, nF, t, t.dx, t.dy);
       if (pass == 0) {
         // Recentre the box on the frame centre for the second pass.
         double ra = 0.0, dec = 0.0;

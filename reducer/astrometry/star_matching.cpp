@@ -152,6 +152,11 @@ void FindOffset(const std::vector<StarEntry>& catalogue, const std::vector<int>&
   dy = mv - (py - half);
 }
 
+namespace {
+// (99.5 / 4)^2 pixels^2, widened by a relative 1e-9.
+constexpr double kFarthestSquared = (99.5 / 4.0) * (99.5 / 4.0) * (1.0 + 1e-9);
+}  // namespace
+
 double EstimateMatchRadius(const std::vector<StarEntry>& catalogue,
                            const std::vector<int>& catalogueIndex, int catalogueCount,
                            const std::vector<StarEntry>& frame, const std::vector<int>& frameIndex,
@@ -166,7 +171,12 @@ double EstimateMatchRadius(const std::vector<StarEntry>& catalogue,
     const double Y = rot.V(f.x, f.y) + transform.dy;
     for (int j = 0; j < m; ++j) {
       const StarEntry& c = catalogue[static_cast<size_t>(catalogueIndex[static_cast<size_t>(j)])];
-      const double t = 4.0 * std::hypot(X - c.x / s, Y - c.y / s);
+      const double du = X - c.x / s;
+      const double dv = Y - c.y / s;
+      // Pairs clearly beyond the last bin need no hypot: the squared
+      // distance decides them with a margin far above its rounding.
+      if (du * du + dv * dv > kFarthestSquared) continue;
+      const double t = 4.0 * std::hypot(du, dv);
       AddToBin(histogram, t, kRadiusBins - 0.5);
     }
   }

@@ -1,7 +1,6 @@
 #include "write_photometry.h"
 
 #include <cmath>
-#include <fstream>
 
 #include "astro_time.h"
 #include "atomic_file.h"
@@ -114,44 +113,42 @@ std::string XyDatFilePath(const std::string& selectedName) {
   return CutAtFirstDot(selectedName) + ".dat";
 }
 
-int WritePhotometry(const std::string& starListPath, const std::string& selectedName,
-                    const ApcRegistryEntry& entry, const IdentificationSettings& settings,
-                    RunOptions& options, int nstars, int width, int height, double julianDate,
-                    double epoch, const std::string& filter, const LogSink& log,
-                    std::string* writtenPhtPath, PhtNameBook* phtNames) {
+PhotometryOutput PreparePhotometry(const std::vector<StarListRecord>& starList,
+                                   const std::string& selectedName, const ApcRegistryEntry& entry,
+                                   const IdentificationSettings& settings, const RunOptions& options,
+                                   int width, int height, double julianDate, double epoch,
+                                   const std::string& filter, const LogSink& log) {
   const auto say = [&](const std::string& line) {
     if (log) log(line);
   };
+  PhotometryOutput output;
   const std::string label = PhotometryFieldLabel(filter, entry.name);
-  std::string phtPath = PhotometryFilePath(selectedName, label, julianDate, options.nameByImage != 0);
-  const std::string datPath = XyDatFilePath(selectedName);
+  output.phtPath = PhotometryFilePath(selectedName, label, julianDate, options.nameByImage != 0);
+  output.datPath = XyDatFilePath(selectedName);
 
   // Frame stars, flipped for the identification.
   std::vector<StarEntry> stars;
-  {
-    std::ifstream list(starListPath, std::ios::binary);
-    if (!list) {
-      say("I/O ERROR: Cannot open 'swap.tmp' file!");
-      return kCannotOpenStarList;
-    }
-    StarListRecord record{};
-    for (int i = 0; i < nstars && ReadStarListRecord(list, record); ++i) {
-      StarEntry s;
-      s.index = i;
-      s.x = options.flipX ? width - static_cast<double>(record.x) : record.x;
-      s.y = options.flipY ? height - static_cast<double>(record.y) : record.y;
-      s.mag = record.mag;
-      s.magErr = record.err;
-      s.fwhm = record.fwhm;
-      s.shift = record.shift;
-      s.match = -1;
-      stars.push_back(s);
-    }
+  stars.reserve(starList.size());
+  for (size_t i = 0; i < starList.size(); ++i) {
+    const StarListRecord& record = starList[i];
+    StarEntry s;
+    s.index = static_cast<int>(i);
+    s.x = options.flipX ? width - static_cast<double>(record.x) : record.x;
+    s.y = options.flipY ? height - static_cast<double>(record.y) : record.y;
+    s.mag = record.mag;
+    s.magErr = record.err;
+    s.fwhm = record.fwhm;
+    s.shift = record.shift;
+    s.match = -1;
+    stars.push_back(s);
   }
 
   AstrometricSolution solution =
       SolveAstrometry(stars, entry, epoch, width, height, settings, log);
-  if (solution.status != 0) return solution.status;
+  if (solution.status != 0) {
+    output.status = solution.status;
+    return output;
+  }
 
   const SimilarityTransform& t = solution.transform;
   for (StarEntry& s : stars) FrameToSky(t, solution.centreRa, solution.centreDec, s.x, s.y, s.ra, s.dec);
@@ -167,7 +164,8 @@ int WritePhotometry(const std::string& starListPath, const std::string& selected
   if (found != solution.comparisonCount) {
     say("Brightness calibration error: only " + std::to_string(found) + " of " +
         std::to_string(solution.comparisonCount) + " stars found.");
-    return kCalibrationFailed;
+    output.status = kCalibrationFailed;
+    return output;
   }
 
   say("Astrometry fit for " + std::to_string(solution.pairCount) + " stars, rms " +
@@ -182,7 +180,7 @@ int WritePhotometry(const std::string& starListPath, const std::string& selected
                                        solution.centreDec) +
          2400000.5;
   }
-  std::string text;
+  std::string& text = output.phtText;
   text += FormatC("FIELD                 =%17s\r\n", label.c_str());
   text += FormatC("NSTARS                =%17d\r\n", static_cast<int>(stars.size()));
   text += FormatC("JD                    =%17.8f\r\n", jd);
@@ -193,7 +191,9 @@ int WritePhotometry(const std::string& starListPath, const std::string& selected
   text += FormatC("PIXSCALE              =%17.6f\r\n", t.scale);
   text += FormatC("AST_ERROR (pix)       =%17.6f\r\n", solution.rms);
 
-  std::string xy;
+  // The DAT text is made whatever the option says: whether it is written is
+  // decided when the files are saved, in frame order.
+  std::string& xy = output.datText;
   for (const StarEntry& s : stars) {
     double ra = 0.0, dec = 0.0;
     astro::PrecessCoordinates(s.ra, s.dec, epoch, 0.0, 0.0, ra, dec, 2000.0);
@@ -202,12 +202,21 @@ int WritePhotometry(const std::string& starListPath, const std::string& selected
     text += FormatC("%17.12lf %17.12lf %7.4f %7.4f %6.4f %5.1f %5.1f\r\n", ra, dec,
                     s.mag - static_cast<double>(meanComparison), s.magErr,
                     static_cast<double>(s.fwhm), x, y);
-    if (options.writeXyDat) {
-      xy += FormatC("%4d %4d\r\n", static_cast<int>(std::trunc(x)) - 1,
-                    static_cast<int>(std::trunc(y)));
-    }
+    xy += FormatC("%4d %4d\r\n", static_cast<int>(std::trunc(x)) - 1,
+                  static_cast<int>(std::trunc(y)));
   }
+  output.comparisonStars = found;
+  output.solved = true;
+  return output;
+}
 
+int SavePhotometry(const PhotometryOutput& output, RunOptions& options, const LogSink& log,
+                   std::string* writtenPhtPath, PhtNameBook* phtNames) {
+  if (!output.solved) return output.status;
+  const auto say = [&](const std::string& line) {
+    if (log) log(line);
+  };
+  std::string phtPath = output.phtPath;
   // Two frames less than about 9 s apart share the JD part of the name: the
   // later one of a run gets "_2", "_3", ... instead of replacing the first.
   if (phtNames && !options.nameByImage) {
@@ -222,17 +231,27 @@ int WritePhotometry(const std::string& starListPath, const std::string& selected
   // Written whole to a temporary file and renamed, so an interrupted write
   // never leaves a cut PHT file in place of a good one.
   std::string error;
-  if (!tellwyn::WriteFileAtomically(phtPath, text, &error)) {
+  if (!tellwyn::WriteFileAtomically(phtPath, output.phtText, &error)) {
     say("I/O ERROR: Cannot open output file: " + phtPath);
     return kCannotOpenOutput;
   }
-  if (options.writeXyDat && !tellwyn::WriteFileAtomically(datPath, xy, &error)) {
+  if (options.writeXyDat && !tellwyn::WriteFileAtomically(output.datPath, output.datText, &error)) {
     say("I/O ERROR: Cannot open output XY DAT file!");
     options.writeXyDat = 0;
   }
-  say("PHT file written: " + phtPath + " (" + ComparisonStarsText(found) + ")");
+  say("PHT file written: " + phtPath + " (" + ComparisonStarsText(output.comparisonStars) + ")");
   if (writtenPhtPath) *writtenPhtPath = phtPath;
   return 0;
+}
+
+int WritePhotometry(const std::vector<StarListRecord>& stars, const std::string& selectedName,
+                    const ApcRegistryEntry& entry, const IdentificationSettings& settings,
+                    RunOptions& options, int width, int height, double julianDate, double epoch,
+                    const std::string& filter, const LogSink& log, std::string* writtenPhtPath,
+                    PhtNameBook* phtNames) {
+  const PhotometryOutput output = PreparePhotometry(stars, selectedName, entry, settings, options,
+                                                    width, height, julianDate, epoch, filter, log);
+  return SavePhotometry(output, options, log, writtenPhtPath, phtNames);
 }
 
 }  // namespace kestrune

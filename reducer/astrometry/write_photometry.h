@@ -1,4 +1,4 @@
-// The last step of reducing a frame: read the star list, solve the
+// The last step of reducing a frame: take the star list, solve the
 // astrometry against the field's APC catalogue, calibrate the magnitudes
 // against the comparison stars and write the PHT file (and the XY DAT file).
 #pragma once
@@ -10,10 +10,10 @@
 
 #include "reducer_settings.h"
 #include "star_entry.h"
+#include "star_list_file.h"
 
 namespace kestrune {
 
-inline constexpr int kCannotOpenStarList = -1;
 inline constexpr int kCannotOpenOutput = -105;
 // Not every comparison star of the box was found on the frame: no file.
 inline constexpr int kCalibrationFailed = -206;
@@ -35,19 +35,47 @@ class PhtNameBook {
   std::set<std::string> taken_;
 };
 
-// Returns 0 when the PHT file was written, -206 when the brightness
-// calibration failed (no file then), -1 when the star list cannot be
-// opened, -105 when the PHT file cannot be created, or -203/-204/-205 from
-// the astrometry. Log lines go through `log`; a written file ends with
-// "PHT file written: <path> (<n> comparison stars)" ("0 comparison stars:
-// magnitudes are instrumental" when the box holds none). The PHT and DAT
-// files are replaced atomically. A DAT file that cannot be created clears
-// options.writeXyDat. When the PHT file was written and writtenPhtPath is
-// given, it receives the path. With `phtNames`, a default-form name already
-// written in this run gets a "_2", "_3", ... suffix (and a log line).
-int WritePhotometry(const std::string& starListPath, const std::string& selectedName,
+// What the output step makes of one frame before anything is written.
+struct PhotometryOutput {
+  int status = 0;        // -203/-204/-205 from the astrometry, -206 calibration, else 0
+  bool solved = false;   // the PHT text is ready (astrometry and calibration succeeded)
+  int comparisonStars = 0;  // comparison stars found (all of the box's)
+  std::string phtPath;   // before any renaming by a PhtNameBook
+  std::string phtText;   // the whole PHT file
+  std::string datPath;
+  std::string datText;   // the whole XY DAT file (written only when asked for)
+};
+
+// Solves the astrometry of the frame's star list against the field's APC
+// catalogue, calibrates the magnitudes against the comparison stars and
+// forms the PHT and XY DAT texts. Writes no file and changes nothing shared,
+// so frames can be prepared side by side. Log lines (astrometry failures,
+// "Brightness calibration error: ...", "Astrometry fit for ...",
+// "Pixscale: ...") go through `log`.
+PhotometryOutput PreparePhotometry(const std::vector<StarListRecord>& stars,
+                                   const std::string& selectedName, const ApcRegistryEntry& entry,
+                                   const IdentificationSettings& settings, const RunOptions& options,
+                                   int width, int height, double julianDate, double epoch,
+                                   const std::string& filter, const LogSink& log);
+
+// Writes the prepared files. With `phtNames`, a default-form name already
+// written in this run gets a "_2", "_3", ... suffix (and a log line). The
+// PHT file and, when options.writeXyDat is set, the XY DAT file are replaced
+// atomically; a DAT file that cannot be written logs its error and clears
+// options.writeXyDat. A written file ends with the line "PHT file written:
+// <path> (<n> comparison stars)" ("0 comparison stars: magnitudes are
+// instrumental" when the box holds none). Returns the prepared status when
+// nothing was prepared, -105 when the PHT file cannot be created, else 0;
+// writtenPhtPath, when given, receives the path of a written PHT file.
+int SavePhotometry(const PhotometryOutput& output, RunOptions& options, const LogSink& log,
+                   std::string* writtenPhtPath = nullptr, PhtNameBook* phtNames = nullptr);
+
+// Both steps for one frame. Returns 0 when the PHT file was written, -206
+// when the brightness calibration failed (no file then), -105 when the PHT
+// file cannot be created, or -203/-204/-205 from the astrometry.
+int WritePhotometry(const std::vector<StarListRecord>& stars, const std::string& selectedName,
                     const ApcRegistryEntry& entry, const IdentificationSettings& settings,
-                    RunOptions& options, int nstars, int width, int height, double julianDate,
+                    RunOptions& options, int width, int height, double julianDate,
                     double epoch, const std::string& filter, const LogSink& log,
                     std::string* writtenPhtPath = nullptr, PhtNameBook* phtNames = nullptr);
 

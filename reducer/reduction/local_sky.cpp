@@ -32,6 +32,12 @@ std::vector<float> GatherSkyPixels(const float* image, int width, int height, fl
   const float ro2 = outerRadius * outerRadius;
 
   std::vector<float> values;
+  // Room for the whole square around the annulus, so the list never grows
+  // piecemeal (the radii are settings: only a sane size is reserved).
+  if (outerRadius > 0.0f && outerRadius < 1000.0f) {
+    const std::size_t side = 2 * static_cast<std::size_t>(outerRadius + 1.0f) + 3;
+    values.reserve(side * side);
+  }
   auto take = [&](int r, int c) {
     if (c >= 0 && c < width) values.push_back(image[static_cast<std::size_t>(r) * width + c]);
   };

@@ -3,10 +3,10 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
+#include <memory>
 
 #include "aperture_flux.h"
-#include "atomic_file.h"
+#include "exact_photometry.h"
 #include "frame_header.h"
 #include "frame_image.h"
 #include "star_detection.h"
@@ -39,13 +39,6 @@ bool LoadCalibration(const CalibrationFrame& entry, const char* what, int width,
   return true;
 }
 
-// The APC folder for the messages: "APCs/" beside the star list, both in
-// the base folder.
-std::string ApcFolderBeside(const std::string& starListPath) {
-  const size_t slash = starListPath.find_last_of('/');
-  return (slash == std::string::npos ? std::string() : starListPath.substr(0, slash + 1)) + "APCs/";
-}
-
 }  // namespace
 
 std::string HeaderProblemLine(const std::string& path, int headerStatus) {
@@ -68,12 +61,13 @@ std::string HeaderProblemLine(const std::string& path, int headerStatus) {
   return "I/O ERROR: '" + path + "' is not a FITS file!";
 }
 
-int ReduceFrame(const std::string& starListPath, const std::vector<ApcRegistryEntry>& registry,
+int ReduceFrame(std::vector<StarListRecord>& stars, const std::vector<ApcRegistryEntry>& registry,
                 const std::string& framePath, const PhotometrySettings& settings,
                 const RunOptions& options, const CalibrationFrame& darkFrame,
                 const CalibrationFrame& flatField, FrameInfo& info, const LogSink& logSink,
-                const std::atomic<bool>* abortFit) {
+                const std::atomic<bool>* abortFit, const std::string& apcFolder) {
   const LogSink log = logSink ? logSink : LogSink([](const std::string&) {});
+  stars.clear();
   std::ifstream in(framePath, std::ios::binary);
   if (!in) {
     log("I/O ERROR: Cannot open file '" + framePath + "'!");
@@ -90,7 +84,7 @@ int ReduceFrame(const std::string& starListPath, const std::vector<ApcRegistryEn
   }
 
   FrameHeaderInfo header;
-  CheckFrameHeader(frame.header, registry, header, log, ApcFolderBeside(starListPath));
+  CheckFrameHeader(frame.header, registry, header, log, apcFolder);
   info.filter = header.filter;
   info.objectIndex = header.objectIndex;
   if (header.headerErrors > 0) return -1;
@@ -121,21 +115,26 @@ int ReduceFrame(const std::string& starListPath, const std::vector<ApcRegistryEn
   const double midJd = MidExposureJulianDate(header, epoch);
   log(FormatTimeLine(header, midJd, epoch));
 
-  std::vector<float> filtered(image.size());
-  FilterImage(image.data(), width, height, filtered.data());
+  // Written in full by the filter; no need to clear it first.
+  std::unique_ptr<float[]> filtered(new float[image.size()]);
+  double histogram[100];
+  FilterImageWithHistogram(image.data(), width, height, filtered.get(), histogram);
   NoiseLevel noise;
-  if (!MeasureNoiseLevel(filtered.data(), filtered.size(), noise, abortFit)) {
+  if (!MeasureNoiseLevelFromHistogram(histogram, noise, abortFit)) {
     log("Noise level fitting error!");
     return -1;
   }
 
-  // The records are collected and the star list replaced whole at the end,
-  // so an interrupted frame never leaves a cut list behind.
-  std::ostringstream out(std::ios::binary);
-
   int written = 0;
+  // The exact aperture mode needs the frame's median FWHM before it measures,
+  // so it collects the accepted candidates first.
+  std::vector<StarCandidate> accepted;
   auto onCandidate = [&](const StarCandidate& c) {
     if (!(settings.minFwhm < c.meanFwhm && c.meanFwhm < settings.maxFwhm)) return;
+    if (options.exactAperture == 1) {
+      accepted.push_back(c);
+      return;
+    }
     const float radius = ApertureRadius(settings, options, c.meanFwhm);
     const float flux = ApertureFlux(image.data(), width, height, c.sky, c.column, c.row, radius);
     if (!(flux > 0.0f)) return;
@@ -146,15 +145,18 @@ int ReduceFrame(const std::string& starListPath, const std::vector<ApcRegistryEn
     record.err = 1.0857362f / std::sqrt(flux);
     record.fwhm = c.meanFwhm;
     record.shift = c.shift;
-    WriteStarListRecord(out, record);
+    stars.push_back(record);
     ++written;
   };
   auto onFitAborted = [&] { log("PSF fitting error!"); };
-  ScanCandidates(image.data(), filtered.data(), width, height, settings, noise, onCandidate,
+  ScanCandidates(image.data(), filtered.get(), width, height, settings, noise, onCandidate,
                  onFitAborted, abortFit);
-  if (!tellwyn::WriteFileAtomically(starListPath, out.str())) {
-    log(std::string("I/O ERROR: Cannot open oput file '") + kStarListFileName + "'!");
-    return -1;
+  if (options.exactAperture == 1) {
+    for (const StarListRecord& record :
+         MeasureExactApertures(image.data(), width, height, accepted, settings, options)) {
+      stars.push_back(record);
+      ++written;
+    }
   }
 
   info.width = width;

@@ -1,7 +1,7 @@
-// ReduceFrame: one FITS frame to the star list file. Reads and checks the
+// ReduceFrame: one FITS frame to its star list. Reads and checks the
 // header, finds the frame's field in the APC registry, calibrates the pixels
 // (dark, flat), computes the mid-exposure JD, measures the noise level,
-// detects and fits the stars, measures them in apertures and writes one
+// detects and fits the stars, measures them in apertures and gives one
 // StarListRecord per accepted star. Every failure is one log line.
 #pragma once
 
@@ -10,17 +10,20 @@
 #include <vector>
 
 #include "reducer_settings.h"
+#include "star_list_file.h"
 
 namespace kestrune {
 
-// Inputs: the star list path (created/truncated for every frame that gets as
-// far as detection), the APC registry, the frame path, the settings and the
+// `stars` receives the frame's star list, in scan order (emptied first; it
+// belongs to this frame alone, so frames can be reduced side by side).
+// Inputs: the APC registry, the frame path, the settings and the
 // calibration frames (used when enabled). `info` receives the filter at once,
 // the object index after the lookup, and width, height, mid-exposure JD and
 // epoch when the frame is reduced to the end. Log lines go to `log`.
 // `abortFit` is polled by the Gaussian fitter (the window sets it while Escape
-// is held; null means never).
-// Returns the number of star records written, or -1 when the frame is
+// is held; null means never). `apcFolder` is named in the line that follows
+// an OBJECT ERROR (see CheckFrameHeader).
+// Returns the number of star records (stars.size()), or -1 when the frame is
 // rejected (after logging its own error line).
 //
 // Log lines, in order: the header lines of CheckFrameHeader (ending with
@@ -31,8 +34,8 @@ namespace kestrune {
 //   "I/O ERROR: Cannot open file '<dark or flat>'!"
 //   "I/O ERROR: Truncated pixel data in dark frame|flat field '<path>'!"
 //   "I/O ERROR: Size of dark frame|flat field '<path>' (W x H) differs from the frame (W x H)!"
-// then "UT: ...  JD: ...  (...)", possibly "Noise level fitting error!" or
-// "I/O ERROR: Cannot open oput file 'swap.tmp'!", a "PSF fitting error!" per
+// then "UT: ...  JD: ...  (...)", possibly "Noise level fitting error!", a
+// "PSF fitting error!" per
 // aborted profile fit, and finally "<n> stars detected with noise level: <x.xx>".
 // A frame that does not open gives only "I/O ERROR: Cannot open file '<frame>'!";
 // one whose header cannot be read gives only the line of HeaderProblemLine.
@@ -45,10 +48,11 @@ namespace kestrune {
 // large)!".
 std::string HeaderProblemLine(const std::string& path, int headerStatus);
 
-int ReduceFrame(const std::string& starListPath, const std::vector<ApcRegistryEntry>& registry,
+int ReduceFrame(std::vector<StarListRecord>& stars, const std::vector<ApcRegistryEntry>& registry,
                 const std::string& framePath, const PhotometrySettings& settings,
                 const RunOptions& options, const CalibrationFrame& darkFrame,
                 const CalibrationFrame& flatField, FrameInfo& info, const LogSink& log,
-                const std::atomic<bool>* abortFit = nullptr);
+                const std::atomic<bool>* abortFit = nullptr,
+                const std::string& apcFolder = std::string());
 
 }  // namespace kestrune

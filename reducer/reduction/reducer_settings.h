@@ -22,6 +22,8 @@ struct PhotometrySettings {
   float maxFwhm = 4.0f;              // largest accepted mean FWHM (px, exclusive)
   float expectedFwhm = 2.0f;         // FWHM each profile fit starts from (px)
   float saturationLevel = 56000.0f;  // candidates above this value are skipped
+  float gain = 1.0f;                 // camera gain, e-/ADU (errors of the exact aperture mode)
+  float readNoise = 0.0f;            // read noise, e- per pixel (errors of the exact aperture mode)
 };
 
 // Star matching, astrometry and output parameters.
@@ -45,6 +47,8 @@ struct RunOptions {
   int32_t writeXyDat = 0;    // also write an XY DAT file of star positions
   int32_t convertToHjd = 0;  // convert JD to heliocentric JD for the field centre
   int32_t autoAperture = 1;  // 1: aperture from the measured FWHM; 0: fixedAperture
+  int32_t exactAperture = 0; // 1: exact circular aperture on the fitted centre, one radius per
+                             // frame, CCD-equation errors (exact_photometry.h)
 };
 
 // A dark frame or flat field: its path and whether it is applied.

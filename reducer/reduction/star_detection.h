@@ -21,6 +21,12 @@ extern const float kDetectionKernel[5][5];
 // continues on the adjacent row); every other element is 0.
 void FilterImage(const float* image, int width, int height, float* filtered);
 
+// FilterImage and NoiseHistogram of its result in one pass over the frame
+// (the histogram of each stretch is taken while it is still in the cache).
+// Results identical to calling the two.
+void FilterImageWithHistogram(const float* image, int width, int height, float* filtered,
+                              double bins[100]);
+
 // Histogram of the filtered image: 100 bins of width 1, bin floor(v) + 50
 // for |floor(v)| < 50 (bin 0 therefore stays empty).
 void NoiseHistogram(const float* filtered, std::size_t count, double bins[100]);
@@ -29,6 +35,10 @@ struct NoiseLevel {
   float background = 0.0f;  // centre of the Gaussian fitted to the histogram
   float level = 0.0f;       // its FWHM, 2.35482 * sigma
 };
+
+// The fit of MeasureNoiseLevel on a histogram made already.
+bool MeasureNoiseLevelFromHistogram(const double bins[100], NoiseLevel& noise,
+                                    const std::atomic<bool>* abort = nullptr);
 
 // Fits a Gaussian to the histogram of the filtered image (bin centres
 // i - 49.5, uncertainties 0.1, start A = bin 49, x0 = 0, s = 10). Returns

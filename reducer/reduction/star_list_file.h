@@ -1,6 +1,8 @@
-// The intermediate star list: one 24-byte record per accepted star, written by
-// ReduceFrame and read back by the photometric output step of the same frame.
-// Records are six 32-bit IEEE floats, little-endian, no header, no trailer.
+// The intermediate star list: one record per accepted star, made by
+// ReduceFrame and handed in memory to the photometric output step of the
+// same frame (each frame has its own list, so frames can be reduced side by
+// side). As a file a list is a sequence of 24-byte records, six 32-bit IEEE
+// floats, little-endian, no header, no trailer.
 #pragma once
 
 #include <istream>
@@ -9,9 +11,6 @@
 #include <vector>
 
 namespace kestrune {
-
-// File name of the star list in the base folder.
-constexpr const char* kStarListFileName = "swap.tmp";
 
 // Size of one record in the file.
 constexpr int kStarListRecordSize = 24;

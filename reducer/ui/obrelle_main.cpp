@@ -168,7 +168,8 @@ void TObrelleForm::StartButtonClick() {
 
   kestrune::RunInputs inputs;
   for (const QString& f : frames_) inputs.frames.push_back(f.toStdString());
-  inputs.starListPath = folders_.starListPath;
+  inputs.apcFolder = folders_.apcFolder;
+  inputs.jobs = jobs_;
   inputs.tempParent = tempFolder_.toStdString();
   inputs.registry = &registry_;
   inputs.photometry = &photometry_;
@@ -219,16 +220,10 @@ void TObrelleForm::AboutButtonClick() { dialogs_->runModal(AboutBox); }
 
 void TObrelleForm::ExitButtonClick() { close(); }
 
-void TObrelleForm::FormClose() {
-  std::error_code ignored;
-  std::filesystem::remove(folders_.starListPath, ignored);
-}
-
 void TObrelleForm::closeEvent(QCloseEvent* event) {
-  // A run in progress is interrupted first: the star list is the worker's
-  // until it ends.
+  // A run in progress is interrupted first: its frames under way finish
+  // and are saved whole.
   if (running_) interruptAndWait();
-  FormClose();
   FindDialog1->hide();
   event->accept();
 }

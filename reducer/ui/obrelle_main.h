@@ -18,6 +18,7 @@
 #include "run_folders.h"
 
 class QCheckBox;
+class QGridLayout;
 class QGroupBox;
 class QLineEdit;
 class QListWidget;
@@ -63,6 +64,8 @@ class TObrelleForm : public QWidget {
   // around the per-frame steps.
   void setTempFolder(const QString& folder) { tempFolder_ = folder; }
   void setFrameSteps(kestrune::FrameSteps steps) { steps_ = std::move(steps); }
+  // Frames reduced at once by the next runs (default: the hardware threads).
+  void setJobCount(int jobs) { jobs_ = jobs; }
 
   // The frame file filter of "&Open Image(s)".
   static QString frameFileFilter();
@@ -148,7 +151,6 @@ class TObrelleForm : public QWidget {
   void applyAutoAperture(bool autoOn);
   void setRunControlsEnabled(bool enabled);
   void interruptAndWait();
-  void FormClose();
   bool readFloat(QLineEdit* edit, float& field);
   bool readDouble(QLineEdit* edit, double& field);
   bool readInt(QLineEdit* edit, int32_t& field);
@@ -156,6 +158,13 @@ class TObrelleForm : public QWidget {
   void calibrationCheckClicked(QCheckBox* box, QLineEdit* edit, QPushButton* browse,
                                kestrune::CalibrationFrame& entry);
   void calibrationBrowse(QLineEdit* edit, kestrune::CalibrationFrame& entry);
+  // The exact aperture mode's check box and its gain and read noise edits
+  // (obrelle_exact_aperture.cpp).
+  void addExactApertureControls(QGridLayout* grid, int firstRow);
+  void setExactApertureTexts();
+  void onExactApertureClicked();
+  void onGainChanged();
+  void onReadNoiseChanged();
   bool loadEditorFile(const QString& path);
 
   ObrelleDialogs* dialogs_;
@@ -171,6 +180,7 @@ class TObrelleForm : public QWidget {
   std::vector<kestrune::ApcRegistryEntry> registry_;
   QStringList frames_;
   kestrune::FrameSteps steps_;
+  int jobs_ = kestrune::DefaultJobCount();
   std::unique_ptr<TProc> proc_;
   bool running_ = false;
   kestrune::RunSummary lastSummary_;
@@ -219,6 +229,9 @@ class TObrelleForm : public QWidget {
   QRadioButton* flRadioBut2 = nullptr;
   QRadioButton* RadioButton1 = nullptr;
   QRadioButton* RadioButton2 = nullptr;
+  QCheckBox* exactApertureCheckBox_ = nullptr;
+  QLineEdit* gainEdit_ = nullptr;
+  QLineEdit* readNoiseEdit_ = nullptr;
   QListWidget* ListBox1 = nullptr;
   QPushButton* Button2 = nullptr;
 

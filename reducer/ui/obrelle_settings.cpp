@@ -136,6 +136,7 @@ QWidget* TObrelleForm::buildSettingsPage() {
   apGrid->addWidget(phEdit2, 2, 2);
   apGrid->addWidget(new QLabel("Outer radius:"), 3, 1);
   apGrid->addWidget(phEdit3, 3, 2);
+  addExactApertureControls(apGrid, 4);
 
   // "Transformation"
   auto* transformation = new QGroupBox("Transformation");
@@ -268,6 +269,7 @@ void TObrelleForm::setControlTextsFromSettings() {
   CheckBox3->setChecked(options_.writeXyDat == 1);
   CheckBox4->setChecked(options_.convertToHjd == 1);
   applyAutoAperture(options_.autoAperture == 1);
+  setExactApertureTexts();
 }
 
 // A text that does not convert leaves the setting as it was; the edit is

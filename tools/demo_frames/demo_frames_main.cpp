@@ -7,13 +7,16 @@
 //                      [--rotation DEG] [--seed N] [--count N]
 //   demo_frames flagged --truth FILE --folder DIR
 //   demo_frames periods --truth FILE --folder DIR --results FILE
+//   demo_frames precision --catalogs DIR --phts DIR --apc FILE [--frames N]
+//                      [--nights N] [--size PIXELS] [--rotation DEG] [--seed N]
 //
 // "render" writes rtand_NNN.fits and truth.txt into the output folder;
 // "mark-comparisons" flags comparison stars c in the APC file; "flagged"
 // lists the light curves the AoV search wrote and which planted variable
 // each one is; "periods" lists them with the periods and false-alarm
 // probabilities of the search's results file and tells how the planted
-// periods were recovered.
+// periods were recovered; "precision" compares the scatter of the bright constant
+// stars in the PHT files with their CCD-equation limit.
 #include <algorithm>
 #include <atomic>
 #include <cstdarg>
@@ -33,6 +36,7 @@
 #include "frame_scene.h"
 #include "observing_plan.h"
 #include "period_report.h"
+#include "precision_report.h"
 #include "synth_frame.h"
 #include "text_format.h"
 #include "truth_file.h"
@@ -54,7 +58,9 @@ const char* kUsage =
     "       demo_frames mark-comparisons --apc FILE --catalogs DIR [--size PIXELS]\n"
     "                          [--rotation DEG] [--seed N] [--count N]\n"
     "       demo_frames flagged --truth FILE --folder DIR\n"
-    "       demo_frames periods --truth FILE --folder DIR --results FILE\n";
+    "       demo_frames periods --truth FILE --folder DIR --results FILE\n"
+    "       demo_frames precision --catalogs DIR --phts DIR --apc FILE [--frames N] [--nights N]\n"
+    "                          [--size PIXELS] [--rotation DEG] [--seed N]\n";
 
 struct Arguments {
   std::map<std::string, std::string> values;
@@ -186,8 +192,8 @@ int Render(const Arguments& args) {
       options.width = size;
       options.height = size;
       options.sky = conditions.sky;
-      options.readNoise = 8.0;
-      options.gain = 1.0;
+      options.readNoise = demo::kCameraReadNoise / demo::kCameraGain;  // ADU
+      options.gain = demo::kCameraGain;
       options.seed = static_cast<uint64_t>(seed) * 100003ULL + static_cast<uint64_t>(i) + 1;
       const std::vector<float> pixels = synth::RenderFrame(stars, options);
       synth::FrameHeader header;
@@ -326,6 +332,37 @@ int ListPeriods(const Arguments& args) {
   return 0;
 }
 
+// The frames must be planned as "render" planned them: same --frames,
+// --nights and --seed.
+int ReportPrecision(const Arguments& args) {
+  FieldOptions fieldOptions;
+  if (!ReadFieldOptions(args, fieldOptions)) return 2;
+  if (!args.values.count("phts") || !args.values.count("apc")) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+  int frames = 60, nights = 30;
+  if (!ReadInt(args, "frames", frames, 1) || !ReadInt(args, "nights", nights, 1)) return 2;
+  demo::DemoField field;
+  if (!BuildField(fieldOptions, field)) return 1;
+  demo::ObservingPlanRequest planRequest;
+  planRequest.frames = frames;
+  planRequest.nights = std::min(nights, frames);
+  planRequest.seed = static_cast<uint64_t>(fieldOptions.seed) + 7;
+  demo::PrecisionRequest request;
+  request.phtFolder = args.values.at("phts");
+  request.apcPath = args.values.at("apc");
+  request.seed = fieldOptions.seed;
+  demo::PrecisionSummary summary;
+  std::string error;
+  if (!demo::MeasurePrecision(field, demo::PlanObservations(planRequest), request, summary, error)) {
+    std::fprintf(stderr, "demo_frames: %s\n", error.c_str());
+    return 1;
+  }
+  for (const std::string& line : demo::PrecisionReportLines(summary, request, 6)) std::printf("%s\n", line.c_str());
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -344,6 +381,7 @@ int main(int argc, char** argv) {
   if (command == "mark-comparisons") return MarkComparisons(args);
   if (command == "flagged") return ListFlagged(args);
   if (command == "periods") return ListPeriods(args);
+  if (command == "precision") return ReportPrecision(args);
   std::fputs(kUsage, stderr);
   return 2;
 }

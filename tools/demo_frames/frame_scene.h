@@ -31,6 +31,10 @@ FrameConditions ConditionsForFrame(uint64_t seed, int index);
 // stars brighter than V 7.6 saturate, as they would on a real camera.
 inline constexpr double kZeroPoint = 21.4;
 
+// The camera: 1 electron per ADU, read noise in electrons.
+inline constexpr double kCameraGain = 1.0;
+inline constexpr double kCameraReadNoise = 8.0;
+
 struct SceneStar {
   int fieldStar = -1;  // index into DemoField::stars
   double x = 0.0;      // pixel position (0-based, pixel centres at whole numbers)

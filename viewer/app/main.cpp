@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "batch_command.h"
-#include "main_form.h"
+#include "viewer_window.h"
 #include "viewer_dialogs.h"
 
 int main(int argc, char* argv[]) {
@@ -20,7 +20,7 @@ int main(int argc, char* argv[]) {
   arguments.removeFirst();
 
   vantreel::QtViewerDialogs dialogs;
-  vantreel::TForm1 window(&dialogs, arguments);
+  vantreel::ViewerWindow window(&dialogs, arguments);
   window.show();
   return QApplication::exec();
 }

@@ -11,9 +11,9 @@
 #include <QStatusBar>
 #include <fstream>
 
-#include "display_control_form.h"
+#include "display_control_dialog.h"
 #include "header_cards.h"
-#include "header_form.h"
+#include "header_window.h"
 #include "requesters.h"
 #include "ui_test_support.h"
 #include "viewer_image.h"
@@ -21,7 +21,7 @@
 namespace vantreel_test {
 namespace {
 
-using vantreel::TForm1;
+using vantreel::ViewerWindow;
 
 std::filesystem::path MakeFrame(const std::filesystem::path& folder, const std::string& name,
                                 int width, int height, const std::vector<double>& values,
@@ -50,18 +50,18 @@ class CurrentFolder {
 };
 
 // An answer for a requester: lets `fill` set its fields, then OK.
-template <typename Form>
-std::function<int(QDialog&)> Fill(std::function<void(Form&)> fill, QPoint* position = nullptr) {
+template <typename Requester>
+std::function<int(QDialog&)> Fill(std::function<void(Requester&)> fill, QPoint* position = nullptr) {
   return [=](QDialog& dialog) {
-    auto& form = dynamic_cast<Form&>(dialog);
-    if (position) *position = form.pos();
-    fill(form);
+    auto& window = dynamic_cast<Requester&>(dialog);
+    if (position) *position = window.pos();
+    fill(window);
     return int(QDialog::Accepted);
   };
 }
 
 TEST_F(ViewerWindowTest, EveryMenuItemOfTheTableExists) {
-  TForm1& f = MakeForm();
+  ViewerWindow& f = MakeWindow();
   struct Item {
     const char* name;
     const char* caption;
@@ -107,10 +107,10 @@ TEST_F(ViewerWindowTest, EveryMenuItemOfTheTableExists) {
     EXPECT_EQ(a->text(), i.caption) << i.name;
     EXPECT_EQ(a->shortcut(), QKeySequence(i.shortcut)) << i.name;
   }
-  EXPECT_EQ(f.Keywordcorrection1->actions().size(), 16);  // 15 rules and log10
-  EXPECT_EQ(f.Calibrate1->title(), "Calibrate");
-  EXPECT_EQ(f.SimpleMath1->title(), "Simple Math");
-  EXPECT_EQ(f.Slice1->title(), "Slice...");
+  EXPECT_EQ(Menu(f, "Keywordcorrection1")->actions().size(), 16);  // 15 rules and log10
+  EXPECT_EQ(Menu(f, "Calibrate1")->title(), "Calibrate");
+  EXPECT_EQ(Menu(f, "SimpleMath1")->title(), "Simple Math");
+  EXPECT_EQ(Menu(f, "Slice1")->title(), "Slice...");
   // the menu bar order: File, View, Image, Calibrate, About
   const auto bar = f.menuBar()->actions();
   ASSERT_EQ(bar.size(), 5);
@@ -120,26 +120,26 @@ TEST_F(ViewerWindowTest, EveryMenuItemOfTheTableExists) {
 
 TEST_F(ViewerWindowTest, EnablingFollowsImageAndMasters) {
   const auto folder = ScratchFolder("ui-enabling");
-  TForm1& f = MakeForm();
-  const std::vector<QAction*> imageItems = {f.Convolve1, f.GetPSF1, f.Slice1->menuAction(), f.Devide2,
-                                            f.Add2, f.ImagetoMasterDARK1, f.ImagetoMasterFLAT1,
-                                            f.TSCTransform1, f.N502, f.Markpointsfromfile1};
-  const std::vector<QAction*> masterItems = {f.Auto1, f.SubstractDark1, f.DevidebyFlat1};
+  ViewerWindow& f = MakeWindow();
+  const std::vector<QAction*> imageItems = {Action(f, "Convolve1"), Action(f, "GetPSF1"), Menu(f, "Slice1")->menuAction(), Action(f, "Devide2"),
+                                            Action(f, "Add2"), Action(f, "ImagetoMasterDARK1"), Action(f, "ImagetoMasterFLAT1"),
+                                            Action(f, "TSCTransform1"), Action(f, "N502"), Action(f, "Markpointsfromfile1")};
+  const std::vector<QAction*> masterItems = {Action(f, "Auto1"), Action(f, "SubstractDark1"), Action(f, "DevidebyFlat1")};
   for (QAction* a : imageItems) EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
   for (QAction* a : masterItems) EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
-  for (QAction* a : {f.BinAll1, f.Normalize1, f.AplytoAll1, f.AddOBJECT1, f.log1, f.Scaleflatfield1}) {
+  for (QAction* a : {Action(f, "BinAll1"), Action(f, "Normalize1"), Action(f, "AplytoAll1"), Action(f, "AddOBJECT1"), Action(f, "log1"), Action(f, "Scaleflatfield1")}) {
     EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
   }
   OpenFiles({MakeFrame(folder, "a.fts", 2, 2, {10, 20, 30, 40})});
   for (QAction* a : imageItems) EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
   for (QAction* a : masterItems) EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
-  f.ImagetoMasterDARK1Click();
-  EXPECT_TRUE(f.SubstractDark1->isEnabled());
-  EXPECT_FALSE(f.Auto1->isEnabled());
-  EXPECT_FALSE(f.DevidebyFlat1->isEnabled());
-  f.ImagetoMasterFLAT1Click();
-  EXPECT_TRUE(f.DevidebyFlat1->isEnabled());
-  EXPECT_TRUE(f.Auto1->isEnabled());
+  f.onMakeMasterDarkTriggered();
+  EXPECT_TRUE(Action(f, "SubstractDark1")->isEnabled());
+  EXPECT_FALSE(Action(f, "Auto1")->isEnabled());
+  EXPECT_FALSE(Action(f, "DevidebyFlat1")->isEnabled());
+  f.onMakeMasterFlatTriggered();
+  EXPECT_TRUE(Action(f, "DevidebyFlat1")->isEnabled());
+  EXPECT_TRUE(Action(f, "Auto1")->isEnabled());
 }
 
 TEST_F(ViewerWindowTest, CalibrationCommandsAndTheirRefusals) {
@@ -148,31 +148,31 @@ TEST_F(ViewerWindowTest, CalibrationCommandsAndTheirRefusals) {
   const auto flat = MakeFrame(folder, "flat.fts", 2, 2, {1, 0, 2, 1});
   const auto light = MakeFrame(folder, "light.fts", 2, 2, {7, 70010, 30, 110});
   const auto wide = MakeFrame(folder, "wide.fts", 3, 1, {1, 2, 3});
-  TForm1& f = MakeForm();
-  f.AplytoAll1Click();  // no masters: refused with a message
+  ViewerWindow& f = MakeWindow();
+  f.onCalibrateAllTriggered();  // no masters: refused with a message
   EXPECT_TRUE(LastMessage().contains("master DARK and a master FLAT")) << LastMessage().toStdString();
   OpenFiles({dark, flat, light, wide});
-  f.ImagetoMasterDARK1Click();
-  f.Nextfile1Click();
-  f.ImagetoMasterFLAT1Click();
-  f.Nextfile1Click();
-  f.Form2->LabeledEdit1->setText("SA 98");
-  f.Auto1Click();
+  f.onMakeMasterDarkTriggered();
+  f.onNextFileTriggered();
+  f.onMakeMasterFlatTriggered();
+  f.onNextFileTriggered();
+  Child<QLineEdit>(HeaderOf(f), "LabeledEdit1")->setText("SA 98");
+  f.onAutoCalibrateTriggered();
   EXPECT_EQ(f.Image().pixels, (std::vector<float>{0, 65535, 10, 100}));
-  EXPECT_EQ(f.Form2->Card(18).trimmed(), "OBJECT  = 'SA 98'");
-  f.Nextfile1Click();  // 3 x 1: the masters do not fit
+  EXPECT_EQ(HeaderOf(f)->Card(18).trimmed(), "OBJECT  = 'SA 98'");
+  f.onNextFileTriggered();  // 3 x 1: the masters do not fit
   const auto messages = dialogs.messages.size();
-  f.SubstractDark1Click();
+  f.onSubtractDarkTriggered();
   ASSERT_EQ(dialogs.messages.size(), messages + 1);
   EXPECT_TRUE(LastMessage().contains("2x2")) << LastMessage().toStdString();
   EXPECT_EQ(f.Image().pixels, (std::vector<float>{1, 2, 3}));
-  f.Normalize1Click();
+  f.onNormalizeTriggered();
   EXPECT_EQ(f.Image().pixels, (std::vector<float>{5000, 10000, 15000}));
 
   // Apply to All: every file calibrated without limits and saved; the one
   // of another size is named and left as it was
   const auto wideBefore = ReadBytes(wide);
-  f.AplytoAll1Click();
+  f.onCalibrateAllTriggered();
   EXPECT_TRUE(LastMessage().startsWith("Auto calibration aplied to all files.")) << LastMessage().toStdString();
   EXPECT_TRUE(LastMessage().contains(QString::fromStdString(wide.string())));
   EXPECT_EQ(ReadBytes(wide), wideBefore);
@@ -183,60 +183,60 @@ TEST_F(ViewerWindowTest, CalibrationCommandsAndTheirRefusals) {
 
 TEST_F(ViewerWindowTest, NumberRequesterIsCentredAndKeepsItsText) {
   const auto folder = ScratchFolder("ui-number");
-  TForm1& f = MakeForm();
+  ViewerWindow& f = MakeWindow();
   OpenFiles({MakeFrame(folder, "a.fts", 2, 1, {10, 20})});
   f.move(100, 50);
   QPoint shown;
   dialogs.modalAnswers.push_back(
-      Fill<vantreel::TForm3>([](vantreel::TForm3& r) { r.Editor->setText("2.5"); }, &shown));
-  f.Devide2Click();
+      Fill<vantreel::NumberRequester>([](vantreel::NumberRequester& r) { Child<QLineEdit>(r, "Editor")->setText("2.5"); }, &shown));
+  f.onDivideByNumberTriggered();
   EXPECT_EQ(f.Image().pixels, (std::vector<float>{4, 8}));
   EXPECT_EQ(f.PanelText(3), "Devided by 2.5.");
   const QRect main = f.frameGeometry();
-  EXPECT_EQ(shown, QPoint(main.left() + main.width() / 2 - f.Form3->width() / 2,
-                          main.top() + main.height() / 2 - f.Form3->height() / 2));
-  EXPECT_EQ(f.Form3->windowTitle(), "Requester");
+  EXPECT_EQ(shown, QPoint(main.left() + main.width() / 2 - Child<vantreel::NumberRequester>(f, "Form3")->width() / 2,
+                          main.top() + main.height() / 2 - Child<vantreel::NumberRequester>(f, "Form3")->height() / 2));
+  EXPECT_EQ(Child<vantreel::NumberRequester>(f, "Form3")->windowTitle(), "Requester");
 
   QString seen;
-  dialogs.modalAnswers.push_back(Fill<vantreel::TForm3>([&](vantreel::TForm3& r) { seen = r.Editor->text(); }));
-  f.Add2Click();
+  dialogs.modalAnswers.push_back(Fill<vantreel::NumberRequester>([&](vantreel::NumberRequester& r) { seen = Child<QLineEdit>(r, "Editor")->text(); }));
+  f.onAddNumberTriggered();
   EXPECT_EQ(seen, "2.5");  // the text typed last time
   EXPECT_EQ(f.Image().pixels, (std::vector<float>{6.5f, 10.5f}));
   EXPECT_EQ(f.PanelText(3), "2.5 added to array.");
 
-  dialogs.modalAnswers.push_back(Fill<vantreel::TForm3>([](vantreel::TForm3& r) { r.Editor->setText("0"); }));
-  f.Devide2Click();  // nothing happens
+  dialogs.modalAnswers.push_back(Fill<vantreel::NumberRequester>([](vantreel::NumberRequester& r) { Child<QLineEdit>(r, "Editor")->setText("0"); }));
+  f.onDivideByNumberTriggered();  // nothing happens
   EXPECT_EQ(f.PanelText(3), "2.5 added to array.");
-  dialogs.modalAnswers.push_back(Fill<vantreel::TForm3>([](vantreel::TForm3& r) { r.Editor->setText("0"); }));
-  f.Scaleflatfield1Click();
+  dialogs.modalAnswers.push_back(Fill<vantreel::NumberRequester>([](vantreel::NumberRequester& r) { Child<QLineEdit>(r, "Editor")->setText("0"); }));
+  f.onScaleFlatTriggered();
   EXPECT_EQ(f.PanelText(3), "Cannot be 0.");
-  dialogs.modalAnswers.push_back(Fill<vantreel::TForm3>([](vantreel::TForm3& r) { r.Editor->setText("x1"); }));
-  f.Add2Click();
+  dialogs.modalAnswers.push_back(Fill<vantreel::NumberRequester>([](vantreel::NumberRequester& r) { Child<QLineEdit>(r, "Editor")->setText("x1"); }));
+  f.onAddNumberTriggered();
   EXPECT_TRUE(LastMessage().contains("x1"));
   EXPECT_EQ(f.Image().pixels, (std::vector<float>{6.5f, 10.5f}));
 }
 
 TEST_F(ViewerWindowTest, KernelRequesterAndConvolution) {
   const auto folder = ScratchFolder("ui-convolve");
-  TForm1& f = MakeForm();
+  ViewerWindow& f = MakeWindow();
   const std::vector<double> values = Ramp(49);
   OpenFiles({MakeFrame(folder, "a.fts", 7, 7, values)});
-  EXPECT_EQ(f.Form4->Edits[12]->text(), "1.0");
-  EXPECT_EQ(f.Form4->Edits[0]->text(), "0.0");
-  EXPECT_EQ(f.Form4->ComboBox1->currentText(), "None");
-  dialogs.modalAnswers.push_back(Fill<vantreel::TForm4>([](vantreel::TForm4&) {}));
-  f.Convolve1Click();  // the identity
+  EXPECT_EQ(Child<QLineEdit>(Child<vantreel::KernelRequester>(f, "Form4"), "Edit13")->text(), "1.0");
+  EXPECT_EQ(Child<QLineEdit>(Child<vantreel::KernelRequester>(f, "Form4"), "Edit1")->text(), "0.0");
+  EXPECT_EQ(Child<QComboBox>(Child<vantreel::KernelRequester>(f, "Form4"), "ComboBox1")->currentText(), "None");
+  dialogs.modalAnswers.push_back(Fill<vantreel::KernelRequester>([](vantreel::KernelRequester&) {}));
+  f.onConvolveTriggered();  // the identity
   EXPECT_EQ(f.PanelText(3), "Convolved");
   for (int q = 0; q < 49; ++q) {
     const bool inside = q >= 2 * 7 + 2 && q <= 5 * 7 - 3;
     EXPECT_EQ(f.Image().pixels[q], inside ? static_cast<float>(values[q]) : 0.0f) << q;
   }
-  f.Form4->ComboBox1Change(1);
-  EXPECT_EQ(f.Form4->Edits[12]->text(), "0.6");
-  EXPECT_EQ(f.Form4->Edits[1]->text(), "-0.11582");
+  Child<vantreel::KernelRequester>(f, "Form4")->onKernelChosen(1);
+  EXPECT_EQ(Child<QLineEdit>(Child<vantreel::KernelRequester>(f, "Form4"), "Edit13")->text(), "0.6");
+  EXPECT_EQ(Child<QLineEdit>(Child<vantreel::KernelRequester>(f, "Form4"), "Edit2")->text(), "-0.11582");
   dialogs.modalAnswers.push_back(
-      Fill<vantreel::TForm4>([](vantreel::TForm4& r) { r.CheckBox1->setChecked(true); }));
-  f.Convolve1Click();
+      Fill<vantreel::KernelRequester>([](vantreel::KernelRequester& r) { Child<QCheckBox>(r, "CheckBox1")->setChecked(true); }));
+  f.onConvolveTriggered();
   EXPECT_TRUE(f.RemoveNegatives());
   for (float v : f.Image().pixels) EXPECT_GE(v, 0.0f);
 }
@@ -244,37 +244,37 @@ TEST_F(ViewerWindowTest, KernelRequesterAndConvolution) {
 TEST_F(ViewerWindowTest, PsfAndCustomPsfConvolution) {
   const auto folder = ScratchFolder("ui-psf");
   CurrentFolder here(folder);
-  TForm1& f = MakeForm();
+  ViewerWindow& f = MakeWindow();
   OpenFiles({MakeFrame(folder, "a.fts", 9, 9, Ramp(81))});
   const auto before = f.Image().pixels;
-  f.ConolvewithcustomPSF1Click();  // no psf.dat yet
+  f.onConvolveWithPsfTriggered();  // no psf.dat yet
   EXPECT_EQ(LastMessage(), "Cannot open PSF file.");
   auto psfAt = [](const char* x, const char* y, const char* r) {
-    return Fill<vantreel::TForm6>([=](vantreel::TForm6& d) {
-      d.Edit1->setText(x);
-      d.Edit2->setText(y);
-      d.Edit3->setText(r);
+    return Fill<vantreel::PsfRequester>([=](vantreel::PsfRequester& d) {
+      Child<QLineEdit>(d, "Edit1")->setText(x);
+      Child<QLineEdit>(d, "Edit2")->setText(y);
+      Child<QLineEdit>(d, "Edit3")->setText(r);
     });
   };
   dialogs.modalAnswers.push_back(psfAt("4", "1", "2"));  // leaves the image at the top
-  f.GetPSF1Click();
+  f.onGetPsfTriggered();
   EXPECT_TRUE(LastMessage().contains("does not lie inside")) << LastMessage().toStdString();
   EXPECT_FALSE(std::filesystem::exists(folder / "psf.dat"));
   dialogs.modalAnswers.push_back(psfAt("4", "4", "2"));
-  f.GetPSF1Click();
+  f.onGetPsfTriggered();
   EXPECT_EQ(f.PanelText(3), "PSF printed.");
   std::ifstream psf(folder / "psf.dat");
   int lines = 0;
   for (std::string line; std::getline(psf, line);) ++lines;
   EXPECT_EQ(lines, 31);
   EXPECT_EQ(f.Image().pixels, before);
-  f.ConolvewithcustomPSF1Click();
+  f.onConvolveWithPsfTriggered();
   EXPECT_EQ(f.PanelText(3), "Convolved");
   EXPECT_NE(f.Image().pixels, before);
 
   std::ofstream(folder / "psf.dat") << "3\n0 0 1\n";
   const auto convolved = f.Image().pixels;
-  f.ConolvewithcustomPSF1Click();
+  f.onConvolveWithPsfTriggered();
   EXPECT_TRUE(LastMessage().contains("ends early")) << LastMessage().toStdString();
   EXPECT_EQ(f.Image().pixels, convolved);
 }
@@ -282,33 +282,33 @@ TEST_F(ViewerWindowTest, PsfAndCustomPsfConvolution) {
 TEST_F(ViewerWindowTest, SlicesStarsAndBinning) {
   const auto folder = ScratchFolder("ui-slices");
   CurrentFolder here(folder);
-  TForm1& f = MakeForm();
+  ViewerWindow& f = MakeWindow();
   OpenFiles({MakeFrame(folder, "a.fts", 5, 3, Ramp(15, 0))});
-  dialogs.modalAnswers.push_back(Fill<vantreel::TForm5>([](vantreel::TForm5& d) {
-    d.Edit1->setText("1");
-    d.Edit2->setText("row.dat  ignored");
+  dialogs.modalAnswers.push_back(Fill<vantreel::SliceRequester>([](vantreel::SliceRequester& d) {
+    Child<QLineEdit>(d, "Edit1")->setText("1");
+    Child<QLineEdit>(d, "Edit2")->setText("row.dat  ignored");
   }));
-  f.Xaxeslice1Click();
-  EXPECT_EQ(f.Form5->Label1->text(), "Fixed row:");
+  f.onXSliceTriggered();
+  EXPECT_EQ(Child<QLabel>(Child<vantreel::SliceRequester>(f, "Form5"), "Label1")->text(), "Fixed row:");
   EXPECT_EQ(f.PanelText(3), "X-axis slice done.");
   std::ifstream row(folder / "row.dat");
   std::string first;
   std::getline(row, first);
   EXPECT_EQ(first, "   0        5.000000");
-  dialogs.modalAnswers.push_back(Fill<vantreel::TForm5>([](vantreel::TForm5& d) { d.Edit1->setText("4"); }));
-  f.Yaxeslice1Click();
-  EXPECT_EQ(f.Form5->Label1->text(), "Fixed column:");
-  EXPECT_EQ(f.Form5->Edit2->text(), "row.dat  ignored");  // kept from the last use
+  dialogs.modalAnswers.push_back(Fill<vantreel::SliceRequester>([](vantreel::SliceRequester& d) { Child<QLineEdit>(d, "Edit1")->setText("4"); }));
+  f.onYSliceTriggered();
+  EXPECT_EQ(Child<QLabel>(Child<vantreel::SliceRequester>(f, "Form5"), "Label1")->text(), "Fixed column:");
+  EXPECT_EQ(Child<QLineEdit>(Child<vantreel::SliceRequester>(f, "Form5"), "Edit2")->text(), "row.dat  ignored");  // kept from the last use
   EXPECT_EQ(f.PanelText(3), "Y-axis slice done.");
 
-  dialogs.modalAnswers.push_back(Fill<vantreel::TForm6>([](vantreel::TForm6& d) {
-    d.Edit5->setText("1");
-    d.Edit8->setText("0");
-    d.Edit9->setText("0");
-    d.Edit10->setText("2");
-    d.Edit11->setText("1");
+  dialogs.modalAnswers.push_back(Fill<vantreel::PsfRequester>([](vantreel::PsfRequester& d) {
+    Child<QLineEdit>(d, "Edit5")->setText("1");
+    Child<QLineEdit>(d, "Edit8")->setText("0");
+    Child<QLineEdit>(d, "Edit9")->setText("0");
+    Child<QLineEdit>(d, "Edit10")->setText("2");
+    Child<QLineEdit>(d, "Edit11")->setText("1");
   }));
-  f.Addartifitialstars1Click();
+  f.onAddStarsTriggered();
   EXPECT_EQ(f.PanelText(3), "Artifitial stars added.");
   EXPECT_EQ(f.Image().pixels[1 * 5 + 2], 5007.0f);
   std::ifstream log(folder / "addstar.log");
@@ -318,23 +318,23 @@ TEST_F(ViewerWindowTest, SlicesStarsAndBinning) {
 
   // TSC Transform: the axes exchanged, the axis cards and the OBJECT card set
   const std::vector<float> before = f.Image().pixels;
-  f.Form2->LabeledEdit1->setText("NGC 1");
-  f.TSCTransform1Click();
+  Child<QLineEdit>(HeaderOf(f), "LabeledEdit1")->setText("NGC 1");
+  f.onTscTransformTriggered();
   ASSERT_EQ(f.Image().width, 3);
   ASSERT_EQ(f.Image().height, 5);
   EXPECT_EQ(f.Image().pixels[4 * 3 + 1], before[1 * 5 + 4]);  // (x, y) holds the old (y, x)
-  EXPECT_EQ(f.Form2->Card(3), QString::fromStdString(vantreel::NaxisCard(1, 3)));
-  EXPECT_EQ(f.Form2->Card(18), "OBJECT  = 'NGC 1'");
+  EXPECT_EQ(HeaderOf(f)->Card(3), QString::fromStdString(vantreel::NaxisCard(1, 3)));
+  EXPECT_EQ(HeaderOf(f)->Card(18), "OBJECT  = 'NGC 1'");
   EXPECT_EQ(f.PanelText(1), "3x5");
-  f.TSCTransform1Click();
+  f.onTscTransformTriggered();
   EXPECT_EQ(f.Image().pixels, before);
 
-  f.N502Click();
+  f.onBin2x2Triggered();
   EXPECT_EQ(f.Image().width, 2);
   EXPECT_EQ(f.Image().height, 1);
   EXPECT_EQ(f.PanelText(1), "2x1");
-  EXPECT_EQ(f.Form2->Card(3), QString::fromStdString(vantreel::NaxisCard(1, 2)));
-  EXPECT_EQ(f.Form2->Card(4), QString::fromStdString(vantreel::NaxisCard(2, 1)));
+  EXPECT_EQ(HeaderOf(f)->Card(3), QString::fromStdString(vantreel::NaxisCard(1, 2)));
+  EXPECT_EQ(HeaderOf(f)->Card(4), QString::fromStdString(vantreel::NaxisCard(2, 1)));
 }
 
 TEST_F(ViewerWindowTest, KeywordCorrectionWalksTheListAndNamesRefusedFiles) {
@@ -349,9 +349,9 @@ TEST_F(ViewerWindowTest, KeywordCorrectionWalksTheListAndNamesRefusedFiles) {
     // row 5 and DATE-OBS nowhere still has rows 11 and 12 (blank)
     WriteFits(small, MakeHeader(-32, 2, 1, {}, 36), -32, {1, 2});
   }
-  TForm1& f = MakeForm();
+  ViewerWindow& f = MakeWindow();
   OpenFiles({good, small});
-  f.KeywordCorrectionClick(vantreel::KeywordRule::DateToDateObs);
+  f.onKeywordCorrectionTriggered(vantreel::KeywordRule::DateToDateObs);
   EXPECT_TRUE(LastMessage().startsWith("Done for all files.")) << LastMessage().toStdString();
   vantreel::ViewerImage back;
   const auto loaded = vantreel::LoadFitsIntoImage(good.string(), {}, back);
@@ -360,19 +360,19 @@ TEST_F(ViewerWindowTest, KeywordCorrectionWalksTheListAndNamesRefusedFiles) {
 
   // ALFOSC convert needs 108 cards: both files are refused and named
   const auto goodBefore = ReadBytes(good);
-  f.ALFOSCconvert1Click();
+  f.onAlfoscConvertTriggered();
   EXPECT_TRUE(LastMessage().startsWith("All ALFOSC converted."));
   EXPECT_TRUE(LastMessage().contains(QString::fromStdString(good.string())));
   EXPECT_TRUE(LastMessage().contains(QString::fromStdString(small.string())));
   EXPECT_EQ(ReadBytes(good), goodBefore);
 
-  f.Form2->LabeledEdit1->setText("M 31");
-  f.AddOBJECT1Click();
+  Child<QLineEdit>(HeaderOf(f), "LabeledEdit1")->setText("M 31");
+  f.onAddObjectTriggered();
   EXPECT_EQ(LastMessage(), "OBJECT keyword added to all files.");
   const auto withObject = vantreel::LoadFitsIntoImage(small.string(), {}, back);
   EXPECT_EQ(withObject.cards[18], vantreel::PadCard("OBJECT  = 'M 31'"));
 
-  f.Savedoingnothing1Click();
+  f.onKepCamConvertTriggered();
   EXPECT_EQ(LastMessage(), "All kepcam converted.");
   EXPECT_TRUE(f.ShortHeader());
   EXPECT_EQ(vantreel::LoadFitsIntoImage(good.string(), {}, back).cards.size(), 36u);
@@ -380,23 +380,23 @@ TEST_F(ViewerWindowTest, KeywordCorrectionWalksTheListAndNamesRefusedFiles) {
 
 TEST_F(ViewerWindowTest, TemplateMarksAndCalculateOffset) {
   const auto folder = ScratchFolder("ui-marks");
-  TForm1& f = MakeForm();
+  ViewerWindow& f = MakeWindow();
   const auto file = MakeFrame(folder, "a.fts", 40, 40, std::vector<double>(1600, 100.0));
   OpenFiles({file});
-  f.Calculateoffset1Click();  // no marks: nothing
+  f.onCalculateOffsetTriggered();  // no marks: nothing
   EXPECT_TRUE(dialogs.messages.empty());
-  f.BlatMouseMove(10.5, 20.5);
-  f.Setcurrentposition1Click();
+  f.onPictureMouseMoved(10.5, 20.5);
+  f.onSetTemplateTriggered();
   EXPECT_TRUE(f.MarksOn());
   EXPECT_EQ(f.TemplateX(), 10.0f);
   EXPECT_EQ(f.MarkY(), 20.0f);
-  for (int i = 0; i < 3; ++i) f.Moveright1Click();
-  f.Moveup1Click();
-  f.Moveup1Click();
+  for (int i = 0; i < 3; ++i) f.onMoveRightTriggered();
+  f.onMoveUpTriggered();
+  f.onMoveUpTriggered();
   EXPECT_EQ(f.Bitmap().pixel(10 - 3, 20), qRgb(0, 0, 255));  // blue cross at the template, arm 3
   EXPECT_NE(f.Bitmap().pixel(10 - 4, 20), qRgb(0, 0, 255));
   EXPECT_EQ(f.Bitmap().pixel(13 + 20, 18), qRgb(255, 0, 0));  // red cross at the mark, arm 20
-  f.Calculateoffset1Click();
+  f.onCalculateOffsetTriggered();
   EXPECT_TRUE(dialogs.messages.empty()) << LastMessage().toStdString();
   vantreel::ViewerImage back;
   const auto loaded = vantreel::LoadFitsIntoImage(file.string(), {}, back);
@@ -404,20 +404,20 @@ TEST_F(ViewerWindowTest, TemplateMarksAndCalculateOffset) {
   EXPECT_EQ(loaded.cards[17], vantreel::PadCard("DELTA_Y =                 -2.0"));
   std::string report;
   EXPECT_EQ(FitsverifyErrors(file, report), 0) << report;
-  f.Setcurrentposition1Click();
+  f.onSetTemplateTriggered();
   EXPECT_FALSE(f.MarksOn());
-  f.Moveleft1Click();
+  f.onMoveLeftTriggered();
   EXPECT_EQ(f.MarkX(), 13.0f);  // without marks the moves do nothing
 }
 
 TEST_F(ViewerWindowTest, MarkPointsDrawsCirclesAtTheFilePositions) {
   const auto folder = ScratchFolder("ui-mark-points");
-  TForm1& f = MakeForm();
+  ViewerWindow& f = MakeWindow();
   OpenFiles({MakeFrame(folder, "a.fts", 30, 30, std::vector<double>(900, 100.0))});
   const auto dat = folder / "stars.DAT";
   std::ofstream(dat) << "  11   12\n";
   dialogs.openAnswers.push_back({QString::fromStdString(dat.string())});
-  f.Markpointsfromfile1Click();
+  f.onMarkPointsTriggered();
   EXPECT_EQ(dialogs.lastOpenTitle, "Open DAT file");
   auto blueIn = [&](int x0, int x1, int y0, int y1) {
     for (int y = y0; y <= y1; ++y) {
@@ -439,23 +439,23 @@ TEST_F(ViewerWindowTest, DisplayControlWorksUnderADecimalCommaLocale) {
   const auto folder = ScratchFolder("ui-locale");
   const QLocale saved;
   QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-  TForm1& f = MakeForm();
+  ViewerWindow& f = MakeWindow();
   OpenFiles({MakeFrame(folder, "a.fts", 4, 4, Ramp(16, 0.25))});
-  const QString shown = f.DisplayCtr->LabeledEdit2->text();
+  const QString shown = Child<QLineEdit>(DisplayControlOf(f), "LabeledEdit2")->text();
   EXPECT_TRUE(shown.contains(',')) << shown.toStdString();
   const float max = f.Display().displayMax;
-  f.DisplayCtr->BitBtn1Click();  // Apply without typing
+  Child<QPushButton>(DisplayControlOf(f), "BitBtn1")->click();  // Apply without typing
   EXPECT_TRUE(dialogs.messages.empty()) << LastMessage().toStdString();
   EXPECT_NEAR(f.Display().displayMax, max, 0.006);
-  f.DisplayCtr->LabeledEdit2->setText("20.5");  // a point is understood too
-  f.DisplayCtr->BitBtn1Click();
+  Child<QLineEdit>(DisplayControlOf(f), "LabeledEdit2")->setText("20.5");  // a point is understood too
+  Child<QPushButton>(DisplayControlOf(f), "BitBtn1")->click();
   EXPECT_EQ(f.Display().displayMax, 20.5f);
   QLocale::setDefault(saved);
 }
 
 TEST_F(ViewerWindowTest, BlankPixelsAreLeftOutOfTheRangeAndDrawnBlack) {
   const auto folder = ScratchFolder("ui-nan");
-  TForm1& f = MakeForm();
+  ViewerWindow& f = MakeWindow();
   std::vector<double> values = Ramp(16, 100);
   values[5] = std::nan("");
   values[6] = INFINITY;
@@ -465,16 +465,16 @@ TEST_F(ViewerWindowTest, BlankPixelsAreLeftOutOfTheRangeAndDrawnBlack) {
   EXPECT_EQ(qGray(f.Bitmap().pixel(1, 1)), 0);
   EXPECT_EQ(qGray(f.Bitmap().pixel(2, 1)), 0);
   EXPECT_GT(qGray(f.Bitmap().pixel(3, 3)), 0);
-  EXPECT_FALSE(f.DisplayCtr->LabeledEdit1->text().contains("nan"));
+  EXPECT_FALSE(Child<QLineEdit>(DisplayControlOf(f), "LabeledEdit1")->text().contains("nan"));
 }
 
 TEST_F(ViewerWindowTest, SavingToSixteenBitsClipsAndSaysHowMany) {
   const auto folder = ScratchFolder("ui-clip");
-  TForm1& f = MakeForm();
+  ViewerWindow& f = MakeWindow();
   OpenFiles({MakeFrame(folder, "a.fts", 3, 1, {34440.6, 5, -40000})});
   const auto out = folder / "short.fts";
   dialogs.saveAnswers.push_back(QString::fromStdString(out.string()));
-  f.ShortBITPIX161Click();
+  f.onSaveAs16Triggered();
   EXPECT_TRUE(LastMessage().contains("2 pixels outside the 16-bit range were clipped.")) << LastMessage().toStdString();
   EXPECT_TRUE(f.PanelText(3).contains("2 pixels")) << f.PanelText(3).toStdString();
   bool ok = false;
@@ -486,9 +486,9 @@ TEST_F(ViewerWindowTest, DeleteMovesToTheTrashAndSaysSo) {
   const QByteArray savedDataHome = qgetenv("XDG_DATA_HOME");
   qputenv("XDG_DATA_HOME", QByteArray::fromStdString((folder / "data").string()));
   const auto file = MakeFrame(folder, "a.fts", 2, 1, {1, 2});
-  TForm1& f = MakeForm();
+  ViewerWindow& f = MakeWindow();
   OpenFiles({file});
-  f.Delete1Click();
+  f.onDeleteTriggered();
   EXPECT_EQ(LastMessage(), "     File deleted.     ");
   EXPECT_FALSE(std::filesystem::exists(file));
   EXPECT_TRUE(std::filesystem::exists(folder / "data" / "Trash" / "files" / "a.fts"));
@@ -502,12 +502,12 @@ TEST_F(ViewerWindowTest, DeleteMovesToTheTrashAndSaysSo) {
   const auto other = MakeFrame(folder, "b.fts", 2, 1, {1, 2});
   OpenFiles({other});
   dialogs.questionAnswers.push_back(false);
-  f.Delete1Click();
+  f.onDeleteTriggered();
   EXPECT_EQ(dialogs.questions.size(), 1u);
   EXPECT_EQ(LastMessage(), "Unable to delete file.");
   EXPECT_TRUE(std::filesystem::exists(other));
   dialogs.questionAnswers.push_back(true);
-  f.Delete1Click();
+  f.onDeleteTriggered();
   EXPECT_EQ(LastMessage(), "     File deleted.     ");
   EXPECT_FALSE(std::filesystem::exists(other));
   qputenv("XDG_DATA_HOME", savedDataHome);
@@ -515,7 +515,7 @@ TEST_F(ViewerWindowTest, DeleteMovesToTheTrashAndSaysSo) {
 
 TEST_F(ViewerWindowTest, SmallImageKeepsMenuAndStatusReadable) {
   const auto folder = ScratchFolder("ui-small");
-  TForm1& f = MakeForm();
+  ViewerWindow& f = MakeWindow();
   OpenFiles({MakeFrame(folder, "a.fts", 20, 21, Ramp(420))});
   f.show();
   EXPECT_GE(f.width(), f.menuBar()->sizeHint().width());

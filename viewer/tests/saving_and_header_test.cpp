@@ -2,16 +2,16 @@
 #include <fstream>
 #include <QTableWidget>
 
-#include "edit_line_form.h"
+#include "edit_line_dialog.h"
 #include "header_cards.h"
-#include "header_form.h"
+#include "header_window.h"
 #include "ui_test_support.h"
 #include "viewer_image.h"
 
 namespace vantreel_test {
 namespace {
 
-using vantreel::TForm1;
+using vantreel::ViewerWindow;
 
 std::filesystem::path MakeScaledImage(const std::filesystem::path& folder, int totalCards = 36) {
   const auto file = folder / "scaled.fts";
@@ -38,41 +38,41 @@ std::string CardOfFile(const std::filesystem::path& file, int row) {
 // Answers the line editor: types `text` and presses Apply, or Cancel.
 std::function<int(QDialog&)> TypeLine(const QString& text, bool apply, QString* seen = nullptr) {
   return [=](QDialog& dialog) {
-    auto& editor = dynamic_cast<vantreel::TEditLineForm&>(dialog);
-    if (seen) *seen = editor.Edit1->text();
-    editor.Edit1->setText(text);
+    auto& editor = dynamic_cast<vantreel::EditLineDialog&>(dialog);
+    if (seen) *seen = Child<QLineEdit>(editor, "Edit1")->text();
+    Child<QLineEdit>(editor, "Edit1")->setText(text);
     return apply ? int(QDialog::Accepted) : int(QDialog::Rejected);
   };
 }
 
 TEST_F(ViewerWindowTest, LineEditorReplacesOrKeepsTheCard) {
   const auto folder = ScratchFolder("ui-edit");
-  TForm1& f = MakeForm();
+  ViewerWindow& f = MakeWindow();
   OpenFiles({MakeScaledImage(folder)});
-  vantreel::TForm2& header = *f.Form2;
+  vantreel::HeaderWindow& header = *HeaderOf(f);
   const QString original = header.Card(10);  // a blank card after END
   ASSERT_EQ(header.Card(7).left(3), "END");
-  header.StringGrid1SelectCell(10, 1);
+  header.onCellSelected(10, 1);
 
   QString seen;
   dialogs.modalAnswers.push_back(TypeLine(original, true, &seen));  // Apply without change
-  header.StringGrid1DblClick();
+  header.onCellDoubleClicked();
   EXPECT_EQ(seen, original);
   EXPECT_EQ(header.Card(10), original);
 
   dialogs.modalAnswers.push_back(TypeLine("HISTORY x", false));  // Cancel
-  header.StringGrid1DblClick();
+  header.onCellDoubleClicked();
   EXPECT_EQ(header.Card(10), original);
 
   dialogs.modalAnswers.push_back(TypeLine("COMMENT", true));  // 7 characters
-  header.StringGrid1DblClick();
+  header.onCellDoubleClicked();
   EXPECT_EQ(header.Card(10), "COMMENT");
   EXPECT_EQ(header.SelectedRow(), 10);
-  EXPECT_EQ(f.EditLineForm->Edit1->maxLength(), 80);
-  EXPECT_EQ(f.EditLineForm->windowTitle(), "Edit current line (max 80 characters):");
+  EXPECT_EQ(Child<QLineEdit>(Child<vantreel::EditLineDialog>(f, "EditLineForm"), "Edit1")->maxLength(), 80);
+  EXPECT_EQ(Child<vantreel::EditLineDialog>(f, "EditLineForm")->windowTitle(), "Edit current line (max 80 characters):");
 
   // Save pads the shortened card to 80 and writes its own BITPIX card
-  f.Save2Click();
+  f.onSaveTriggered();
   EXPECT_TRUE(dialogs.messages.empty()) << LastMessage().toStdString();
   const auto path = std::filesystem::path(f.Image().path);
   EXPECT_EQ(CardOfFile(path, 10), "COMMENT" + std::string(73, ' '));
@@ -84,16 +84,16 @@ TEST_F(ViewerWindowTest, LineEditorReplacesOrKeepsTheCard) {
 TEST_F(ViewerWindowTest, SaveAsWritesEachPixelTypeAndTheBitpixRow) {
   const auto folder = ScratchFolder("ui-save-as");
   const auto source = MakeScaledImage(folder);
-  TForm1& f = MakeForm();
+  ViewerWindow& f = MakeWindow();
   OpenFiles({source});
   const std::vector<float> values = f.Image().pixels;
   struct Case {
-    void (TForm1::*command)();
+    void (ViewerWindow::*command)();
     int bitpix;
   };
-  const Case cases[] = {{&TForm1::LongBITPIX321Click, 32},
-                        {&TForm1::FloatBITPIX321Click, -32},
-                        {&TForm1::ShortBITPIX161Click, 16}};
+  const Case cases[] = {{&ViewerWindow::onSaveAs32Triggered, 32},
+                        {&ViewerWindow::onSaveAsFloatTriggered, -32},
+                        {&ViewerWindow::onSaveAs16Triggered, 16}};
   std::vector<std::filesystem::path> written;
   for (const Case& c : cases) {
     const auto out = folder / ("out" + std::to_string(c.bitpix) + ".FTS");
@@ -106,7 +106,7 @@ TEST_F(ViewerWindowTest, SaveAsWritesEachPixelTypeAndTheBitpixRow) {
     EXPECT_EQ(f.Image().path, out.string());
     EXPECT_EQ(f.Image().deletePath, source.string());
     EXPECT_EQ(f.PanelText(3), QString::fromStdString(out.string()));
-    EXPECT_EQ(f.Form2->Card(1).toStdString(), vantreel::SaveAsBitpixCard(c.bitpix));
+    EXPECT_EQ(HeaderOf(f)->Card(1).toStdString(), vantreel::SaveAsBitpixCard(c.bitpix));
     // floats hold the physical values, so they read back like the integers
     EXPECT_EQ(Reload(out), values) << c.bitpix;
     EXPECT_EQ(ReadBytes(out).size() % 2880, 0u);
@@ -122,23 +122,23 @@ TEST_F(ViewerWindowTest, SaveAsWritesEachPixelTypeAndTheBitpixRow) {
   }
 
   // Cancelling the dialog writes nothing but keeps the chosen type.
-  f.LongBITPIX321Click();
+  f.onSaveAs32Triggered();
   EXPECT_EQ(f.Image().bitpix, 32);
   EXPECT_EQ(f.Image().path, written.back().string());
 }
 
 TEST_F(ViewerWindowTest, ShortHeaderCutsSeventyTwoCardsToOneBlock) {
   const auto folder = ScratchFolder("ui-short");
-  TForm1& f = MakeForm();
+  ViewerWindow& f = MakeWindow();
   OpenFiles({MakeScaledImage(folder, 72)});
   ASSERT_EQ(f.Image().cardCount, 72);
-  f.ShortHeader1Click();
-  EXPECT_TRUE(f.ShortHeader1->isChecked());
+  f.onShortHeaderTriggered();
+  EXPECT_TRUE(Action(f, "ShortHeader1")->isChecked());
   const auto out = folder / "short.fts";
   dialogs.saveAnswers.push_back(QString::fromStdString(out.string()));
-  f.ShortBITPIX161Click();
+  f.onSaveAs16Triggered();
   EXPECT_EQ(f.Image().cardCount, 36);
-  EXPECT_EQ(f.Form2->Card(35).toStdString(), "END" + std::string(27, ' '));
+  EXPECT_EQ(HeaderOf(f)->Card(35).toStdString(), "END" + std::string(27, ' '));
   int cards = 0;
   EXPECT_EQ(Reload(out, &cards).size(), 6u);
   EXPECT_EQ(cards, 36);
@@ -147,7 +147,7 @@ TEST_F(ViewerWindowTest, ShortHeaderCutsSeventyTwoCardsToOneBlock) {
   EXPECT_EQ(FitsverifyErrors(out, report), 0) << report;
 
   // Save with the short header on a 36-card header replaces row 35 by END
-  f.Save2Click();
+  f.onSaveTriggered();
   EXPECT_EQ(CardOfFile(out, 35), vantreel::EndCard());
   EXPECT_EQ(f.Image().cardCount, 36);
 }
@@ -162,34 +162,34 @@ TEST_F(ViewerWindowTest, SaveRefusesUnknownBitrateAndReportsUnwritableFiles) {
     out << std::string(2880, '\1');
   }
   const auto before = ReadBytes(file);
-  TForm1& f = MakeForm();
+  ViewerWindow& f = MakeWindow();
   OpenFiles({file});
   ASSERT_TRUE(f.Image().loaded);
-  f.Save2Click();
+  f.onSaveTriggered();
   EXPECT_EQ(LastMessage(), "Unable to save file. Unknown bitrate.");
   EXPECT_EQ(dialogs.messages.back().caption, "Message");
   EXPECT_EQ(ReadBytes(file), before);
 
   // Save As into a folder that does not exist
   dialogs.saveAnswers.push_back(QString::fromStdString((folder / "none" / "x.fts").string()));
-  const QString row1 = f.Form2->Card(1);
-  f.ShortBITPIX161Click();
+  const QString row1 = HeaderOf(f)->Card(1);
+  f.onSaveAs16Triggered();
   EXPECT_TRUE(LastMessage().startsWith("I/O Error! Unable to open file."));
-  EXPECT_EQ(f.Form2->Card(1), row1);  // header rows unchanged
+  EXPECT_EQ(HeaderOf(f)->Card(1), row1);  // header rows unchanged
 }
 
 TEST_F(ViewerWindowTest, HeaderWindowShowsAndCloses) {
   const auto folder = ScratchFolder("ui-header");
-  TForm1& f = MakeForm();
+  ViewerWindow& f = MakeWindow();
   OpenFiles({MakeScaledImage(folder)});
-  f.Header1Click();
-  EXPECT_TRUE(f.Form2->isVisible());
-  EXPECT_EQ(f.Form2->windowTitle(), "Header");
-  EXPECT_EQ(f.Form2->StringGrid1->columnWidth(0), 30);
-  EXPECT_EQ(f.Form2->StringGrid1->columnWidth(1), 582);
-  EXPECT_EQ(f.Form2->StringGrid1->height(), 17 * 36 + 5);
-  f.Form2->Button1Click();
-  EXPECT_FALSE(f.Form2->isVisible());
+  f.onHeaderTriggered();
+  EXPECT_TRUE(HeaderOf(f)->isVisible());
+  EXPECT_EQ(HeaderOf(f)->windowTitle(), "Header");
+  EXPECT_EQ(Child<QTableWidget>(HeaderOf(f), "StringGrid1")->columnWidth(0), 30);
+  EXPECT_EQ(Child<QTableWidget>(HeaderOf(f), "StringGrid1")->columnWidth(1), 582);
+  EXPECT_EQ(Child<QTableWidget>(HeaderOf(f), "StringGrid1")->height(), 17 * 36 + 5);
+  Child<QPushButton>(HeaderOf(f), "Button1")->click();
+  EXPECT_FALSE(HeaderOf(f)->isVisible());
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include <QSettings>
 
-#include "display_control_form.h"
+#include "display_control_dialog.h"
 #include "image_control.h"
 #include "settings_store.h"
 #include "ui_test_support.h"
@@ -8,21 +8,21 @@
 namespace vantreel_test {
 namespace {
 
-using vantreel::TForm1;
+using vantreel::ViewerWindow;
 
 TEST_F(ViewerWindowTest, FirstStartUsesDefaults) {
   EXPECT_FALSE(vantreel::ReadStoredSettings().has_value());
-  TForm1& f = MakeForm();
+  ViewerWindow& f = MakeWindow();
   EXPECT_EQ(f.pos(), QPoint(0, 0));
-  EXPECT_TRUE(f.Logarytmic1->isChecked());
-  EXPECT_FALSE(f.Linear1->isChecked());
-  EXPECT_FALSE(f.Negative1->isChecked());
-  EXPECT_TRUE(f.N1001->isChecked());
-  EXPECT_FALSE(f.FlipX1->isChecked());
-  EXPECT_FALSE(f.FlipY1->isChecked());
+  EXPECT_TRUE(Action(f, "Logarytmic1")->isChecked());
+  EXPECT_FALSE(Action(f, "Linear1")->isChecked());
+  EXPECT_FALSE(Action(f, "Negative1")->isChecked());
+  EXPECT_TRUE(Action(f, "N1001")->isChecked());
+  EXPECT_FALSE(Action(f, "FlipX1")->isChecked());
+  EXPECT_FALSE(Action(f, "FlipY1")->isChecked());
   EXPECT_EQ(f.Display().contrast, 1.0f);
   EXPECT_EQ(f.Display().zoom, 1.0f);
-  EXPECT_EQ(f.DisplayCtr->pos(), QPoint(591, 104));
+  EXPECT_EQ(DisplayControlOf(f)->pos(), QPoint(591, 104));
 }
 
 TEST_F(ViewerWindowTest, StoredValuesSetTheStartState) {
@@ -46,17 +46,17 @@ TEST_F(ViewerWindowTest, StoredValuesSetTheStartState) {
   const auto folder = ScratchFolder("ui-stored");
   const auto file = folder / "a.fts";
   WriteFits(file, MakeHeader(16, 3, 2), 16, {0, 10, 20, 30, 40, 50});
-  TForm1& f = MakeForm();
+  ViewerWindow& f = MakeWindow();
   EXPECT_EQ(f.pos(), QPoint(40, 30));
-  EXPECT_TRUE(f.Linear1->isChecked());
-  EXPECT_TRUE(f.Negative1->isChecked());
-  EXPECT_TRUE(f.FlipX1->isChecked());
-  EXPECT_FALSE(f.FlipY1->isChecked());
-  EXPECT_TRUE(f.N2001->isChecked());
+  EXPECT_TRUE(Action(f, "Linear1")->isChecked());
+  EXPECT_TRUE(Action(f, "Negative1")->isChecked());
+  EXPECT_TRUE(Action(f, "FlipX1")->isChecked());
+  EXPECT_FALSE(Action(f, "FlipY1")->isChecked());
+  EXPECT_TRUE(Action(f, "N2001")->isChecked());
   EXPECT_EQ(f.Display().contrast, 0.5f);
-  EXPECT_EQ(f.DisplayCtr->pos(), QPoint(300, 200));
+  EXPECT_EQ(DisplayControlOf(f)->pos(), QPoint(300, 200));
   OpenFiles({file});
-  EXPECT_EQ(f.Blat->size(), QSize(6, 4));  // shown at twice its size
+  EXPECT_EQ(Child<vantreel::TImageControl>(f, "Blat")->size(), QSize(6, 4));  // shown at twice its size
   EXPECT_EQ(f.Image().pixels.front(), 20.0f);  // mirrored at load
   // negative: the largest value is the darkest
   EXPECT_LT(qGray(f.Bitmap().pixel(0, 1)), qGray(f.Bitmap().pixel(2, 1)));
@@ -66,22 +66,22 @@ TEST_F(ViewerWindowTest, ZoomOtherThanTheFactorsChecksNoItem) {
   vantreel::ViewerSettings s;
   s.zoom = 1.5;
   ASSERT_TRUE(vantreel::WriteStoredSettings(s));
-  TForm1& f = MakeForm();
-  for (QAction* a : {f.N251, f.N501, f.N1001, f.N2001, f.N3001, f.N5001, f.N51}) {
+  ViewerWindow& f = MakeWindow();
+  for (QAction* a : {Action(f, "N251"), Action(f, "N501"), Action(f, "N1001"), Action(f, "N2001"), Action(f, "N3001"), Action(f, "N5001"), Action(f, "N51")}) {
     EXPECT_FALSE(a->isChecked()) << a->text().toStdString();
   }
 }
 
 TEST_F(ViewerWindowTest, CloseStoresAndExitDoesNot) {
   {
-    TForm1& f = MakeForm();
+    ViewerWindow& f = MakeWindow();
     f.move(15, 25);
-    f.N3001Click();
-    f.Linear1Click();
-    f.Negative1Click();
-    f.FlipY1Click();
-    f.Increase1Click();
-    f.DisplayCtr->move(111, 222);
+    f.onZoom300Triggered();
+    f.onLinearScaleTriggered();
+    f.onNegativeTriggered();
+    f.onAlwaysFlipYTriggered();
+    f.onIncreaseContrastTriggered();
+    DisplayControlOf(f)->move(111, 222);
     f.close();
   }
   auto stored = vantreel::ReadStoredSettings();
@@ -97,14 +97,14 @@ TEST_F(ViewerWindowTest, CloseStoresAndExitDoesNot) {
   EXPECT_EQ(stored->displayLeft, 111);
   EXPECT_EQ(stored->displayTop, 222);
 
-  TForm1& g = MakeForm();
-  EXPECT_TRUE(g.N3001->isChecked());
-  g.N501Click();
-  g.Negative1Click();
-  g.Exit1Click();
+  ViewerWindow& g = MakeWindow();
+  EXPECT_TRUE(Action(g, "N3001")->isChecked());
+  g.onZoom50Triggered();
+  g.onNegativeTriggered();
+  g.onExitTriggered();
   EXPECT_EQ(quitCalls, 1);
   g.close();  // windows closing after Exit do not store either
-  form.reset();
+  window.reset();
   stored = vantreel::ReadStoredSettings();
   ASSERT_TRUE(stored.has_value());
   EXPECT_EQ(stored->zoom, 3.0);

@@ -7,10 +7,19 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
 #include <QSettings>
+#include <QTableWidget>
+#include <QTimer>
 #include <memory>
+#include <stdexcept>
+#include <string>
 
-#include "main_form.h"
+#include "viewer_window.h"
+#include "display_control_dialog.h"
+#include "header_window.h"
 #include "scripted_dialogs.h"
 #include "test_fits_files.h"
 
@@ -38,6 +47,28 @@ inline void EnsureApplication() {
   (void)application;
 }
 
+// The control named `name` below `window`, found the way a user script
+// would; a missing control fails the test instead of crashing it.
+template <typename T>
+T* Child(const QObject* window, const char* name) {
+  T* child = window->findChild<T*>(QString::fromLatin1(name));
+  if (child == nullptr) throw std::runtime_error(std::string("no control named ") + name);
+  return child;
+}
+template <typename T>
+T* Child(const QObject& window, const char* name) {
+  return Child<T>(&window, name);
+}
+
+inline QAction* Action(const QObject& window, const char* name) { return Child<QAction>(window, name); }
+inline QMenu* Menu(const QObject& window, const char* name) { return Child<QMenu>(window, name); }
+inline vantreel::HeaderWindow* HeaderOf(const QObject& window) {
+  return Child<vantreel::HeaderWindow>(window, "Form2");
+}
+inline vantreel::DisplayControlDialog* DisplayControlOf(const QObject& window) {
+  return Child<vantreel::DisplayControlDialog>(window, "DisplayCtr");
+}
+
 inline void ClearStoredSettings() {
   QSettings store("Tellwyn", "Vantreel");
   store.clear();
@@ -51,14 +82,14 @@ class ViewerWindowTest : public ::testing::Test {
     ClearStoredSettings();
   }
   void TearDown() override {
-    form.reset();
+    window.reset();
     ClearStoredSettings();
   }
 
-  vantreel::TForm1& MakeForm(const QStringList& arguments = {}) {
-    form = std::make_unique<vantreel::TForm1>(&dialogs, arguments);
-    form->quitApplication = [this] { ++quitCalls; };
-    return *form;
+  vantreel::ViewerWindow& MakeWindow(const QStringList& arguments = {}) {
+    window = std::make_unique<vantreel::ViewerWindow>(&dialogs, arguments);
+    window->quitApplication = [this] { ++quitCalls; };
+    return *window;
   }
 
   // Opens `files` through "Open" with the dialog answered.
@@ -66,7 +97,7 @@ class ViewerWindowTest : public ::testing::Test {
     QStringList names;
     for (const auto& f : files) names << QString::fromStdString(f.string());
     dialogs.openAnswers.push_back(names);
-    form->Open1Click();
+    window->onOpenTriggered();
   }
 
   QString LastMessage() const {
@@ -74,7 +105,7 @@ class ViewerWindowTest : public ::testing::Test {
   }
 
   ScriptedDialogs dialogs;
-  std::unique_ptr<vantreel::TForm1> form;
+  std::unique_ptr<vantreel::ViewerWindow> window;
   int quitCalls = 0;
 };
 

@@ -76,133 +76,147 @@ void Requester::CentreOn(const QWidget* owner) {
   move(frame.left() + frame.width() / 2 - width() / 2, frame.top() + frame.height() / 2 - height() / 2);
 }
 
-TForm3::TForm3(QWidget* parent) : Requester(parent) {
+NumberRequester::NumberRequester(QWidget* parent) : Requester(parent) {
   setObjectName("Form3");
-  Label1 = new QLabel("Enter a number:");
-  Label1->setObjectName("Label1");
-  Editor = NewEdit("Editor", "1", 120);
-  Button1 = NewButton("Button1", "OK");
-  Button1->setDefault(true);
-  Button2 = NewButton("Button2", "Cancel");
-  connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
-  connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+  caption_ = new QLabel("Enter a number:");
+  caption_->setObjectName("Label1");
+  numberEdit_ = NewEdit("Editor", "1", 120);
+  okButton_ = NewButton("Button1", "OK");
+  okButton_->setDefault(true);
+  cancelButton_ = NewButton("Button2", "Cancel");
+  connect(okButton_, &QPushButton::clicked, this, &QDialog::accept);
+  connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(Label1);
-  layout->addWidget(Editor);
-  layout->addLayout(ButtonRow(Button1, Button2));
+  layout->addWidget(caption_);
+  layout->addWidget(numberEdit_);
+  layout->addLayout(ButtonRow(okButton_, cancelButton_));
 }
 
-TForm4::TForm4(QWidget* parent) : Requester(parent) {
+QString NumberRequester::NumberText() const { return numberEdit_->text(); }
+
+KernelRequester::KernelRequester(QWidget* parent) : Requester(parent) {
   setObjectName("Form4");
   auto* title = new QLabel("Convolve with kernel:");
   title->setObjectName("Label1");
-  ComboBox1 = new QComboBox;
-  ComboBox1->setObjectName("ComboBox1");
-  ComboBox1->setEditable(true);
-  ComboBox1->addItems({"Kernel 1", "Kernel 2", "Kernel 2 FMHM"});
-  ComboBox1->setCurrentIndex(-1);
-  ComboBox1->setEditText("None");
+  kernelChoice_ = new QComboBox;
+  kernelChoice_->setObjectName("ComboBox1");
+  kernelChoice_->setEditable(true);
+  kernelChoice_->addItems({"Kernel 1", "Kernel 2", "Kernel 2 FMHM"});
+  kernelChoice_->setCurrentIndex(-1);
+  kernelChoice_->setEditText("None");
   auto* grid = new QGridLayout;
   for (int i = 0; i < 25; ++i) {
     const QByteArray name = "Edit" + QByteArray::number(i + 1);
-    Edits[i] = NewEdit(name.constData(), i == 12 ? "1.0" : "0.0", 70);
-    grid->addWidget(Edits[i], i / 5, i % 5);
+    cellEdits_[i] = NewEdit(name.constData(), i == 12 ? "1.0" : "0.0", 70);
+    grid->addWidget(cellEdits_[i], i / 5, i % 5);
   }
-  CheckBox1 = new QCheckBox("Remove negative values");
-  CheckBox1->setObjectName("CheckBox1");
-  Button1 = NewButton("Button1", "OK");
-  Button1->setDefault(true);
-  Button3 = NewButton("Button3", "Cancel");
-  connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
-  connect(Button3, &QPushButton::clicked, this, &QDialog::reject);
-  connect(ComboBox1, qOverload<int>(&QComboBox::activated), this, &TForm4::ComboBox1Change);
+  removeNegativesBox_ = new QCheckBox("Remove negative values");
+  removeNegativesBox_->setObjectName("CheckBox1");
+  okButton_ = NewButton("Button1", "OK");
+  okButton_->setDefault(true);
+  cancelButton_ = NewButton("Button3", "Cancel");
+  connect(okButton_, &QPushButton::clicked, this, &QDialog::accept);
+  connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);
+  connect(kernelChoice_, qOverload<int>(&QComboBox::activated), this, &KernelRequester::onKernelChosen);
   auto* top = new QHBoxLayout;
   top->addWidget(title);
-  top->addWidget(ComboBox1, 1);
+  top->addWidget(kernelChoice_, 1);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(top);
   layout->addLayout(grid);
-  layout->addWidget(CheckBox1);
-  layout->addLayout(ButtonRow(Button1, Button3));
+  layout->addWidget(removeNegativesBox_);
+  layout->addLayout(ButtonRow(okButton_, cancelButton_));
 }
 
-void TForm4::ComboBox1Change(int index) {
+void KernelRequester::onKernelChosen(int index) {
   if (index < 0 || index > 2) return;
   const auto& kernel = BuiltInKernel(index);
   for (int i = 0; i < 25; ++i) {
-    Edits[i]->setText(QLocale().toString(static_cast<double>(kernel[i]), 'g', 6));
+    cellEdits_[i]->setText(QLocale().toString(static_cast<double>(kernel[i]), 'g', 6));
   }
 }
 
-TForm5::TForm5(QWidget* parent) : Requester(parent) {
+QString KernelRequester::CellText(int cell) const { return cellEdits_[cell]->text(); }
+
+bool KernelRequester::RemoveNegatives() const { return removeNegativesBox_->isChecked(); }
+
+SliceRequester::SliceRequester(QWidget* parent) : Requester(parent) {
   setObjectName("Form5");
-  Label1 = new QLabel("Fixed row:");
-  Label1->setObjectName("Label1");
-  Edit1 = NewEdit("Edit1", "0");
-  Edit2 = NewEdit("Edit2", "slice.dat", 160);
-  Button1 = NewButton("Button1", "OK");
-  Button1->setDefault(true);
-  Button2 = NewButton("Button2", "Cancel");
-  connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
-  connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+  axisCaption_ = new QLabel("Fixed row:");
+  axisCaption_->setObjectName("Label1");
+  positionEdit_ = NewEdit("Edit1", "0");
+  fileEdit_ = NewEdit("Edit2", "slice.dat", 160);
+  okButton_ = NewButton("Button1", "OK");
+  okButton_->setDefault(true);
+  cancelButton_ = NewButton("Button2", "Cancel");
+  connect(okButton_, &QPushButton::clicked, this, &QDialog::accept);
+  connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);
   auto* form = new QFormLayout;
-  form->addRow(Label1, Edit1);
-  form->addRow("Print to file:", Edit2);
+  form->addRow(axisCaption_, positionEdit_);
+  form->addRow("Print to file:", fileEdit_);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(form);
-  layout->addLayout(ButtonRow(Button1, Button2));
+  layout->addLayout(ButtonRow(okButton_, cancelButton_));
 }
 
-TForm6::TForm6(QWidget* parent) : Requester(parent) {
-  setObjectName("Form6");
-  GroupBox1 = new QGroupBox("GroupBox1");
-  GroupBox1->setObjectName("GroupBox1");
-  Edit1 = NewEdit("Edit1", "0");
-  Edit2 = NewEdit("Edit2", "0");
-  Edit3 = NewEdit("Edit3", "0");
-  Edit4 = NewEdit("Edit4", "psf.dat", 120);
-  auto* psf = new QFormLayout(GroupBox1);
-  psf->addRow("X position:", Edit1);
-  psf->addRow("Y position:", Edit2);
-  psf->addRow("Radius:", Edit3);
-  psf->addRow("Print to file:", Edit4);
+void SliceRequester::SetAxisCaption(const QString& caption) { axisCaption_->setText(caption); }
 
-  GroupBox2 = new QGroupBox("Add artifitial stars");
-  GroupBox2->setObjectName("GroupBox2");
-  Edit5 = NewEdit("Edit5", "100");
-  Edit6 = NewEdit("Edit6", "3");
-  Edit7 = NewEdit("Edit7", "5000");
-  Edit8 = NewEdit("Edit8", "300");
-  Edit9 = NewEdit("Edit9", "300");
-  Edit10 = NewEdit("Edit10", "1000");
-  Edit11 = NewEdit("Edit11", "1000");
-  auto* stars = new QFormLayout(GroupBox2);
-  stars->addRow("Stars:", Edit5);
-  stars->addRow("FWHM:", Edit6);
-  stars->addRow("Maximum:", Edit7);
+QString SliceRequester::PositionText() const { return positionEdit_->text(); }
+
+QString SliceRequester::FileText() const { return fileEdit_->text(); }
+
+PsfRequester::PsfRequester(QWidget* parent) : Requester(parent) {
+  setObjectName("Form6");
+  psfGroup_ = new QGroupBox("GroupBox1");
+  psfGroup_->setObjectName("GroupBox1");
+  edits_[0] = NewEdit("Edit1", "0");
+  edits_[1] = NewEdit("Edit2", "0");
+  edits_[2] = NewEdit("Edit3", "0");
+  edits_[3] = NewEdit("Edit4", "psf.dat", 120);
+  auto* psf = new QFormLayout(psfGroup_);
+  psf->addRow("X position:", edits_[0]);
+  psf->addRow("Y position:", edits_[1]);
+  psf->addRow("Radius:", edits_[2]);
+  psf->addRow("Print to file:", edits_[3]);
+
+  starsGroup_ = new QGroupBox("Add artifitial stars");
+  starsGroup_->setObjectName("GroupBox2");
+  edits_[4] = NewEdit("Edit5", "100");
+  edits_[5] = NewEdit("Edit6", "3");
+  edits_[6] = NewEdit("Edit7", "5000");
+  edits_[7] = NewEdit("Edit8", "300");
+  edits_[8] = NewEdit("Edit9", "300");
+  edits_[9] = NewEdit("Edit10", "1000");
+  edits_[10] = NewEdit("Edit11", "1000");
+  auto* stars = new QFormLayout(starsGroup_);
+  stars->addRow("Stars:", edits_[4]);
+  stars->addRow("FWHM:", edits_[5]);
+  stars->addRow("Maximum:", edits_[6]);
   auto* box = new QHBoxLayout;
-  box->addWidget(Edit8);
+  box->addWidget(edits_[7]);
   box->addWidget(new QLabel("x"));
-  box->addWidget(Edit9);
+  box->addWidget(edits_[8]);
   box->addWidget(new QLabel("piksels:"));
   stars->addRow("Box size:", box);
   auto* centre = new QHBoxLayout;
-  centre->addWidget(Edit10);
+  centre->addWidget(edits_[9]);
   centre->addWidget(new QLabel("Y="));
-  centre->addWidget(Edit11);
+  centre->addWidget(edits_[10]);
   stars->addRow("Centroid: X=", centre);
 
-  Button1 = NewButton("Button1", "Proceed");
-  Button1->setDefault(true);
-  Button2 = NewButton("Button2", "Cancel");
-  connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
-  connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+  proceedButton_ = NewButton("Button1", "Proceed");
+  proceedButton_->setDefault(true);
+  cancelButton_ = NewButton("Button2", "Cancel");
+  connect(proceedButton_, &QPushButton::clicked, this, &QDialog::accept);
+  connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);
   auto* groups = new QHBoxLayout;
-  groups->addWidget(GroupBox1);
-  groups->addWidget(GroupBox2);
+  groups->addWidget(psfGroup_);
+  groups->addWidget(starsGroup_);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(groups);
-  layout->addLayout(ButtonRow(Button1, Button2));
+  layout->addLayout(ButtonRow(proceedButton_, cancelButton_));
 }
+
+QString PsfRequester::Text(Field field) const { return edits_[static_cast<int>(field)]->text(); }
 
 }  // namespace vantreel

@@ -1,7 +1,6 @@
-// The small modal requesters of the image commands: a number (TForm3), a
-// 5 x 5 kernel (TForm4), a slice (TForm5), and a PSF box or artificial
-// stars (TForm6). Each is centred on the main window when shown and keeps
-// the texts typed into it between uses.
+// The small modal requesters of the image commands: a number, a 5 x 5
+// kernel, a slice, and a PSF box or artificial stars. Each is centred on
+// the main window when shown and keeps the texts typed into it between uses.
 #pragma once
 
 #include <QDialog>
@@ -33,64 +32,87 @@ class Requester : public QDialog {
   void CentreOn(const QWidget* owner);
 };
 
-// Number requester (unit Numdialog).
-class TForm3 : public Requester {
+// Number requester: one number for the pixel arithmetic.
+class NumberRequester : public Requester {
   Q_OBJECT
  public:
-  explicit TForm3(QWidget* parent = nullptr);
-  QLabel* Label1 = nullptr;
-  QLineEdit* Editor = nullptr;
-  QPushButton* Button1 = nullptr;  // "OK"
-  QPushButton* Button2 = nullptr;  // "Cancel"
+  explicit NumberRequester(QWidget* parent = nullptr);
+  QString NumberText() const;
+
+ private:
+  QLabel* caption_ = nullptr;
+  QLineEdit* numberEdit_ = nullptr;
+  QPushButton* okButton_ = nullptr;
+  QPushButton* cancelButton_ = nullptr;
 };
 
-// Kernel requester (unit Kerndialog).
-class TForm4 : public Requester {
+// Kernel requester: a 5 x 5 convolution kernel, typed or taken from the
+// built-in ones.
+class KernelRequester : public Requester {
   Q_OBJECT
  public:
-  explicit TForm4(QWidget* parent = nullptr);
-  QComboBox* ComboBox1 = nullptr;
-  QLineEdit* Edits[25] = {};  // Edit1 .. Edit25, top row first
-  QCheckBox* CheckBox1 = nullptr;  // "Remove negative values"
-  QPushButton* Button1 = nullptr;  // "OK"
-  QPushButton* Button3 = nullptr;  // "Cancel"
+  static constexpr int kCells = 25;
+  explicit KernelRequester(QWidget* parent = nullptr);
+  QString CellText(int cell) const;  // cell 0 .. 24, top row first
+  bool RemoveNegatives() const;      // "Remove negative values"
 
  public slots:
-  void ComboBox1Change(int index);
+  // Fills the cells with built-in kernel `index` (0 .. 2); others are ignored.
+  void onKernelChosen(int index);
+
+ private:
+  QComboBox* kernelChoice_ = nullptr;
+  QLineEdit* cellEdits_[kCells] = {};
+  QCheckBox* removeNegativesBox_ = nullptr;
+  QPushButton* okButton_ = nullptr;
+  QPushButton* cancelButton_ = nullptr;
 };
 
-// Slice requester (unit Slicedialog).
-class TForm5 : public Requester {
+// Slice requester: the fixed row or column and the file to print to.
+class SliceRequester : public Requester {
   Q_OBJECT
  public:
-  explicit TForm5(QWidget* parent = nullptr);
-  QLabel* Label1 = nullptr;   // "Fixed row:" or "Fixed column:"
-  QLineEdit* Edit1 = nullptr;  // the row or column
-  QLineEdit* Edit2 = nullptr;  // "Print to file:"
-  QPushButton* Button1 = nullptr;
-  QPushButton* Button2 = nullptr;
+  explicit SliceRequester(QWidget* parent = nullptr);
+  void SetAxisCaption(const QString& caption);  // "Fixed row:" or "Fixed column:"
+  QString PositionText() const;                 // the row or column
+  QString FileText() const;                     // "Print to file:"
+
+ private:
+  QLabel* axisCaption_ = nullptr;
+  QLineEdit* positionEdit_ = nullptr;
+  QLineEdit* fileEdit_ = nullptr;
+  QPushButton* okButton_ = nullptr;
+  QPushButton* cancelButton_ = nullptr;
 };
 
-// PSF and artificial-star requester (unit Psfdialog).
-class TForm6 : public Requester {
+// PSF and artificial-star requester: the PSF box and its file, and the
+// artificial stars.
+class PsfRequester : public Requester {
   Q_OBJECT
  public:
-  explicit TForm6(QWidget* parent = nullptr);
-  QGroupBox* GroupBox1 = nullptr;
-  QLineEdit* Edit1 = nullptr;  // "X position:"
-  QLineEdit* Edit2 = nullptr;  // "Y position:"
-  QLineEdit* Edit3 = nullptr;  // "Radius:"
-  QLineEdit* Edit4 = nullptr;  // "Print to file:"
-  QGroupBox* GroupBox2 = nullptr;  // "Add artifitial stars"
-  QLineEdit* Edit5 = nullptr;  // "Stars:"
-  QLineEdit* Edit6 = nullptr;  // "FWHM:"
-  QLineEdit* Edit7 = nullptr;  // "Maximum:"
-  QLineEdit* Edit8 = nullptr;  // "Box size:" width
-  QLineEdit* Edit9 = nullptr;  // box height
-  QLineEdit* Edit10 = nullptr;  // "Centroid: X="
-  QLineEdit* Edit11 = nullptr;  // "Y="
-  QPushButton* Button1 = nullptr;  // "Proceed"
-  QPushButton* Button2 = nullptr;  // "Cancel"
+  enum class Field {
+    X,          // "X position:"
+    Y,          // "Y position:"
+    Radius,     // "Radius:"
+    File,       // "Print to file:"
+    Stars,      // "Stars:"
+    Fwhm,       // "FWHM:"
+    Peak,       // "Maximum:"
+    BoxWidth,   // "Box size:" width
+    BoxHeight,  // box height
+    CentreX,    // "Centroid: X="
+    CentreY,    // "Y="
+  };
+  static constexpr int kFields = 11;
+  explicit PsfRequester(QWidget* parent = nullptr);
+  QString Text(Field field) const;
+
+ private:
+  QGroupBox* psfGroup_ = nullptr;
+  QGroupBox* starsGroup_ = nullptr;
+  QLineEdit* edits_[kFields] = {};  // in the order of Field
+  QPushButton* proceedButton_ = nullptr;
+  QPushButton* cancelButton_ = nullptr;
 };
 
 }  // namespace vantreel

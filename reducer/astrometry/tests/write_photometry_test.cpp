@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "astro_time.h"
+#include "solve_astrometry.h"
 #include "star_list_file.h"
 #include "synthetic_field.h"
 #include "test_folder.h"
@@ -72,7 +73,7 @@ class PhotometryTest : public ::testing::Test {
   double StoredX(size_t i) const { return options.flipX ? o.width - field.frame[i].x : field.frame[i].x; }
   double StoredY(size_t i) const { return options.flipY ? o.height - field.frame[i].y : field.frame[i].y; }
 
-  // Writes the APC file and the star list; the frame stars first, then two
+  // Writes the APC file and makes the star list; the frame stars first, then two
   // stars without catalogue partners near the corner (centroid shift 1.5).
   void WriteInputs() {
     WriteApcFile(entry.path, "SA98", o.centreRa, o.centreDec, field.rows);
@@ -84,15 +85,13 @@ class PhotometryTest : public ::testing::Test {
     }
     records.push_back({0.7f, 12.9f, -5.0f, 0.2f, 3.0f, 1.5f});
     records.push_back({12.9f, 12.9f, -5.5f, 0.1f, 3.0f, 1.5f});
-    std::ofstream out(folder / "swap.tmp", std::ios::binary);
-    for (const StarListRecord& r : records) WriteStarListRecord(out, r);
   }
 
   int Run(const std::string& filter = "V") {
     log.clear();
     written.clear();
-    return WritePhotometry(folder / "swap.tmp", selected, entry, IdentificationSettings(), options,
-                           static_cast<int>(records.size()), o.width, o.height, kJd, kEpoch, filter,
+    return WritePhotometry(records, selected, entry, IdentificationSettings(), options,
+                           o.width, o.height, kJd, kEpoch, filter,
                            [this](const std::string& l) { log.push_back(l); }, &written);
   }
 
@@ -278,11 +277,51 @@ TEST_F(PhotometryTest, UnwritablePhtFile) {
   EXPECT_TRUE(written.empty());
 }
 
-TEST_F(PhotometryTest, MissingStarList) {
+// Preparing writes nothing and leaves the options alone; saving the prepared
+// output writes exactly what the one-step call writes.
+TEST_F(PhotometryTest, PreparedOutputIsWrittenOnlyBySave) {
+  options.writeXyDat = 1;
   WriteInputs();
-  std::filesystem::remove(folder / "swap.tmp");
-  EXPECT_EQ(Run(), -1);
-  EXPECT_EQ(log, std::vector<std::string>{"I/O ERROR: Cannot open 'swap.tmp' file!"});
+  const RunOptions before = options;
+  std::vector<std::string> prepareLog;
+  const PhotometryOutput output =
+      PreparePhotometry(records, selected, entry, IdentificationSettings(), options, o.width, o.height, kJd,
+                        kEpoch, "V", [&](const std::string& l) { prepareLog.push_back(l); });
+  ASSERT_TRUE(output.solved);
+  EXPECT_TRUE(std::filesystem::is_empty(folder / "frames"));
+  EXPECT_EQ(output.phtPath, folder / "frames/V_SA98_3123.4568.pht");
+  EXPECT_EQ(output.datPath, folder / "frames/sa98_001.dat");
+
+  std::string savedPath;
+  EXPECT_EQ(SavePhotometry(output, options, {}, &savedPath), 0);
+  EXPECT_EQ(savedPath, output.phtPath);
+  EXPECT_EQ(ReadWholeFile(output.phtPath), output.phtText);
+  EXPECT_EQ(ReadWholeFile(output.datPath), output.datText);
+  std::filesystem::remove_all(folder / "frames");
+  std::filesystem::create_directories(folder / "frames");
+
+  ASSERT_EQ(Run(), 0);
+  // The one-step call logs what preparing logs, then the saved file.
+  ASSERT_EQ(log.size(), prepareLog.size() + 1);
+  EXPECT_EQ(std::vector<std::string>(log.begin(), log.end() - 1), prepareLog);
+  EXPECT_EQ(log.back().rfind("PHT file written: " + output.phtPath + " (", 0), 0u) << log.back();
+  EXPECT_EQ(ReadWholeFile(output.phtPath), output.phtText);
+  EXPECT_EQ(ReadWholeFile(output.datPath), output.datText);
+  EXPECT_EQ(options.writeXyDat, before.writeXyDat);
+
+  // Without the option no DAT file; an unsolved output writes nothing at all.
+  std::filesystem::remove(output.datPath);
+  options.writeXyDat = 0;
+  EXPECT_EQ(SavePhotometry(output, options, {}), 0);
+  EXPECT_FALSE(std::filesystem::exists(output.datPath));
+  PhotometryOutput failed = output;
+  failed.solved = false;
+  failed.status = kNotEnoughCommonStars;
+  failed.phtPath = folder / "frames/other.pht";
+  std::string none;
+  EXPECT_EQ(SavePhotometry(failed, options, {}, &none), kNotEnoughCommonStars);
+  EXPECT_TRUE(none.empty());
+  EXPECT_FALSE(std::filesystem::exists(failed.phtPath));
 }
 
 TEST_F(PhotometryTest, AstrometryFailureWritesNothing) {

@@ -8,10 +8,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "aperture_flux.h"
 #include "frame_image.h"
+#include "star_detection.h"
 #include "star_list_file.h"
 #include "synth_frame.h"
 
@@ -54,11 +57,16 @@ class ReduceFrameTest : public ::testing::Test {
   int Reduce(const std::string& frame, const CalibrationFrame& dark = {},
              const CalibrationFrame& flat = {}, const std::atomic<bool>* abort = nullptr) {
     lines_.clear();
-    return ReduceFrame(starList(), registry_, frame, settings_, options_, dark, flat, info_,
-                       [this](const std::string& l) { lines_.push_back(l); }, abort);
+    return ReduceFrame(stars_, registry_, frame, settings_, options_, dark, flat, info_,
+                       [this](const std::string& l) { lines_.push_back(l); }, abort, Path("APCs/"));
   }
 
-  std::string starList() const { return Path(kStarListFileName); }
+  // The star list as the 24-byte records it stands for.
+  std::string StarListBytes() const {
+    std::ostringstream out;
+    for (const StarListRecord& r : stars_) WriteStarListRecord(out, r);
+    return out.str();
+  }
 
   std::vector<std::string> FileBytes(const std::string& path) const {
     std::ifstream in(path, std::ios::binary);
@@ -71,6 +79,7 @@ class ReduceFrameTest : public ::testing::Test {
   RunOptions options_;
   FrameInfo info_;
   std::vector<std::string> lines_;
+  std::vector<StarListRecord> stars_;
 };
 
 // A small field used by the calibration and failure tests.
@@ -105,7 +114,63 @@ TEST_F(ReduceFrameTest, SmallFieldLogsAndFillsFrameInfo) {
   EXPECT_NEAR(info_.epoch, 2004.36541714, 1e-7);
   EXPECT_EQ(info_.objectIndex, 1);
   EXPECT_EQ(info_.filter, "V");
-  EXPECT_EQ(fs::file_size(starList()), 4u * 24u);
+  EXPECT_EQ(StarListBytes().size(), 4u * 24u);
+}
+
+// The default mode is the reference every stored PHT file was made with: its
+// star list must be exactly the peak-pixel aperture of each accepted
+// candidate, whatever the settings of the exact mode say.
+TEST_F(ReduceFrameTest, DefaultModeIsUntouchedByTheExactModeSettings) {
+  const SmallField field;
+  const auto frame = Write("frame.fits", field.Render(), SmallField::kSize, SmallField::kSize);
+
+  // The expected records, built from the detection and aperture steps.
+  FloatImage image;
+  ASSERT_EQ(ReadFloatImage(frame, image), ImageReadStatus::Ok);
+  const int w = image.header.naxis1, h = image.header.naxis2;
+  std::vector<float> filtered(image.pixels.size());
+  FilterImage(image.pixels.data(), w, h, filtered.data());
+  NoiseLevel noise;
+  ASSERT_TRUE(MeasureNoiseLevel(filtered.data(), filtered.size(), noise));
+  std::ostringstream expected(std::ios::binary);
+  ScanCandidates(image.pixels.data(), filtered.data(), w, h, settings_, noise,
+                 [&](const StarCandidate& c) {
+                   if (!(settings_.minFwhm < c.meanFwhm && c.meanFwhm < settings_.maxFwhm)) return;
+                   const float flux = ApertureFlux(image.pixels.data(), w, h, c.sky, c.column, c.row,
+                                                   ApertureRadius(settings_, options_, c.meanFwhm));
+                   if (!(flux > 0.0f)) return;
+                   WriteStarListRecord(expected, {c.column + 2.0f + c.dx, c.row + 1.0f + c.dy,
+                                                  -2.5f * std::log10(flux), 1.0857362f / std::sqrt(flux),
+                                                  c.meanFwhm, c.shift});
+                 },
+                 nullptr);
+
+  struct Case {
+    const char* what;
+    float gain, readNoise;
+  };
+  const Case cases[] = {{"defaults", 1.0f, 0.0f}, {"gain and read noise set", 2.7f, 11.0f}};
+  for (const Case& c : cases) {
+    settings_.gain = c.gain;
+    settings_.readNoise = c.readNoise;
+    ASSERT_EQ(Reduce(frame), 4) << c.what;
+    EXPECT_EQ(StarListBytes(), expected.str()) << c.what;
+  }
+
+  // The exact mode measures the same stars at the same places, differently.
+  options_.exactAperture = 1;
+  ASSERT_EQ(Reduce(frame), 4);
+  const std::vector<StarListRecord> exact = stars_;
+  std::istringstream in(expected.str(), std::ios::binary);
+  for (const StarListRecord& e : exact) {
+    StarListRecord d{};
+    ASSERT_TRUE(ReadStarListRecord(in, d));
+    EXPECT_EQ(e.x, d.x);
+    EXPECT_EQ(e.y, d.y);
+    EXPECT_EQ(e.fwhm, d.fwhm);
+    EXPECT_NE(e.mag, d.mag);
+    EXPECT_NE(e.err, d.err);
+  }
 }
 
 TEST_F(ReduceFrameTest, DarkFrameIsSubtractedExactly) {
@@ -125,12 +190,12 @@ TEST_F(ReduceFrameTest, DarkFrameIsSubtractedExactly) {
   const auto dark = Write("dark.fits", darkPixels, 200, 200);
 
   ASSERT_EQ(Reduce(plain), 4);
-  const auto expected = FileBytes(starList());
+  const auto expected = StarListBytes();
   ASSERT_EQ(Reduce(darkened, CalibrationFrame{dark, 1}), 4);
-  EXPECT_EQ(FileBytes(starList()), expected);
+  EXPECT_EQ(StarListBytes(), expected);
   // A disabled dark is not applied.
   Reduce(darkened, CalibrationFrame{dark, 0});
-  EXPECT_NE(FileBytes(starList()), expected);
+  EXPECT_NE(StarListBytes(), expected);
 }
 
 TEST_F(ReduceFrameTest, ConstantFlatChangesNothing) {
@@ -138,9 +203,9 @@ TEST_F(ReduceFrameTest, ConstantFlatChangesNothing) {
   const auto plain = Write("plain.fits", field.Render(), 200, 200);
   const auto flat = Write("flat.fits", std::vector<float>(200 * 200, 20000.0f), 200, 200);
   ASSERT_EQ(Reduce(plain), 4);
-  const auto expected = FileBytes(starList());
+  const auto expected = StarListBytes();
   ASSERT_EQ(Reduce(plain, {}, CalibrationFrame{flat, 1}), 4);
-  EXPECT_EQ(FileBytes(starList()), expected);
+  EXPECT_EQ(StarListBytes(), expected);
 }
 
 TEST_F(ReduceFrameTest, FlatFieldRestoresMagnitudesUnderVignetting) {
@@ -166,9 +231,9 @@ TEST_F(ReduceFrameTest, FlatFieldRestoresMagnitudesUnderVignetting) {
     return worst;
   };
   ASSERT_EQ(Reduce(vignetted), 4);
-  const double uncorrected = spread(ReadStarListFile(starList()));
+  const double uncorrected = spread(stars_);
   ASSERT_EQ(Reduce(vignetted, {}, CalibrationFrame{flat, 1}), 4);
-  const double corrected = spread(ReadStarListFile(starList()));
+  const double corrected = spread(stars_);
   EXPECT_GT(uncorrected, 0.04);
   EXPECT_LT(corrected, 0.02);
 }
@@ -182,7 +247,7 @@ TEST_F(ReduceFrameTest, FlatWithDeadPixelsStaysFinite) {
   const auto flat = Write("flat.fits", flatPixels, 200, 200);
   const int n = Reduce(frame, {}, CalibrationFrame{flat, 1});
   ASSERT_EQ(n, 4);
-  for (const auto& r : ReadStarListFile(starList())) {
+  for (const auto& r : stars_) {
     EXPECT_TRUE(std::isfinite(r.mag));
     EXPECT_TRUE(std::isfinite(r.x));
     EXPECT_TRUE(std::isfinite(r.fwhm));
@@ -276,15 +341,14 @@ TEST_F(ReduceFrameTest, FailuresTable) {
       {"dark of BITPIX -64", frame, {doublePixels, 1}, {},
        "HEADER ERROR: Unsupported BITPIX -64 in dark frame '" + doublePixels + "' (16, -16, 32 or -32 expected)!"},
   };
-  // Each rejection must leave the previous frame's star list alone.
+  // A rejected frame gives no star records.
   ASSERT_EQ(Reduce(frame), 4);
-  const auto previous = FileBytes(starList());
   for (const Case& c : cases) {
     info_ = FrameInfo{};
     EXPECT_EQ(Reduce(c.frame, c.dark, c.flat), -1) << c.what;
     ASSERT_FALSE(lines_.empty()) << c.what;
     EXPECT_EQ(lines_.back(), c.lastLine) << c.what;
-    EXPECT_EQ(FileBytes(starList()), previous) << c.what;
+    EXPECT_TRUE(stars_.empty()) << c.what;
     EXPECT_EQ(info_.width, 0) << c.what;
   }
 }
@@ -302,7 +366,7 @@ TEST_F(ReduceFrameTest, HeaderRejectionStopsBeforeThePixels) {
   EXPECT_EQ(lines_, expected);
   EXPECT_EQ(info_.filter, "R");
   EXPECT_EQ(info_.objectIndex, -1);
-  EXPECT_FALSE(fs::exists(starList()));
+  EXPECT_TRUE(stars_.empty());
 }
 
 // A file whose header cannot be read gets one line that says why, not the
@@ -338,26 +402,31 @@ TEST_F(ReduceFrameTest, UnreadableHeaderSaysWhatIsWrong) {
     std::string expected = c.line;
     expected.replace(expected.find("<path>"), 6, path);
     EXPECT_EQ(lines_, std::vector<std::string>{expected}) << c.name;
-    EXPECT_FALSE(fs::exists(starList())) << c.name;
+    EXPECT_TRUE(stars_.empty()) << c.name;
   }
 }
 
 TEST_F(ReduceFrameTest, WorksWithoutALogSink) {
   const auto frame = Write("frame.fits", SmallField().Render(), 200, 200);
-  EXPECT_EQ(ReduceFrame(starList(), registry_, frame, settings_, options_, {}, {}, info_, LogSink{}), 4);
-  EXPECT_EQ(ReduceFrame(starList(), registry_, Path("nothing.fits"), settings_, options_, {}, {}, info_,
+  EXPECT_EQ(ReduceFrame(stars_, registry_, frame, settings_, options_, {}, {}, info_, LogSink{}), 4);
+  EXPECT_EQ(ReduceFrame(stars_, registry_, Path("nothing.fits"), settings_, options_, {}, {}, info_,
                         LogSink{}),
             -1);
 }
 
-TEST_F(ReduceFrameTest, StarListThatCannotBeCreated) {
+TEST_F(ReduceFrameTest, StarListIsTheFramesOwnAndNeedsNoFile) {
   const auto frame = Write("frame.fits", SmallField().Render(), 200, 200);
-  lines_.clear();
-  const int n = ReduceFrame(Path("no/such/folder/swap.tmp"), registry_, frame, settings_, options_, {}, {},
-                            info_, [this](const std::string& l) { lines_.push_back(l); });
-  EXPECT_EQ(n, -1);
-  ASSERT_FALSE(lines_.empty());
-  EXPECT_EQ(lines_.back(), "I/O ERROR: Cannot open oput file 'swap.tmp'!");
+  // Whatever the list held before is replaced, and nothing is written beside
+  // the frame or in the working folder.
+  stars_.assign(7, StarListRecord{1, 2, 3, 4, 5, 6});
+  const auto before = fs::current_path();
+  const size_t filesHere = std::distance(fs::directory_iterator(before), fs::directory_iterator());
+  ASSERT_EQ(Reduce(frame), 4);
+  ASSERT_EQ(stars_.size(), 4u);
+  for (const StarListRecord& r : stars_) EXPECT_NE(r.fwhm, 5.0f);
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1);  // the frame
+  EXPECT_EQ(static_cast<size_t>(std::distance(fs::directory_iterator(before), fs::directory_iterator())),
+            filesHere);
 }
 
 TEST_F(ReduceFrameTest, AbortDuringNoiseFitRejectsTheFrame) {
@@ -373,12 +442,9 @@ TEST_F(ReduceFrameTest, StarlessFrameWritesAnEmptyList) {
   options.width = options.height = 128;
   options.sky = 700.0;
   const auto frame = Write("empty.fits", synth::RenderFrame({}, options), 128, 128);
-  {
-    std::ofstream stale(starList(), std::ios::binary);
-    stale << std::string(48, 'x');
-  }
+  stars_.assign(2, StarListRecord{1, 2, 3, 4, 5, 6});  // a list left from another frame
   EXPECT_EQ(Reduce(frame), 0);
-  EXPECT_EQ(fs::file_size(starList()), 0u);
+  EXPECT_TRUE(stars_.empty());
   ASSERT_FALSE(lines_.empty());
   EXPECT_EQ(lines_.back().rfind("0 stars detected with noise level: ", 0), 0u);
 }
@@ -406,7 +472,7 @@ TEST_F(ReduceFrameTest, RenderedFieldIsRecoveredAccurately) {
   const auto frame = Write("field.fits", synth::RenderFrame(stars, options), size, size);
   const int n = Reduce(frame);
   ASSERT_GT(n, 0);
-  const auto records = ReadStarListFile(starList());
+  const auto records = stars_;
   ASSERT_EQ(static_cast<int>(records.size()), n);
   ASSERT_FALSE(lines_.empty());
   EXPECT_EQ(std::atoi(lines_.back().c_str()), n);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -61,6 +63,65 @@ TEST(NoiseHistogram, BinEdges) {
       EXPECT_EQ(bins[c.bin], 1.0) << c.value;
     }
     EXPECT_EQ(bins[0], 0.0);
+  }
+}
+
+// The filter written out term by term: the kernel sum at every element of
+// the valid range, in row-offset then column-offset order, 0 elsewhere.
+std::vector<float> PlainFilter(const std::vector<float>& image, int w, int h) {
+  std::vector<float> out(image.size(), 0.0f);
+  const long long first = 2LL * w + 2, last = static_cast<long long>(w) * (h - 2) - 2;
+  for (long long p = first; p < last; ++p) {
+    float sum = 0.0f;
+    for (int dy = -2; dy <= 2; ++dy)
+      for (int dx = -2; dx <= 2; ++dx) sum += kDetectionKernel[dy + 2][dx + 2] * image[p + dy * w + dx];
+    out[p] = sum;
+  }
+  return out;
+}
+
+// The fused filter and histogram against the plain filter and a histogram
+// counted one value at a time, bit for bit, on frames of odd sizes (one
+// stretch and many, frames too small for any valid element) holding noise,
+// steep steps, values on the bin edges and non-finite pixels.
+TEST(FilterImageWithHistogram, SameBitsAsFilterThenHistogram) {
+  struct Case {
+    int w, h;
+  };
+  for (const Case c : {Case{1, 1}, Case{7, 4}, Case{5, 5}, Case{9, 6}, Case{131, 97}, Case{300, 211}}) {
+    std::vector<float> image(static_cast<size_t>(c.w) * c.h);
+    uint32_t state = 12345u + static_cast<uint32_t>(c.w);
+    for (size_t i = 0; i < image.size(); ++i) {
+      state = state * 1664525u + 1013904223u;
+      const float noise = static_cast<float>(state >> 8) / static_cast<float>(1 << 24);
+      image[i] = (i % 17 == 0) ? 2000.0f * noise : 100.0f + 60.0f * noise;
+      if (i % 53 == 0) image[i] = std::floor(image[i]);
+    }
+    if (image.size() > 200) {
+      image[150] = NAN;
+      image[180] = INFINITY;
+    }
+    const std::vector<float> expected = PlainFilter(image, c.w, c.h);
+    double expectedBins[100] = {};
+    for (float v : expected) {
+      const float f = std::floor(v);
+      if (std::fabs(f) < 50.0f) expectedBins[static_cast<int>(f) + 50] += 1.0;
+    }
+    std::vector<float> fused(image.size(), 7.0f), plain(image.size(), 7.0f);
+    double bins[100], plainBins[100];
+    FilterImageWithHistogram(image.data(), c.w, c.h, fused.data(), bins);
+    FilterImage(image.data(), c.w, c.h, plain.data());
+    NoiseHistogram(plain.data(), plain.size(), plainBins);
+    for (size_t i = 0; i < image.size(); ++i) {
+      const bool same = std::memcmp(&fused[i], &expected[i], sizeof(float)) == 0 &&
+                        std::memcmp(&plain[i], &expected[i], sizeof(float)) == 0;
+      ASSERT_TRUE(same) << c.w << "x" << c.h << " element " << i << ": " << fused[i] << " " << plain[i]
+                        << " " << expected[i];
+    }
+    for (int b = 0; b < 100; ++b) {
+      EXPECT_EQ(bins[b], expectedBins[b]) << c.w << "x" << c.h << " bin " << b;
+      EXPECT_EQ(plainBins[b], expectedBins[b]) << c.w << "x" << c.h << " bin " << b;
+    }
   }
 }
 

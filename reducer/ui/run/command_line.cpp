@@ -70,6 +70,9 @@ void ParseReduce(ArgumentReader& reader, ParsedCommandLine& parsed) {
       r.frames.push_back(reader.next());
     } else if (reader.option("--base", value, parsed.error)) {
       r.baseFolder = value;
+    } else if (reader.option("--jobs", value, parsed.error)) {
+      if (parsed.error.empty() && (!ParseWholeInt(value, r.jobs) || r.jobs < 1))
+        parsed.error = "--jobs: expected a whole number of at least 1, got '" + value + "'";
     } else if (reader.option("--dark", value, parsed.error)) {
       r.darkFrame = value;
     } else if (reader.option("--flat", value, parsed.error)) {
@@ -223,13 +226,14 @@ std::string UsageText() {
        "Usage:\n"
        "  kestrune [--base DIR]\n"
        "      Opens the window; DIR (default: the working folder) holds APCs/ and CATALOGS/.\n"
-       "  kestrune reduce [--base DIR] [--dark FILE] [--flat FILE] [--set NAME=VALUE]... FRAME...\n"
+       "  kestrune reduce [--base DIR] [--jobs N] [--dark FILE] [--flat FILE] [--set NAME=VALUE]... FRAME...\n"
        "      Reduces the FITS frames (or \".zip\"/\".zfit\" archives whose first entry is the frame)\n"
-       "      one by one and writes a PHT file beside each frame whose stars were identified.\n"
+       "      and writes a PHT file beside each frame whose stars were identified.\n"
        "      Prints the log of the run and a final line \"Frames reduced: N of M, PHT files written: K\".\n"
-       "      --base DIR   folder holding APCs/ (field catalogues) and the star list swap.tmp;\n"
-       "                   the working folder by default. The folder must exist; APCs/ in it\n"
-       "                   is created when missing.\n"
+       "      --base DIR   folder holding APCs/ (field catalogues); the working folder by default.\n"
+       "                   The folder must exist; APCs/ in it is created when missing.\n"
+       "      --jobs N     reduce N frames at once (default: the number of hardware threads).\n"
+       "                   Files and log are those of one frame after the other, in frame order.\n"
        "      --dark FILE  subtract this dark frame.\n"
        "      --flat FILE  divide by this flat field.\n"
        "      --set NAME=VALUE  change one setting (repeatable). NAME is one of:\n";
@@ -242,8 +246,11 @@ std::string UsageText() {
     line += " " + name;
   }
   s << line << "\n"
-       "                   Flags (flipX ... autoAperture) take 0 or 1; the others a number.\n"
-       "      Ctrl-C finishes the frame in progress and skips the rest.\n"
+       "                   Flags (flipX ... exactAperture) take 0 or 1; the others a number.\n"
+       "                   exactAperture=1 measures each star in an exact circle on its fitted\n"
+       "                   centre, one radius per frame, with CCD-equation errors from gain\n"
+       "                   (e-/ADU, default 1) and readNoise (e-, default 0).\n"
+       "      Ctrl-C finishes the frames in progress and skips the rest.\n"
        "      Exit status: 0 when every frame gave its PHT file, 1 otherwise, 2 for a usage error.\n"
        "  kestrune create-apc [--base DIR] [--force] --name NAME --ra H:M.T --dec D:M --box WxH --mag-limit L\n"
        "      Creates APCs/<name in lower case>.apc under the base folder from CATALOGS/tycho2.cat\n"
@@ -293,7 +300,8 @@ int RunReduceCommand(const ReduceArguments& args, std::ostream& out, const std::
 
   RunInputs inputs;
   inputs.frames = args.frames;
-  inputs.starListPath = folders.starListPath;
+  inputs.apcFolder = folders.apcFolder;
+  inputs.jobs = args.jobs > 0 ? args.jobs : DefaultJobCount();
   inputs.tempParent = SystemTempFolder();
   inputs.registry = &registry;
   inputs.photometry = &settings.photometry;
@@ -308,8 +316,6 @@ int RunReduceCommand(const ReduceArguments& args, std::ostream& out, const std::
   if (interrupt) control.terminationRequested = [interrupt] { return interrupt->load(); };
 
   const RunSummary summary = RunReduction(inputs, callbacks, control, steps);
-  std::error_code ignored;
-  std::filesystem::remove(folders.starListPath, ignored);
   out << RunSummaryLine(summary) << '\n' << std::flush;
   return summary.phtFilesWritten == summary.framesSelected ? kExitSuccess : kExitFailure;
 }

@@ -30,6 +30,7 @@ struct ReduceArguments {
   std::string baseFolder;        // "" = the working folder
   std::string darkFrame;         // "" = none
   std::string flatField;         // "" = none
+  int jobs = 0;                  // frames at once; 0 = the number of hardware threads
   SettingsRecords settings;      // defaults changed by --set
   std::vector<std::string> frames;
 };

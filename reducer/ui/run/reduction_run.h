@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "reducer_settings.h"
+#include "star_list_file.h"
 #include "write_photometry.h"
 
 namespace kestrune {
@@ -19,33 +20,42 @@ inline constexpr const char* kFrameSeparator = "--------------------------------
 // The application title outside a run.
 inline constexpr const char* kApplicationTitle = "Kestrune";
 
-// The two per-frame steps. Normally ReduceFrame and WritePhotometry; a caller
-// may wrap them (the tests use this to pause inside a frame).
+// The per-frame steps. Normally ReduceFrame, PreparePhotometry and
+// SavePhotometry; a caller may wrap them (the tests use this to pause inside
+// a frame). `reduce` and `prepare` may run for several frames at once, each
+// with its own star list and log; `save` runs for one frame at a time, in
+// frame order.
 using ReduceStep = std::function<int(
-    const std::string& starListPath, const std::vector<ApcRegistryEntry>& registry,
+    std::vector<StarListRecord>& stars, const std::vector<ApcRegistryEntry>& registry,
     const std::string& framePath, const PhotometrySettings& settings, const RunOptions& options,
     const CalibrationFrame& darkFrame, const CalibrationFrame& flatField, FrameInfo& info,
-    const LogSink& log, const std::atomic<bool>* abortFit)>;
-using WriteStep = std::function<int(
-    const std::string& starListPath, const std::string& selectedName, const ApcRegistryEntry& entry,
-    const IdentificationSettings& settings, RunOptions& options, int nstars, int width, int height,
-    double julianDate, double epoch, const std::string& filter, const LogSink& log,
-    std::string* writtenPhtPath, PhtNameBook* phtNames)>;
+    const LogSink& log, const std::atomic<bool>* abortFit, const std::string& apcFolder)>;
+using PrepareStep = std::function<PhotometryOutput(
+    const std::vector<StarListRecord>& stars, const std::string& selectedName,
+    const ApcRegistryEntry& entry, const IdentificationSettings& settings, const RunOptions& options,
+    int width, int height, double julianDate, double epoch, const std::string& filter,
+    const LogSink& log)>;
+using SaveStep = std::function<int(const PhotometryOutput& output, RunOptions& options,
+                                   const LogSink& log, std::string* writtenPhtPath,
+                                   PhtNameBook* phtNames)>;
 
 struct FrameSteps {
   ReduceStep reduce;
-  WriteStep write;
+  PrepareStep prepare;
+  SaveStep save;
 };
 
-// ReduceFrame and WritePhotometry.
+// ReduceFrame, PreparePhotometry and SavePhotometry.
 FrameSteps StandardFrameSteps();
 
 // What the run reads. The records are the caller's own: the run sets
-// options.running for its duration, and WritePhotometry may clear
-// options.writeXyDat when a DAT file cannot be written.
+// options.running for its duration, and SavePhotometry may clear
+// options.writeXyDat when a DAT file cannot be written. The frames' steps
+// read a copy of the options taken at the start of the run.
 struct RunInputs {
   std::vector<std::string> frames;          // as selected, in order
-  std::string starListPath;                 // base folder + "swap.tmp"
+  std::string apcFolder;                    // named in the "Looked up" line of an OBJECT ERROR
+  int jobs = 1;                             // frames reduced at once (below 1: one)
   std::string tempParent;                   // where the run's private folder for archives is made
   const std::vector<ApcRegistryEntry>* registry = nullptr;
   const PhotometrySettings* photometry = nullptr;
@@ -62,8 +72,9 @@ struct RunCallbacks {
 };
 
 struct RunControl {
-  // Tested before each frame; once true, the remaining frames are skipped
-  // without a trace. Empty: never.
+  // Tested before each frame is started (from any of the run's threads);
+  // once true, the frames not yet started are skipped without a trace, while
+  // frames already under way are finished and reported whole. Empty: never.
   std::function<bool()> terminationRequested;
   // Handed to ReduceFrame: while true, the fit in progress is abandoned.
   const std::atomic<bool>* abortFit = nullptr;
@@ -80,14 +91,23 @@ struct RunSummary {
 
 // Runs the loop. Per processed frame, in this order: the frame path, the
 // lines of ReduceFrame (or one "I/O ERROR: " line for an archive that cannot
-// be extracted), the lines of WritePhotometry, then progress
+// be extracted), the lines of the output step, then progress
 // position + 50 / count, progress (i + 1) * 100 / count, the title
 // "Kestrune... <percent>%" and the separator line. At the end: progress 0
-// and the title "Kestrune". Archives ("*.zip", "*.zfit") are extracted into
-// a private folder made inside tempParent; the reduced entry is deleted at
-// once and the folder with any other entries at the end of the run.
+// and the title "Kestrune". With inputs.jobs above 1 that many frames are
+// reduced at once on worker threads; each frame's lines and updates are
+// held back and passed on, together and in frame order, as soon as the
+// frames before it are done, and its files are saved at that moment, so the
+// callbacks, the files and the summary are those of a run of one frame
+// after the other. The callbacks are called on the calling thread only.
+// Archives ("*.zip", "*.zfit") are extracted into a private folder made
+// inside tempParent (one subfolder per frame); the reduced entry is deleted
+// at once and the folder with any other entries at the end of the run.
 RunSummary RunReduction(const RunInputs& inputs, const RunCallbacks& callbacks,
                         const RunControl& control, const FrameSteps& steps = StandardFrameSteps());
+
+// Frames reduced at once by default: the number of hardware threads (at least 1).
+int DefaultJobCount();
 
 // "Kestrune... 33%".
 std::string ProgressTitle(int percent);

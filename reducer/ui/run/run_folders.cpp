@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <vector>
 
-#include "star_list_file.h"
 
 namespace kestrune {
 namespace fs = std::filesystem;
@@ -25,7 +24,6 @@ ReducerFolders MakeReducerFolders(const std::string& base) {
   folders.baseFolder = WithSlash(dir.lexically_normal().string());
   folders.apcFolder = folders.baseFolder + "APCs/";
   folders.catalogFolder = folders.baseFolder + "CATALOGS/";
-  folders.starListPath = folders.baseFolder + kStarListFileName;
   return folders;
 }
 

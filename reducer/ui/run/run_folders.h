@@ -1,6 +1,7 @@
 // The folders of the reducer: the base folder (the working folder at start,
-// or one chosen on the command line) with its "APCs" and "CATALOGS" folders
-// and the star list file, and the private temporary folder of one run.
+// or one chosen on the command line) with its "APCs" and "CATALOGS" folders,
+// and the private temporary folder of one run. Star lists never touch the
+// base folder: each frame keeps its own in memory.
 #pragma once
 
 #include <string>
@@ -11,7 +12,6 @@ struct ReducerFolders {
   std::string baseFolder;    // with a trailing '/'
   std::string apcFolder;     // baseFolder + "APCs/"
   std::string catalogFolder; // baseFolder + "CATALOGS/"
-  std::string starListPath;  // baseFolder + "swap.tmp"
 };
 
 // Forms the folders from `base` (made absolute; the current folder when

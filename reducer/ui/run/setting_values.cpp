@@ -60,6 +60,8 @@ const FieldEntry kFields[] = {
     KESTRUNE_FIELD(photometry, maxFwhm, kFloat),
     KESTRUNE_FIELD(photometry, expectedFwhm, kFloat),
     KESTRUNE_FIELD(photometry, saturationLevel, kFloat),
+    KESTRUNE_FIELD(photometry, gain, kFloat),
+    KESTRUNE_FIELD(photometry, readNoise, kFloat),
     KESTRUNE_FIELD(identification, pixelScale, kDouble),
     KESTRUNE_FIELD(identification, rotationStep, kFloat),
     KESTRUNE_FIELD(identification, rotationRange, kFloat),
@@ -74,6 +76,7 @@ const FieldEntry kFields[] = {
     KESTRUNE_FIELD(options, writeXyDat, kFlag),
     KESTRUNE_FIELD(options, convertToHjd, kFlag),
     KESTRUNE_FIELD(options, autoAperture, kFlag),
+    KESTRUNE_FIELD(options, exactAperture, kFlag),
 };
 
 #undef KESTRUNE_FIELD

@@ -27,11 +27,13 @@ std::vector<std::string> Words(const std::string& text) {
 
 TEST(KestruneCommandLine, ReduceArguments) {
   const ParsedCommandLine p = ParseCommandLine(
-      Words("reduce --base /data --dark d.fits --flat=f.fits --set pixelScale=2.05 --set flipX=0 "
+      Words("reduce --base /data --jobs 3 --dark d.fits --flat=f.fits --set pixelScale=2.05 --set flipX=0 "
             "--set=convertToHjd=1 a.fits b.zip -- --odd.fits"));
   ASSERT_TRUE(p.error.empty()) << p.error;
   EXPECT_EQ(p.kind, CommandKind::Reduce);
   EXPECT_EQ(p.reduce.baseFolder, "/data");
+  EXPECT_EQ(p.reduce.jobs, 3);
+  EXPECT_EQ(ParseCommandLine(Words("reduce a.fits")).reduce.jobs, 0);  // 0: the hardware threads
   EXPECT_EQ(p.reduce.darkFrame, "d.fits");
   EXPECT_EQ(p.reduce.flatField, "f.fits");
   EXPECT_DOUBLE_EQ(p.reduce.settings.identification.pixelScale, 2.05);
@@ -48,6 +50,10 @@ TEST(KestruneCommandLine, UsageErrors) {
       {"reduce --set flipX=3 a.fits", "0 or 1"},
       {"reduce a.fits --set", "--set needs a value"},
       {"reduce", "at least one FRAME"},
+      {"reduce --jobs 0 a.fits", "--jobs: expected a whole number of at least 1, got '0'"},
+      {"reduce --jobs=two a.fits", "--jobs: expected a whole number of at least 1, got 'two'"},
+      {"reduce --jobs -1 a.fits", "--jobs: expected a whole number"},
+      {"reduce a.fits --jobs", "--jobs needs a value"},
       {"reduce --frobnicate a.fits", "unknown option '--frobnicate'"},
       {"create-apc --name X --ra 5:35.3 --dec -5:23 --box 6x4", "needs --mag-limit"},
       {"create-apc --ra 5:35.3 --dec -5:23 --box 6x4 --mag-limit 10", "needs --name"},

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "apc_registry.h"
@@ -218,6 +219,72 @@ TEST(KestruneEndToEnd, CreateApcNeverDestroysWork) {
   EXPECT_NE(out.str().find("Kept 1 of 1 comparison star marks of the old file."), std::string::npos)
       << out.str();
   EXPECT_EQ(kestrune_test::ReadFileBytes(apc), marked);
+}
+
+}  // namespace
+}  // namespace kestrune
+
+namespace kestrune {
+namespace {
+
+// Every file of a folder with its bytes, by name.
+std::map<std::string, std::string> FolderContents(const std::string& folder) {
+  std::map<std::string, std::string> contents;
+  for (const auto& entry : fs::directory_iterator(folder))
+    contents[entry.path().filename().string()] = kestrune_test::ReadFileBytes(entry.path().string());
+  return contents;
+}
+
+// Frames reduced side by side give the files and the log of a run of one
+// frame after the other, byte for byte: good frames, a rejected one, a
+// zipped one, two frames 3 s apart that get the same PHT name (the later
+// one in frame order is renamed) and, with DAT files on, a frame whose DAT
+// file cannot be written (which switches DAT files off for the frames after
+// it).
+TEST(KestruneEndToEnd, ParallelRunEqualsSerialRunByteForByte) {
+  kestrune_test::SyntheticNight night(
+      {"20:00:00", "20:20:00", "20:20:03", "", "20:40:00", "21:00:00", "21:20:00", "21:40:00", "22:00:00"});
+  const std::string zipped = night.scratch.path() + "night/z9.zip";
+  ASSERT_TRUE(kestrune_test::WriteZip(zipped, {{"inner.fits", kestrune_test::ReadFileBytes(night.frames[0])}}));
+  std::vector<std::string> frames = night.frames;
+  frames.erase(frames.begin());  // its time only comes in through the archive
+  frames.insert(frames.begin() + 3, zipped);
+  fs::create_directories(fs::path(frames[5]).replace_extension(".dat"));  // a folder in the DAT file's place
+
+  std::map<int, std::pair<std::string, std::map<std::string, std::string>>> runs;
+  for (int jobs : {1, 2, 3}) {
+    for (const auto& entry : fs::directory_iterator(night.scratch.path() + "night")) {
+      const std::string ext = entry.path().extension().string();
+      if (ext == ".pht" || (ext == ".dat" && !entry.is_directory())) fs::remove(entry.path());
+    }
+    ReduceArguments args;
+    args.baseFolder = night.scratch.path();
+    args.frames = frames;
+    args.jobs = jobs;
+    std::string why;
+    ASSERT_TRUE(AssignSettingText("writeXyDat=1", args.settings, why)) << why;
+    std::ostringstream out;
+    RunReduceCommand(args, out, nullptr);
+    runs[jobs] = {out.str(), FolderContents(night.scratch.path() + "night")};
+  }
+  const auto& serial = runs[1];
+  // The serial run itself shows what is compared: PHT files of the good
+  // frames, DAT files only before the failed one, the rejected frame's error.
+  int pht = 0, dat = 0;
+  for (const auto& [name, bytes] : serial.second) {
+    pht += name.size() > 4 && name.substr(name.size() - 4) == ".pht";
+    dat += name.size() > 4 && name.substr(name.size() - 4) == ".dat" && !bytes.empty();
+  }
+  EXPECT_EQ(pht, 8) << serial.first;
+  EXPECT_EQ(dat, 4) << serial.first;  // frames 1, 2, 4 and 5 of the list; the 6th fails, the rest get none
+  EXPECT_NE(serial.first.find("I/O ERROR: Cannot open output XY DAT file!"), std::string::npos);
+  EXPECT_NE(serial.first.find("HEADER ERROR: "), std::string::npos);
+  EXPECT_NE(serial.first.find("is already taken in this run: writing '"), std::string::npos);
+  EXPECT_NE(serial.first.find("Frames reduced: 8 of 9, PHT files written: 8"), std::string::npos);
+  for (int jobs : {2, 3}) {
+    EXPECT_EQ(runs[jobs].first, serial.first) << jobs << " jobs";
+    EXPECT_TRUE(runs[jobs].second == serial.second) << jobs << " jobs";
+  }
 }
 
 }  // namespace

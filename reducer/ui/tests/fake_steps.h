@@ -4,7 +4,9 @@
 
 #include <filesystem>
 #include <functional>
+#include <algorithm>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -20,33 +22,49 @@ struct FakeSteps {
   std::map<std::string, int> writeStatus;
   // Called inside the reduce step with the path it was handed.
   std::function<void(const std::string& framePath)> onReduce;
-  std::vector<std::string> reducedPaths;
-  std::vector<std::string> writtenNames;
+  std::vector<std::string> reducedPaths;  // in the order the steps ran
+  std::vector<std::string> writtenNames;  // in the order the saves ran
+  std::mutex mutex;                       // the reduce steps may run side by side
 
   kestrune::FrameSteps steps() {
     kestrune::FrameSteps s;
-    s.reduce = [this](const std::string&, const std::vector<kestrune::ApcRegistryEntry>&, const std::string& framePath,
-                      const kestrune::PhotometrySettings&, const kestrune::RunOptions&,
+    s.reduce = [this](std::vector<kestrune::StarListRecord>& stars, const std::vector<kestrune::ApcRegistryEntry>&,
+                      const std::string& framePath, const kestrune::PhotometrySettings&, const kestrune::RunOptions&,
                       const kestrune::CalibrationFrame&, const kestrune::CalibrationFrame&, kestrune::FrameInfo& info,
-                      const kestrune::LogSink& log, const std::atomic<bool>*) {
-      reducedPaths.push_back(framePath);
+                      const kestrune::LogSink& log, const std::atomic<bool>*, const std::string&) {
+      int n = 5;
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        reducedPaths.push_back(framePath);
+        const auto it = starCounts.find(framePath);
+        if (it != starCounts.end()) n = it->second;
+      }
       if (onReduce) onReduce(framePath);
-      const auto it = starCounts.find(framePath);
-      const int n = it == starCounts.end() ? 5 : it->second;
       log("reduce " + std::filesystem::path(framePath).filename().string() + " -> " + std::to_string(n));
+      stars.assign(static_cast<size_t>(std::max(n, 0)), kestrune::StarListRecord{});
       if (n >= 0) info.objectIndex = 0;
       return n;
     };
-    s.write = [this](const std::string&, const std::string& selectedName, const kestrune::ApcRegistryEntry& entry,
-                     const kestrune::IdentificationSettings&, kestrune::RunOptions&, int nstars, int, int, double, double,
-                     const std::string&, const kestrune::LogSink& log, std::string* written,
-                     kestrune::PhtNameBook*) {
-      writtenNames.push_back(selectedName);
-      log("write " + selectedName + " " + entry.name + " " + std::to_string(nstars));
+    s.prepare = [this](const std::vector<kestrune::StarListRecord>& stars, const std::string& selectedName,
+                       const kestrune::ApcRegistryEntry& entry, const kestrune::IdentificationSettings&,
+                       const kestrune::RunOptions&, int, int, double, double, const std::string&,
+                       const kestrune::LogSink& log) {
+      log("write " + selectedName + " " + entry.name + " " + std::to_string(stars.size()));
+      kestrune::PhotometryOutput output;
       const auto it = writeStatus.find(selectedName);
-      const int status = it == writeStatus.end() ? 0 : it->second;
-      if (written && status == 0) *written = selectedName + ".pht";
-      return status;
+      output.status = it == writeStatus.end() ? 0 : it->second;
+      output.solved = true;  // the fake save below reports the status
+      output.phtPath = selectedName + ".pht";
+      return output;
+    };
+    s.save = [this](const kestrune::PhotometryOutput& output, kestrune::RunOptions&, const kestrune::LogSink&,
+                    std::string* written, kestrune::PhtNameBook*) {
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        writtenNames.push_back(output.phtPath.substr(0, output.phtPath.size() - 4));
+      }
+      if (written && output.status == 0) *written = output.phtPath;
+      return output.status;
     };
     return s;
   }

@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <map>
+#include <mutex>
+#include <thread>
 
 #include "fake_steps.h"
 #include "test_field.h"
@@ -24,10 +30,11 @@ struct RecordedRun {
   std::vector<ApcRegistryEntry> registry{ApcRegistryEntry{"FIELD", "/apc/field.apc", 1.0, 2.0}};
 
   void run(const std::vector<std::string>& frames, FakeSteps& fake, const std::string& tempParent = "/tmp/",
-           std::function<bool()> terminate = {}, std::function<void(const std::string&)> onLog = {}) {
+           std::function<bool()> terminate = {}, std::function<void(const std::string&)> onLog = {},
+           int jobs = 1) {
     RunInputs inputs;
     inputs.frames = frames;
-    inputs.starListPath = "/nowhere/swap.tmp";
+    inputs.jobs = jobs;
     inputs.tempParent = tempParent;
     inputs.registry = &registry;
     inputs.options = &options;
@@ -194,6 +201,96 @@ TEST(KestruneRunLoop, ArchivesAreExtractedPrivatelyAndCleanedUp) {
   EXPECT_TRUE(fs::is_empty(tempParent));
   EXPECT_EQ(r.summary.phtFilesWritten, 4);
   EXPECT_EQ(r.summary.framesReduced, 4);
+}
+
+// Frames reduced side by side finish in any order, but the callbacks see
+// them one after the other, in frame order, exactly as in a serial run; the
+// saves run in frame order too.
+TEST(KestruneRunLoop, ParallelFramesArePassedOnInFrameOrder) {
+  const std::vector<std::string> frames = {"a.fits", "b.fits", "c.fits", "d.fits", "e.fits", "f.fits", "g.fits"};
+  const std::map<std::string, int> counts = {{"b.fits", -1}, {"d.fits", 0}, {"f.fits", 12}};
+  FakeSteps serialFake;
+  serialFake.starCounts = counts;
+  RecordedRun serial;
+  serial.run(frames, serialFake);
+  for (int jobs : {2, 3, 8}) {
+    FakeSteps fake;
+    fake.starCounts = counts;
+    std::atomic<int> active{0}, mostActive{0};
+    fake.onReduce = [&](const std::string& path) {
+      const int now = ++active;
+      for (int seen = mostActive; now > seen && !mostActive.compare_exchange_weak(seen, now);) {
+      }
+      // Earlier frames take longer, so later ones finish first.
+      std::this_thread::sleep_for(std::chrono::milliseconds(5 * ('h' - path[0])));
+      --active;
+    };
+    RecordedRun r;
+    r.run(frames, fake, "/tmp/", {}, {}, jobs);
+    EXPECT_EQ(r.events, serial.events) << jobs << " jobs";
+    EXPECT_EQ(fake.writtenNames, serialFake.writtenNames) << jobs << " jobs";
+    EXPECT_GT(mostActive.load(), 1) << jobs << " jobs";
+    EXPECT_EQ(r.summary.framesReduced, serial.summary.framesReduced);
+    EXPECT_EQ(r.summary.phtFilesWritten, serial.summary.phtFilesWritten);
+    EXPECT_EQ(r.options.running, 0);
+  }
+}
+
+// An interrupt with two frames under way: both finish and are reported
+// whole, in order; no later frame is started or leaves a trace.
+TEST(KestruneRunLoop, ParallelTerminationFinishesTheFramesUnderWay) {
+  FakeSteps fake;
+  std::atomic<bool> terminate{false};
+  std::atomic<int> started{0};
+  fake.onReduce = [&](const std::string& path) {
+    ++started;
+    // Both frames wait until both are under way; the second asks to stop.
+    while (started.load() < 2) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (path == "2.fits") terminate = true;
+    else std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  };
+  RecordedRun r;
+  r.run({"1.fits", "2.fits", "3.fits", "4.fits", "5.fits", "6.fits"}, fake, "/tmp/", [&] { return terminate.load(); },
+        {}, 2);
+  const std::string sep = kFrameSeparator;
+  const std::vector<std::string> expectedLog = {
+      "1.fits", "reduce 1.fits -> 5", "write 1.fits FIELD 5", sep,
+      "2.fits", "reduce 2.fits -> 5", "write 2.fits FIELD 5", sep,
+  };
+  EXPECT_EQ(r.logLines, expectedLog);
+  EXPECT_EQ(fake.reducedPaths.size(), 2u);
+  EXPECT_EQ(fake.writtenNames, (std::vector<std::string>{"1.fits", "2.fits"}));
+  EXPECT_TRUE(r.summary.interrupted);
+  EXPECT_EQ(r.summary.framesProcessed, 2);
+  EXPECT_EQ(r.progress.back(), 0);
+  EXPECT_EQ(r.titles.back(), "Kestrune");
+}
+
+// Two archives under way at once with entries of the same name each reduce
+// their own entry.
+TEST(KestruneRunLoop, ParallelArchivesDoNotShareEntries) {
+  ScratchFolder scratch;
+  const std::string tempParent = scratch.path() + "tmp/";
+  fs::create_directory(tempParent);
+  std::vector<std::string> frames;
+  for (int i = 0; i < 4; ++i) {
+    frames.push_back(scratch.file("a" + std::to_string(i) + ".zip"));
+    ASSERT_TRUE(kestrune_test::WriteZip(frames.back(), {{"frame.fits", "CONTENT " + std::to_string(i)}}));
+  }
+  FakeSteps fake;
+  std::mutex mutex;
+  std::vector<std::string> contents;
+  fake.onReduce = [&](const std::string& path) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::lock_guard<std::mutex> lock(mutex);
+    contents.push_back(kestrune_test::ReadFileBytes(path));
+  };
+  RecordedRun r;
+  r.run(frames, fake, tempParent, {}, {}, 2);
+  std::sort(contents.begin(), contents.end());
+  EXPECT_EQ(contents, (std::vector<std::string>{"CONTENT 0", "CONTENT 1", "CONTENT 2", "CONTENT 3"}));
+  EXPECT_EQ(fake.writtenNames, frames);
+  EXPECT_TRUE(fs::is_empty(tempParent));
 }
 
 TEST(KestruneRunLoop, NoFramesStillRestoresTheReadyState) {

@@ -72,6 +72,8 @@ TEST(KestruneAssignSetting, EveryNameSetsItsField) {
       {"maxFwhm", "5.5", [](const SettingsRecords& r) { return r.photometry.maxFwhm == 5.5f; }},
       {"expectedFwhm", "3.25", [](const SettingsRecords& r) { return r.photometry.expectedFwhm == 3.25f; }},
       {"saturationLevel", "60000", [](const SettingsRecords& r) { return r.photometry.saturationLevel == 60000.0f; }},
+      {"gain", "2.3", [](const SettingsRecords& r) { return r.photometry.gain == 2.3f; }},
+      {"readNoise", "9.5", [](const SettingsRecords& r) { return r.photometry.readNoise == 9.5f; }},
       {"pixelScale", "2.05", [](const SettingsRecords& r) { return r.identification.pixelScale == 2.05; }},
       {"rotationStep", "0.25", [](const SettingsRecords& r) { return r.identification.rotationStep == 0.25f; }},
       {"rotationRange", "5", [](const SettingsRecords& r) { return r.identification.rotationRange == 5.0f; }},
@@ -87,6 +89,7 @@ TEST(KestruneAssignSetting, EveryNameSetsItsField) {
       {"writeXyDat", "1", [](const SettingsRecords& r) { return r.options.writeXyDat == 1; }},
       {"convertToHjd", "1", [](const SettingsRecords& r) { return r.options.convertToHjd == 1; }},
       {"autoAperture", "0", [](const SettingsRecords& r) { return r.options.autoAperture == 0; }},
+      {"exactAperture", "1", [](const SettingsRecords& r) { return r.options.exactAperture == 1; }},
   };
   ASSERT_EQ(std::size(cases), SettableNames().size());
   for (const Case& c : cases) {

@@ -62,6 +62,7 @@ TEST(KestruneWindowRun, ThreeFramesGiveTheCommandLineLogProgressAndTitles) {
   kestrune_test::SyntheticNight night({"21:03:15", "", "22:10:00"});
   FakeDialogs dialogs;
   TObrelleForm form(&dialogs, night.scratch.path());
+  form.setJobCount(3);  // all three frames at once; compared below with one at a time
   dialogs.openFilesAnswers = {ToQt(night.frames)};
   Control<QPushButton>(form, "OpenButton")->click();
   RunWatcher watch(form);
@@ -88,6 +89,7 @@ TEST(KestruneWindowRun, ThreeFramesGiveTheCommandLineLogProgressAndTitles) {
   kestrune::ReduceArguments args;
   args.baseFolder = night.scratch.path();
   args.frames = night.frames;
+  args.jobs = 1;
   std::ostringstream out;
   EXPECT_EQ(kestrune::RunReduceCommand(args, out, nullptr), kestrune::kExitFailure);
   std::vector<std::string> cliLines = kestrune_test::SplitLines(out.str());
@@ -109,24 +111,27 @@ TEST(KestruneWindowRun, InterruptDuringTheSecondOfFiveFrames) {
   kestrune_test::SyntheticNight night({"20:00:00", "20:30:00", "21:00:00", "21:30:00", "22:00:00"});
   FakeDialogs dialogs;
   TObrelleForm form(&dialogs, night.scratch.path());
+  form.setJobCount(1);  // one frame at a time: the third cannot be under way already
   // The second frame waits inside its reduction until the interrupt has been
   // asked for, then is reduced for real.
   kestrune::FrameSteps steps = kestrune::StandardFrameSteps();
   std::atomic<bool> secondStarted{false};
   const std::string second = night.frames[1];
   auto realReduce = steps.reduce;
-  steps.reduce = [&, realReduce](const std::string& starList, const std::vector<kestrune::ApcRegistryEntry>& registry,
+  steps.reduce = [&, realReduce](std::vector<kestrune::StarListRecord>& starList,
+                                 const std::vector<kestrune::ApcRegistryEntry>& registry,
                                  const std::string& frame, const kestrune::PhotometrySettings& s,
                                  const kestrune::RunOptions& o, const kestrune::CalibrationFrame& d,
                                  const kestrune::CalibrationFrame& f, kestrune::FrameInfo& info,
-                                 const kestrune::LogSink& log, const std::atomic<bool>* abortFit) {
+                                 const kestrune::LogSink& log, const std::atomic<bool>* abortFit,
+                                 const std::string& apcFolder) {
     if (frame == second) {
       secondStarted = true;
       QElapsedTimer timer;
       timer.start();
       while (!QThread::currentThread()->isInterruptionRequested() && timer.elapsed() < 20000) QThread::msleep(5);
     }
-    return realReduce(starList, registry, frame, s, o, d, f, info, log, abortFit);
+    return realReduce(starList, registry, frame, s, o, d, f, info, log, abortFit, apcFolder);
   };
   form.setFrameSteps(steps);
   dialogs.openFilesAnswers = {ToQt(night.frames)};
@@ -164,10 +169,13 @@ TEST(KestruneWindowRun, AFailingStepStillRestoresTheReadyState) {
   FakeDialogs dialogs;
   TObrelleForm form(&dialogs, base.path());
   kestrune::FrameSteps steps = kestrune::StandardFrameSteps();
-  steps.reduce = [](const std::string&, const std::vector<kestrune::ApcRegistryEntry>&, const std::string&,
+  steps.reduce = [](std::vector<kestrune::StarListRecord>&, const std::vector<kestrune::ApcRegistryEntry>&,
+                    const std::string&,
                     const kestrune::PhotometrySettings&, const kestrune::RunOptions&, const kestrune::CalibrationFrame&,
                     const kestrune::CalibrationFrame&, kestrune::FrameInfo&, const kestrune::LogSink&,
-                    const std::atomic<bool>*) -> int { throw std::runtime_error("no memory for the frame"); };
+                    const std::atomic<bool>*, const std::string&) -> int {
+    throw std::runtime_error("no memory for the frame");
+  };
   form.setFrameSteps(steps);
   dialogs.openFilesAnswers = {QStringList{"a.fits", "b.fits"}};
   Control<QPushButton>(form, "OpenButton")->click();

@@ -99,7 +99,7 @@ TEST_F(KestruneWindow, StartUpShowsTheDefaultsInControlOrder) {
   EXPECT_EQ(Control<QProgressBar>(*form, "ProgBar")->value(), 0);
   // Folders: the APC folder is made under the base folder.
   EXPECT_TRUE(fs::is_directory(base.path() + "APCs"));
-  EXPECT_EQ(form->folders().starListPath, base.path() + "swap.tmp");
+  EXPECT_EQ(form->folders().baseFolder, base.path());
   EXPECT_FALSE(form->tempFolder().isEmpty());
 }
 
@@ -132,6 +132,36 @@ TEST_F(KestruneWindow, FlagControlsSetTheirOptions) {
   EXPECT_FALSE(radio("RadioButton2")->isChecked());
   EXPECT_TRUE(edit("Edit9")->isEnabled());
   EXPECT_FALSE(edit("phEdit1")->isEnabled());
+}
+
+TEST_F(KestruneWindow, ExactApertureBoxWithGainAndReadNoise) {
+  QCheckBox* box = check("ExactApertureCheckBox");
+  EXPECT_EQ(box->text(), "exact aperture on the centroid");
+  EXPECT_EQ(box->parentWidget()->objectName(), "GroupBoxAperture");
+  // Off at start; gain and read noise show their defaults and wait for the mode.
+  EXPECT_FALSE(box->isChecked());
+  EXPECT_EQ(form->runOptions().exactAperture, 0);
+  EXPECT_EQ(edit("GainEdit")->text(), "1.0");
+  EXPECT_EQ(edit("ReadNoiseEdit")->text(), "0.0");
+  EXPECT_FALSE(edit("GainEdit")->isEnabled());
+  EXPECT_FALSE(edit("ReadNoiseEdit")->isEnabled());
+
+  box->click();
+  EXPECT_EQ(form->runOptions().exactAperture, 1);
+  EXPECT_TRUE(edit("GainEdit")->isEnabled());
+  EXPECT_TRUE(edit("ReadNoiseEdit")->isEnabled());
+  edit("GainEdit")->setText("2.4");
+  edit("ReadNoiseEdit")->setText("9.5");
+  EXPECT_FLOAT_EQ(form->photometrySettings().gain, 2.4f);
+  EXPECT_FLOAT_EQ(form->photometrySettings().readNoise, 9.5f);
+  // A text that does not convert keeps the value.
+  edit("GainEdit")->setText("2,x");
+  EXPECT_FLOAT_EQ(form->photometrySettings().gain, 2.4f);
+  EXPECT_TRUE(edit("GainEdit")->property("numberInvalid").toBool());
+
+  box->click();
+  EXPECT_EQ(form->runOptions().exactAperture, 0);
+  EXPECT_FALSE(edit("GainEdit")->isEnabled());
 }
 
 TEST_F(KestruneWindow, NumbersAreReadOnTheirEventsAndBadTextKeepsTheValue) {
@@ -297,13 +327,15 @@ TEST_F(KestruneWindow, EscapeHeldSetsTheAbortFlag) {
   EXPECT_FALSE(form->abortFitFlag().load());
 }
 
-TEST_F(KestruneWindow, ClosingDeletesTheStarListFile) {
+// Star lists live in memory: closing the window leaves the base folder as it
+// found it, even a file that happens to be called like the old star list.
+TEST_F(KestruneWindow, ClosingLeavesTheBaseFolderAlone) {
   const std::string swap = base.path() + "swap.tmp";
   ASSERT_TRUE(kestrune_test::WriteFileBytes(swap, "stars"));
   form->show();
   button("ExitButton")->click();
   EXPECT_FALSE(form->isVisible());
-  EXPECT_FALSE(fs::exists(swap));
+  EXPECT_EQ(kestrune_test::ReadFileBytes(swap), "stars");
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "main_form.h"
+#include "viewer_window.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -21,13 +21,13 @@
 #include <filesystem>
 #include <system_error>
 
-#include "about_box.h"
+#include "viewer_about_box.h"
 #include "atomic_file.h"
-#include "display_control_form.h"
-#include "edit_line_form.h"
+#include "display_control_dialog.h"
+#include "edit_line_dialog.h"
 #include "fits_writer.h"
 #include "header_cards.h"
-#include "header_form.h"
+#include "header_window.h"
 #include "image_control.h"
 #include "requesters.h"
 #include "settings_store.h"
@@ -106,163 +106,198 @@ bool MoveToHomeTrash(const QString& path) {
 
 }  // namespace
 
-TForm1::TForm1(ViewerDialogs* dialogs, const QStringList& arguments, QWidget* parent)
+ViewerWindow::ViewerWindow(ViewerDialogs* dialogs, const QStringList& arguments, QWidget* parent)
     : QMainWindow(parent), dialogs_(dialogs) {
   setObjectName("Form1");
   setWindowTitle("Vantreel");
   resize(626, 568);
 
-  EditLineForm = new TEditLineForm(this);
-  Form2 = new TForm2(dialogs_, EditLineForm, this);
-  Form3 = new TForm3(this);
-  Form4 = new TForm4(this);
-  Form5 = new TForm5(this);
-  AboutBox = new TAboutBox(this);
-  Form6 = new TForm6(this);
-  DisplayCtr = new TDisplayCtr(dialogs_, this);
-  DisplayCtr->onApply = [this](float displayMin, float displayMax) {
+  editLineDialog_ = new EditLineDialog(this);
+  headerWindow_ = new HeaderWindow(dialogs_, editLineDialog_, this);
+  numberRequester_ = new NumberRequester(this);
+  kernelRequester_ = new KernelRequester(this);
+  sliceRequester_ = new SliceRequester(this);
+  aboutBox_ = new ViewerAboutBox(this);
+  psfRequester_ = new PsfRequester(this);
+  displayControl_ = new DisplayControlDialog(dialogs_, this);
+  displayControl_->onApply = [this](float displayMin, float displayMax) {
     display_.displayMin = displayMin;
     display_.displayMax = displayMax;
     RenderImage();
   };
-  DisplayCtr->onRestore = [this] {
+  displayControl_->onRestore = [this] {
     ComputeDisplayRange();
     RenderImage();
   };
 
-  ScrollBox1 = new QScrollArea(this);
-  ScrollBox1->setObjectName("ScrollBox1");
-  ScrollBox1->setWidgetResizable(false);
-  ScrollBox1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  Blat = new TImageControl;
-  Blat->setFixedSize(0, 0);
-  Blat->SetPicture(&bitmap_);
-  Blat->onMouseMove = [this](double x, double y) { BlatMouseMove(x, y); };
-  ScrollBox1->setWidget(Blat);
-  setCentralWidget(ScrollBox1);
+  scrollArea_ = new QScrollArea(this);
+  scrollArea_->setObjectName("ScrollBox1");
+  scrollArea_->setWidgetResizable(false);
+  scrollArea_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  picture_ = new TImageControl;
+  picture_->setFixedSize(0, 0);
+  picture_->SetPicture(&bitmap_);
+  picture_->onMouseMove = [this](double x, double y) { onPictureMouseMoved(x, y); };
+  scrollArea_->setWidget(picture_);
+  setCentralWidget(scrollArea_);
 
-  Timer1 = new QTimer(this);
-  Timer1->setObjectName("Timer1");
-  Timer1->setInterval(400);
-  connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
+  commandLineTimer_ = new QTimer(this);
+  commandLineTimer_->setObjectName("Timer1");
+  commandLineTimer_->setInterval(400);
+  connect(commandLineTimer_, &QTimer::timeout, this, &ViewerWindow::onCommandLineTimer);
 
   quitApplication = [] { QCoreApplication::exit(0); };
 
   BuildMenus();
   BuildStatusBar();
-  FormCreate(arguments);
+  Initialise(arguments);
 }
 
-TForm1::~TForm1() = default;
+ViewerWindow::~ViewerWindow() = default;
 
-void TForm1::BuildMenus() {
-  auto item = [this](QMenu* menu, const char* name, const QString& caption,
-                     const QKeySequence& shortcut, void (TForm1::*handler)()) {
-    QAction* action = menu->addAction(caption);
-    action->setObjectName(name);
-    if (!shortcut.isEmpty()) action->setShortcut(shortcut);
-    connect(action, &QAction::triggered, this, handler);
-    return action;
-  };
+QAction* ViewerWindow::AddMenuItem(QMenu* menu, const char* name, const QString& caption,
+                             const QKeySequence& shortcut, void (ViewerWindow::*handler)()) {
+  QAction* action = menu->addAction(caption);
+  action->setObjectName(name);
+  if (!shortcut.isEmpty()) action->setShortcut(shortcut);
+  connect(action, &QAction::triggered, this, handler);
+  return action;
+}
 
-  File1 = menuBar()->addMenu("&File");
-  File1->setObjectName("File1");
-  Open1 = item(File1, "Open1", "Open", QKeySequence(Qt::CTRL | Qt::Key_O), &TForm1::Open1Click);
-  Save2 = item(File1, "Save2", "Save", QKeySequence(Qt::CTRL | Qt::Key_S), &TForm1::Save2Click);
-  SaveAsFITS1 = File1->addMenu("Save As FITS...");
-  SaveAsFITS1->setObjectName("SaveAsFITS1");
-  ShortBITPIX161 = item(SaveAsFITS1, "ShortBITPIX161", "Short (BITPIX=16)", {},
-                        &TForm1::ShortBITPIX161Click);
-  LongBITPIX321 =
-      item(SaveAsFITS1, "LongBITPIX321", "Long (BITPIX=32)", {}, &TForm1::LongBITPIX321Click);
-  FloatBITPIX321 = item(SaveAsFITS1, "FloatBITPIX321", "Float (BITPIX=-32)", {},
-                        &TForm1::FloatBITPIX321Click);
-  Export1 = item(File1, "Export1", "Export BMP...", {}, &TForm1::Export1Click);
-  Delete1 = item(File1, "Delete1", "Delete", QKeySequence(Qt::CTRL | Qt::Key_R), &TForm1::Delete1Click);
-  File1->addSeparator();
-  SwabBytes1 = item(File1, "SwabBytes1", "Swab Bytes", {}, &TForm1::SwabBytes1Click);
-  SwabBytes1->setCheckable(true);
-  SwabBytes1->setChecked(true);
-  ShortHeader1 = item(File1, "ShortHeader1", "Short Header", {}, &TForm1::ShortHeader1Click);
-  ShortHeader1->setCheckable(true);
-  File1->addSeparator();
-  Exit1 = item(File1, "Exit1", "Exit", {}, &TForm1::Exit1Click);
+void ViewerWindow::BuildMenus() {
+  BuildFileMenu();
+  BuildViewMenu();
+  BuildImageMenu();
+  BuildImageCommandMenus();
+  BuildCalibrateMenu();
 
-  View1 = menuBar()->addMenu("&View");
-  View1->setObjectName("View1");
-  Header1 = item(View1, "Header1", "Header...", QKeySequence(Qt::CTRL | Qt::Key_H), &TForm1::Header1Click);
-  DisplayControl1 =
-      item(View1, "DisplayControl1", "Display Control", {}, &TForm1::DisplayControl1Click);
-  Nextfile1 = item(View1, "Nextfile1", "Next file", QKeySequence(Qt::Key_Space), &TForm1::Nextfile1Click);
-  P1 = item(View1, "P1", "Previous file", QKeySequence(Qt::CTRL | Qt::Key_Space), &TForm1::P1Click);
-  View1->addSeparator();
-  Negative1 = item(View1, "Negative1", "Negative", QKeySequence(Qt::CTRL | Qt::Key_N), &TForm1::Negative1Click);
-  Negative1->setCheckable(true);
+  aboutAction_ = menuBar()->addAction("About...");
+  aboutAction_->setObjectName("About1");
+  connect(aboutAction_, &QAction::triggered, this, &ViewerWindow::onAboutTriggered);
+}
 
-  Displayzoom1 = View1->addMenu("Display zoom...");
-  Displayzoom1->setObjectName("Displayzoom1");
+void ViewerWindow::BuildFileMenu() {
+  fileMenu_ = menuBar()->addMenu("&File");
+  fileMenu_->setObjectName("File1");
+  openAction_ = AddMenuItem(fileMenu_, "Open1", "Open", QKeySequence(Qt::CTRL | Qt::Key_O),
+                            &ViewerWindow::onOpenTriggered);
+  saveAction_ = AddMenuItem(fileMenu_, "Save2", "Save", QKeySequence(Qt::CTRL | Qt::Key_S),
+                            &ViewerWindow::onSaveTriggered);
+  saveAsMenu_ = fileMenu_->addMenu("Save As FITS...");
+  saveAsMenu_->setObjectName("SaveAsFITS1");
+  saveAs16Action_ =
+      AddMenuItem(saveAsMenu_, "ShortBITPIX161", "Short (BITPIX=16)", {}, &ViewerWindow::onSaveAs16Triggered);
+  saveAs32Action_ =
+      AddMenuItem(saveAsMenu_, "LongBITPIX321", "Long (BITPIX=32)", {}, &ViewerWindow::onSaveAs32Triggered);
+  saveAsFloatAction_ = AddMenuItem(saveAsMenu_, "FloatBITPIX321", "Float (BITPIX=-32)", {},
+                                   &ViewerWindow::onSaveAsFloatTriggered);
+  exportAction_ = AddMenuItem(fileMenu_, "Export1", "Export BMP...", {}, &ViewerWindow::onExportTriggered);
+  deleteAction_ = AddMenuItem(fileMenu_, "Delete1", "Delete", QKeySequence(Qt::CTRL | Qt::Key_R),
+                              &ViewerWindow::onDeleteTriggered);
+  fileMenu_->addSeparator();
+  swabBytesAction_ =
+      AddMenuItem(fileMenu_, "SwabBytes1", "Swab Bytes", {}, &ViewerWindow::onSwabBytesTriggered);
+  swabBytesAction_->setCheckable(true);
+  swabBytesAction_->setChecked(true);
+  shortHeaderAction_ =
+      AddMenuItem(fileMenu_, "ShortHeader1", "Short Header", {}, &ViewerWindow::onShortHeaderTriggered);
+  shortHeaderAction_->setCheckable(true);
+  fileMenu_->addSeparator();
+  exitAction_ = AddMenuItem(fileMenu_, "Exit1", "Exit", {}, &ViewerWindow::onExitTriggered);
+}
+
+void ViewerWindow::BuildViewMenu() {
+  viewMenu_ = menuBar()->addMenu("&View");
+  viewMenu_->setObjectName("View1");
+  headerAction_ = AddMenuItem(viewMenu_, "Header1", "Header...", QKeySequence(Qt::CTRL | Qt::Key_H),
+                              &ViewerWindow::onHeaderTriggered);
+  displayControlAction_ = AddMenuItem(viewMenu_, "DisplayControl1", "Display Control", {},
+                                      &ViewerWindow::onDisplayControlTriggered);
+  nextFileAction_ = AddMenuItem(viewMenu_, "Nextfile1", "Next file", QKeySequence(Qt::Key_Space),
+                                &ViewerWindow::onNextFileTriggered);
+  previousFileAction_ = AddMenuItem(viewMenu_, "P1", "Previous file", QKeySequence(Qt::CTRL | Qt::Key_Space),
+                                    &ViewerWindow::onPreviousFileTriggered);
+  viewMenu_->addSeparator();
+  negativeAction_ = AddMenuItem(viewMenu_, "Negative1", "Negative", QKeySequence(Qt::CTRL | Qt::Key_N),
+                                &ViewerWindow::onNegativeTriggered);
+  negativeAction_->setCheckable(true);
+  BuildZoomMenu();
+
+  contrastMenu_ = viewMenu_->addMenu("Contrast...");
+  contrastMenu_->setObjectName("Contrast1");
+  increaseContrastAction_ =
+      AddMenuItem(contrastMenu_, "Increase1", "Increase", QKeySequence(Qt::CTRL | Qt::Key_Equal),
+                  &ViewerWindow::onIncreaseContrastTriggered);
+  decreaseContrastAction_ =
+      AddMenuItem(contrastMenu_, "Decrease1", "Decrease", QKeySequence(Qt::CTRL | Qt::Key_Minus),
+                  &ViewerWindow::onDecreaseContrastTriggered);
+  defaultContrastAction_ =
+      AddMenuItem(contrastMenu_, "Default1", "Default", QKeySequence(Qt::CTRL | Qt::Key_0),
+                  &ViewerWindow::onDefaultContrastTriggered);
+
+  scaleMenu_ = viewMenu_->addMenu("Display scale...");
+  scaleMenu_->setObjectName("Displayscale1");
+  scaleGroup_ = new QActionGroup(this);
+  logScaleAction_ =
+      AddMenuItem(scaleMenu_, "Logarytmic1", "Logarithmic", {}, &ViewerWindow::onLogScaleTriggered);
+  linearScaleAction_ =
+      AddMenuItem(scaleMenu_, "Linear1", "Linear", {}, &ViewerWindow::onLinearScaleTriggered);
+  for (QAction* a : {logScaleAction_, linearScaleAction_}) {
+    a->setCheckable(true);
+    scaleGroup_->addAction(a);
+  }
+}
+
+void ViewerWindow::BuildZoomMenu() {
+  zoomMenu_ = viewMenu_->addMenu("Display zoom...");
+  zoomMenu_->setObjectName("Displayzoom1");
   zoomGroup_ = new QActionGroup(this);
   zoomGroup_->setExclusive(true);
   const struct {
     const char* name;
     const char* caption;
-    void (TForm1::*handler)();
-  } zooms[7] = {{"N251", "25%", &TForm1::N251Click},   {"N501", "50%", &TForm1::N501Click},
-                {"N1001", "100%", &TForm1::N1001Click}, {"N2001", "200%", &TForm1::N2001Click},
-                {"N3001", "300%", &TForm1::N3001Click}, {"N5001", "400%", &TForm1::N5001Click},
-                {"N51", "500%", &TForm1::N51Click}};
+    void (ViewerWindow::*handler)();
+  } zooms[7] = {{"N251", "25%", &ViewerWindow::onZoom25Triggered},
+                {"N501", "50%", &ViewerWindow::onZoom50Triggered},
+                {"N1001", "100%", &ViewerWindow::onZoom100Triggered},
+                {"N2001", "200%", &ViewerWindow::onZoom200Triggered},
+                {"N3001", "300%", &ViewerWindow::onZoom300Triggered},
+                {"N5001", "400%", &ViewerWindow::onZoom400Triggered},
+                {"N51", "500%", &ViewerWindow::onZoom500Triggered}};
   for (int i = 0; i < 7; ++i) {
-    zoomItems_[i] = item(Displayzoom1, zooms[i].name, zooms[i].caption, {}, zooms[i].handler);
+    zoomItems_[i] = AddMenuItem(zoomMenu_, zooms[i].name, zooms[i].caption, {}, zooms[i].handler);
     zoomItems_[i]->setCheckable(true);
     zoomGroup_->addAction(zoomItems_[i]);
   }
-  N251 = zoomItems_[0];
-  N501 = zoomItems_[1];
-  N1001 = zoomItems_[2];
-  N2001 = zoomItems_[3];
-  N3001 = zoomItems_[4];
-  N5001 = zoomItems_[5];
-  N51 = zoomItems_[6];
-
-  Contrast1 = View1->addMenu("Contrast...");
-  Contrast1->setObjectName("Contrast1");
-  Increase1 = item(Contrast1, "Increase1", "Increase", QKeySequence(Qt::CTRL | Qt::Key_Equal),
-                   &TForm1::Increase1Click);
-  Decrease1 = item(Contrast1, "Decrease1", "Decrease", QKeySequence(Qt::CTRL | Qt::Key_Minus),
-                   &TForm1::Decrease1Click);
-  Default1 = item(Contrast1, "Default1", "Default", QKeySequence(Qt::CTRL | Qt::Key_0),
-                  &TForm1::Default1Click);
-
-  Displayscale1 = View1->addMenu("Display scale...");
-  Displayscale1->setObjectName("Displayscale1");
-  scaleGroup_ = new QActionGroup(this);
-  Logarytmic1 = item(Displayscale1, "Logarytmic1", "Logarithmic", {}, &TForm1::Logarytmic1Click);
-  Linear1 = item(Displayscale1, "Linear1", "Linear", {}, &TForm1::Linear1Click);
-  for (QAction* a : {Logarytmic1, Linear1}) {
-    a->setCheckable(true);
-    scaleGroup_->addAction(a);
-  }
-
-  Image1 = menuBar()->addMenu("I&mage");
-  Image1->setObjectName("Image1");
-  FlipX2 = item(Image1, "FlipX2", "Flip X", QKeySequence(Qt::CTRL | Qt::Key_X), &TForm1::FlipX2Click);
-  FlipY2 = item(Image1, "FlipY2", "Flip Y", QKeySequence(Qt::CTRL | Qt::Key_Y), &TForm1::FlipY2Click);
-  Rotateleft1 = item(Image1, "Rotateleft1", "Rotate left", {}, &TForm1::Rotateleft1Click);
-  FlipX1 = item(Image1, "FlipX1", "Always flip X", QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_X),
-                &TForm1::FlipX1Click);
-  FlipY1 = item(Image1, "FlipY1", "Always flip Y", QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_Y),
-                &TForm1::FlipY1Click);
-  FlipX1->setCheckable(true);
-  FlipY1->setCheckable(true);
-  BuildImageCommandMenus();
-  BuildCalibrateMenu();
-
-  About1 = menuBar()->addAction("About...");
-  About1->setObjectName("About1");
-  connect(About1, &QAction::triggered, this, &TForm1::About1Click);
+  zoom25Action_ = zoomItems_[0];
+  zoom50Action_ = zoomItems_[1];
+  zoom100Action_ = zoomItems_[2];
+  zoom200Action_ = zoomItems_[3];
+  zoom300Action_ = zoomItems_[4];
+  zoom400Action_ = zoomItems_[5];
+  zoom500Action_ = zoomItems_[6];
 }
 
-void TForm1::BuildStatusBar() {
+void ViewerWindow::BuildImageMenu() {
+  imageMenu_ = menuBar()->addMenu("I&mage");
+  imageMenu_->setObjectName("Image1");
+  flipXAction_ = AddMenuItem(imageMenu_, "FlipX2", "Flip X", QKeySequence(Qt::CTRL | Qt::Key_X),
+                             &ViewerWindow::onFlipXTriggered);
+  flipYAction_ = AddMenuItem(imageMenu_, "FlipY2", "Flip Y", QKeySequence(Qt::CTRL | Qt::Key_Y),
+                             &ViewerWindow::onFlipYTriggered);
+  rotateLeftAction_ =
+      AddMenuItem(imageMenu_, "Rotateleft1", "Rotate left", {}, &ViewerWindow::onRotateLeftTriggered);
+  alwaysFlipXAction_ =
+      AddMenuItem(imageMenu_, "FlipX1", "Always flip X", QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_X),
+                  &ViewerWindow::onAlwaysFlipXTriggered);
+  alwaysFlipYAction_ =
+      AddMenuItem(imageMenu_, "FlipY1", "Always flip Y", QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_Y),
+                  &ViewerWindow::onAlwaysFlipYTriggered);
+  alwaysFlipXAction_->setCheckable(true);
+  alwaysFlipYAction_->setCheckable(true);
+}
+
+void ViewerWindow::BuildStatusBar() {
   QStatusBar* bar = statusBar();
   bar->setObjectName("StatusBar1");
   bar->setSizeGripEnabled(true);
@@ -277,7 +312,7 @@ void TForm1::BuildStatusBar() {
   }
 }
 
-void TForm1::FormCreate(const QStringList& arguments) {
+void ViewerWindow::Initialise(const QStringList& arguments) {
   const std::optional<ViewerSettings> stored = ReadStoredSettings();
   const ViewerSettings s = stored.value_or(ViewerSettings{});
   move(s.left, s.top);
@@ -288,10 +323,10 @@ void TForm1::FormCreate(const QStringList& arguments) {
   display_.contrast = static_cast<float>(s.contrast);
   display_.zoom = static_cast<float>(s.zoom);
 
-  (display_.logScale == 1 ? Logarytmic1 : Linear1)->setChecked(true);
-  Negative1->setChecked(display_.polarity == -1);
-  FlipX1->setChecked(display_.alwaysFlipX == 1);
-  FlipY1->setChecked(display_.alwaysFlipY == 1);
+  (display_.logScale == 1 ? logScaleAction_ : linearScaleAction_)->setChecked(true);
+  negativeAction_->setChecked(display_.polarity == -1);
+  alwaysFlipXAction_->setChecked(display_.alwaysFlipX == 1);
+  alwaysFlipYAction_->setChecked(display_.alwaysFlipY == 1);
   const int zoomIndex = ZoomFactorIndex(s.zoom);
   if (zoomIndex >= 0) zoomItems_[zoomIndex]->setChecked(true);
 
@@ -320,46 +355,63 @@ void TForm1::FormCreate(const QStringList& arguments) {
     fileList_.index = 0;
     commandLine_ = true;
     commandLinePath_ = arguments.front();
-    Timer1->start();
+    commandLineTimer_->start();
   }
 }
 
-QString TForm1::PanelText(int panel) const {
+QString ViewerWindow::PanelText(int panel) const {
   return panel >= 0 && panel < 4 ? panels_[panel]->text() : QString();
 }
 
-void TForm1::SetPanel(int panel, const QString& text) { panels_[panel]->setText(text); }
+void ViewerWindow::SetPanel(int panel, const QString& text) { panels_[panel]->setText(text); }
 
-void TForm1::DisableImageMenus() {
-  for (QAction* a : {View1->menuAction(), SaveAsFITS1->menuAction(), Export1, Contrast1->menuAction(),
-                     Delete1, Rotateleft1, Save2, Convolve1, GetPSF1, Slice1->menuAction(), Devide2,
-                     Add2, ImagetoMasterDARK1, ImagetoMasterFLAT1, Auto1, TSCTransform1,
-                     SubstractDark1, DevidebyFlat1, N502, Markpointsfromfile1}) {
+void ViewerWindow::DisableImageMenus() {
+  for (QAction* a : {viewMenu_->menuAction(),
+                     saveAsMenu_->menuAction(),
+                     exportAction_,
+                     contrastMenu_->menuAction(),
+                     deleteAction_,
+                     rotateLeftAction_,
+                     saveAction_,
+                     convolveAction_,
+                     getPsfAction_,
+                     sliceMenu_->menuAction(),
+                     divideByNumberAction_,
+                     addNumberAction_,
+                     makeMasterDarkAction_,
+                     makeMasterFlatAction_,
+                     autoCalibrateAction_,
+                     tscTransformAction_,
+                     subtractDarkAction_,
+                     applyFlatAction_,
+                     bin2x2Action_,
+                     markPointsAction_}) {
     a->setEnabled(false);
   }
 }
 
-void TForm1::EnableImageMenus() {
+void ViewerWindow::EnableImageMenus() {
   // The three calibration commands follow the masters, not the image.
-  for (QAction* a : {View1->menuAction(), SaveAsFITS1->menuAction(), Export1, Contrast1->menuAction(),
-                     Delete1, Rotateleft1, Save2, Convolve1, GetPSF1, Slice1->menuAction(), Devide2,
-                     Add2, ImagetoMasterDARK1, ImagetoMasterFLAT1, TSCTransform1, N502,
-                     Markpointsfromfile1}) {
+  for (QAction* a :
+       {viewMenu_->menuAction(), saveAsMenu_->menuAction(), exportAction_, contrastMenu_->menuAction(),
+        deleteAction_, rotateLeftAction_, saveAction_, convolveAction_, getPsfAction_,
+        sliceMenu_->menuAction(), divideByNumberAction_, addNumberAction_, makeMasterDarkAction_,
+        makeMasterFlatAction_, tscTransformAction_, bin2x2Action_, markPointsAction_}) {
     a->setEnabled(true);
   }
 }
 
 // ---- loading -------------------------------------------------------------
 
-void TForm1::LoadCurrentFile() {
+void ViewerWindow::LoadCurrentFile() {
   QString path;
   if (commandLine_) {
     path = commandLinePath_;
   } else if (fileList_.index >= 0 && fileList_.index < static_cast<int>(fileList_.paths.size())) {
     path = FromPath(fileList_.paths[fileList_.index]);
   }
-  Nextfile1->setEnabled(fileList_.count > 1);
-  P1->setEnabled(fileList_.count > 1);
+  nextFileAction_->setEnabled(fileList_.count > 1);
+  previousFileAction_->setEnabled(fileList_.count > 1);
 
   LoadResult result;
   lastLoadOk_ = false;
@@ -372,7 +424,7 @@ void TForm1::LoadCurrentFile() {
     options.alwaysFlipY = display_.alwaysFlipY == 1;
     result = LoadFitsIntoImage(ToPath(path), options, image_);
     if (result.status == LoadStatus::Ok) {
-      Form2->SetCards(result.cards, image_.cardCount);
+      headerWindow_->SetCards(result.cards, image_.cardCount);
       // A bitmap of the right size is kept: the render overwrites every
       // pixel, and a fresh 64 MB bitmap per file costs page faults.
       if (bitmap_.width() != image_.width || bitmap_.height() != image_.height) {
@@ -397,13 +449,13 @@ void TForm1::LoadCurrentFile() {
   }
 }
 
-void TForm1::ShowLoadedImage() {
+void ViewerWindow::ShowLoadedImage() {
   ComputeDisplayRange();
   RenderImage();
   FitWindowToImage();
 }
 
-void TForm1::Open1Click() {
+void ViewerWindow::onOpenTriggered() {
   const QStringList names = dialogs_->GetOpenFileNames(this, "Open FITS file(s)", ".", OpenFilter());
   if (names.isEmpty()) return;
   fileList_.paths.clear();
@@ -415,28 +467,28 @@ void TForm1::Open1Click() {
   if (image_.loaded) EnableImageMenus();
 }
 
-void TForm1::Nextfile1Click() {
+void ViewerWindow::onNextFileTriggered() {
   if (fileList_.count <= 0) return;
   fileList_.index = NextFileIndex(fileList_.index, fileList_.count);
   LoadCurrentFile();
   ShowLoadedImage();
 }
 
-void TForm1::P1Click() {
+void ViewerWindow::onPreviousFileTriggered() {
   if (fileList_.count <= 0) return;
   fileList_.index = PreviousFileIndex(fileList_.index, fileList_.count);
   LoadCurrentFile();
   ShowLoadedImage();
 }
 
-void TForm1::Timer1Timer() {
-  Timer1->stop();
+void ViewerWindow::onCommandLineTimer() {
+  commandLineTimer_->stop();
   LoadCurrentFile();
   ShowLoadedImage();
   if (image_.loaded) EnableImageMenus();
 }
 
-void TForm1::Delete1Click() {
+void ViewerWindow::onDeleteTriggered() {
   const QString path = FromPath(image_.deletePath);
   bool removed = false;
   if (!image_.deletePath.empty() && QFileInfo::exists(path)) {
@@ -459,40 +511,40 @@ void TForm1::Delete1Click() {
   }
 }
 
-void TForm1::SwabBytes1Click() {
+void ViewerWindow::onSwabBytesTriggered() {
   swabBytes_ = !swabBytes_;
-  SwabBytes1->setChecked(swabBytes_);
+  swabBytesAction_->setChecked(swabBytes_);
 }
 
-void TForm1::Exit1Click() {
+void ViewerWindow::onExitTriggered() {
   exiting_ = true;
   if (quitApplication) quitApplication();
 }
 
-void TForm1::About1Click() { dialogs_->ExecModal(*AboutBox); }
+void ViewerWindow::onAboutTriggered() { dialogs_->ExecModal(*aboutBox_); }
 
-void TForm1::Header1Click() {
-  Form2->show();
-  Form2->raise();
+void ViewerWindow::onHeaderTriggered() {
+  headerWindow_->show();
+  headerWindow_->raise();
 }
 
-void TForm1::DisplayControl1Click() {
-  DisplayCtr->show();
-  DisplayCtr->raise();
+void ViewerWindow::onDisplayControlTriggered() {
+  displayControl_->show();
+  displayControl_->raise();
 }
 
 // ---- display ---------------------------------------------------------------
 
-void TForm1::ComputeDisplayRange() {
+void ViewerWindow::ComputeDisplayRange() {
   if (!image_.loaded) return;
   HourglassCursor cursor;
   const DisplayRange range = vantreel::ComputeDisplayRange(image_.pixels.data(), image_.pixels.size());
   display_.displayMin = range.displayMin;
   display_.displayMax = range.displayMax;
-  DisplayCtr->ShowRange(range.displayMin, range.displayMax);
+  displayControl_->ShowRange(range.displayMin, range.displayMax);
 }
 
-void TForm1::RenderImage() {
+void ViewerWindow::RenderImage() {
   if (!image_.loaded) return;
   HourglassCursor cursor;
   if (bitmap_.width() != image_.width || bitmap_.height() != image_.height) {
@@ -503,13 +555,13 @@ void TForm1::RenderImage() {
   vantreel::RenderImage(image_.pixels.data(), image_.width, image_.height, display_,
                         reinterpret_cast<std::uint32_t*>(bitmap_.bits()));
   if (marksOn_) DrawMarks();
-  Blat->SetPicture(&bitmap_);
-  Blat->setFixedSize(static_cast<int>(image_.width * display_.zoom),
-                     static_cast<int>(image_.height * display_.zoom));
-  Blat->update();
+  picture_->SetPicture(&bitmap_);
+  picture_->setFixedSize(static_cast<int>(image_.width * display_.zoom),
+                         static_cast<int>(image_.height * display_.zoom));
+  picture_->update();
 }
 
-void TForm1::FitWindowToImage() {
+void ViewerWindow::FitWindowToImage() {
   if (!image_.loaded || isMaximized()) return;
   const int clientWidth = static_cast<int>(image_.width * display_.zoom) + 20;
   const int clientHeight = static_cast<int>(image_.height * display_.zoom) + 24;
@@ -526,25 +578,25 @@ void TForm1::FitWindowToImage() {
   resize(windowWidth, windowHeight);
 }
 
-void TForm1::SetZoom(int factorIndex) {
+void ViewerWindow::SetZoom(int factorIndex) {
   zoomItems_[factorIndex]->setChecked(true);
   display_.zoom = kZoomFactors[factorIndex];
   FitWindowToImage();
   if (image_.loaded) {
-    Blat->setFixedSize(static_cast<int>(image_.width * display_.zoom),
-                       static_cast<int>(image_.height * display_.zoom));
+    picture_->setFixedSize(static_cast<int>(image_.width * display_.zoom),
+                           static_cast<int>(image_.height * display_.zoom));
   }
 }
 
-void TForm1::N251Click() { SetZoom(0); }
-void TForm1::N501Click() { SetZoom(1); }
-void TForm1::N1001Click() { SetZoom(2); }
-void TForm1::N2001Click() { SetZoom(3); }
-void TForm1::N3001Click() { SetZoom(4); }
-void TForm1::N5001Click() { SetZoom(5); }
-void TForm1::N51Click() { SetZoom(6); }
+void ViewerWindow::onZoom25Triggered() { SetZoom(0); }
+void ViewerWindow::onZoom50Triggered() { SetZoom(1); }
+void ViewerWindow::onZoom100Triggered() { SetZoom(2); }
+void ViewerWindow::onZoom200Triggered() { SetZoom(3); }
+void ViewerWindow::onZoom300Triggered() { SetZoom(4); }
+void ViewerWindow::onZoom400Triggered() { SetZoom(5); }
+void ViewerWindow::onZoom500Triggered() { SetZoom(6); }
 
-void TForm1::Increase1Click() {
+void ViewerWindow::onIncreaseContrastTriggered() {
   if (static_cast<double>(display_.contrast) > 0.1) {
     display_.contrast = static_cast<float>(static_cast<double>(display_.contrast) - 0.1);
     RenderImage();
@@ -553,7 +605,7 @@ void TForm1::Increase1Click() {
   }
 }
 
-void TForm1::Decrease1Click() {
+void ViewerWindow::onDecreaseContrastTriggered() {
   if (static_cast<double>(display_.contrast) >= 10.0) {
     dialogs_->ShowMessage(this, kMessageCaption, "Min contrast achieved.");
   } else {
@@ -562,83 +614,83 @@ void TForm1::Decrease1Click() {
   }
 }
 
-void TForm1::Default1Click() {
+void ViewerWindow::onDefaultContrastTriggered() {
   display_.contrast = 1.0f;
   RenderImage();
 }
 
-void TForm1::Linear1Click() {
-  Linear1->setChecked(true);
+void ViewerWindow::onLinearScaleTriggered() {
+  linearScaleAction_->setChecked(true);
   display_.logScale = 0;
   RenderImage();
 }
 
-void TForm1::Logarytmic1Click() {
-  Logarytmic1->setChecked(true);
+void ViewerWindow::onLogScaleTriggered() {
+  logScaleAction_->setChecked(true);
   display_.logScale = 1;
   RenderImage();
 }
 
-void TForm1::Negative1Click() {
+void ViewerWindow::onNegativeTriggered() {
   display_.polarity = display_.polarity == 1 ? -1 : 1;
-  Negative1->setChecked(display_.polarity == -1);
+  negativeAction_->setChecked(display_.polarity == -1);
   RenderImage();
 }
 
-void TForm1::FlipImageX() {
+void ViewerWindow::FlipImageX() {
   if (image_.loaded) vantreel::FlipImageX(image_.pixels.data(), image_.width, image_.height);
 }
 
-void TForm1::FlipImageY() {
+void ViewerWindow::FlipImageY() {
   if (image_.loaded) vantreel::FlipImageY(image_.pixels.data(), image_.width, image_.height);
 }
 
-void TForm1::FlipX2Click() {
+void ViewerWindow::onFlipXTriggered() {
   FlipImageX();
   RenderImage();
 }
 
-void TForm1::FlipY2Click() {
+void ViewerWindow::onFlipYTriggered() {
   FlipImageY();
   RenderImage();
 }
 
-void TForm1::FlipX1Click() {
+void ViewerWindow::onAlwaysFlipXTriggered() {
   display_.alwaysFlipX = display_.alwaysFlipX == 1 ? 0 : 1;
-  FlipX1->setChecked(display_.alwaysFlipX == 1);
+  alwaysFlipXAction_->setChecked(display_.alwaysFlipX == 1);
   FlipImageX();
   RenderImage();
 }
 
-void TForm1::FlipY1Click() {
+void ViewerWindow::onAlwaysFlipYTriggered() {
   display_.alwaysFlipY = display_.alwaysFlipY == 1 ? 0 : 1;
-  FlipY1->setChecked(display_.alwaysFlipY == 1);
+  alwaysFlipYAction_->setChecked(display_.alwaysFlipY == 1);
   FlipImageY();
   RenderImage();
 }
 
-void TForm1::RotateImageLeft() {
+void ViewerWindow::RotateImageLeft() {
   if (!image_.loaded) return;
   vantreel::RotateImageLeft(image_.pixels, image_.width, image_.height);
   bitmap_ = QImage(image_.width, image_.height, QImage::Format_RGB32);
   SetPanel(1, QString::fromStdString(FormatImageSize(image_.width, image_.height)));
   // The axis cards are looked up by keyword rather than assumed at rows 3
   // and 4, so an unusual header is not overwritten in the wrong place.
-  const std::vector<std::string> rows = Form2->Cards();
+  const std::vector<std::string> rows = headerWindow_->Cards();
   if (const auto row = FindKeywordRow(rows, image_.cardCount, "NAXIS1")) {
-    Form2->SetCard(*row, QString::fromStdString(NaxisCard(1, image_.width)));
+    headerWindow_->SetCard(*row, QString::fromStdString(NaxisCard(1, image_.width)));
   }
   if (const auto row = FindKeywordRow(rows, image_.cardCount, "NAXIS2")) {
-    Form2->SetCard(*row, QString::fromStdString(NaxisCard(2, image_.height)));
+    headerWindow_->SetCard(*row, QString::fromStdString(NaxisCard(2, image_.height)));
   }
 }
 
-void TForm1::Rotateleft1Click() {
+void ViewerWindow::onRotateLeftTriggered() {
   RotateImageLeft();
   ShowLoadedImage();
 }
 
-void TForm1::BlatMouseMove(double x, double y) {
+void ViewerWindow::onPictureMouseMoved(double x, double y) {
   if (!image_.loaded) return;
   const int column = MouseToImage(x, display_.zoom);
   const int row = MouseToImage(y, display_.zoom);
@@ -649,7 +701,7 @@ void TForm1::BlatMouseMove(double x, double y) {
   SetPanel(0, QString::fromStdString(FormatReadOut(column, row, value)));
 }
 
-void TForm1::Export1Click() {
+void ViewerWindow::onExportTriggered() {
   if (!image_.loaded) return;
   const QString name = dialogs_->GetSaveFileName(this, "Export BMP...", ".", ExportFilter(), "bmp");
   if (name.isEmpty()) return;
@@ -664,7 +716,7 @@ void TForm1::Export1Click() {
 
 // ---- saving ----------------------------------------------------------------
 
-bool TForm1::WriteImage(const std::vector<std::string>& cards) {
+bool ViewerWindow::WriteImage(const std::vector<std::string>& cards) {
   WriteResult result;
   {
     HourglassCursor cursor;
@@ -691,23 +743,23 @@ bool TForm1::WriteImage(const std::vector<std::string>& cards) {
   return true;
 }
 
-void TForm1::Save2Click() {
+void ViewerWindow::onSaveTriggered() {
   if (!IsWritableBitpix(image_.bitpix) || !image_.loaded) {
     dialogs_->ShowMessage(this, kMessageCaption, "Unable to save file. Unknown bitrate.");
     return;
   }
   int cardCount = image_.cardCount;
-  const auto cards = CardsForSave(Form2->Cards(), cardCount, image_.bitpix, shortHeader_,
+  const auto cards = CardsForSave(headerWindow_->Cards(), cardCount, image_.bitpix, shortHeader_,
                                   image_.width, image_.height);
   if (WriteImage(cards)) image_.cardCount = cardCount;
 }
 
-void TForm1::SaveImageAs() {
+void ViewerWindow::SaveImageAs() {
   if (!image_.loaded) return;
   const QString name = dialogs_->GetSaveFileName(this, "Save As FITS...", ".", SaveFilter(), "FTS");
   if (name.isEmpty()) return;
   image_.path = ToPath(name);
-  const std::vector<std::string> before = Form2->Cards();
+  const std::vector<std::string> before = headerWindow_->Cards();
   std::vector<std::string> rows = before;
   int cardCount = image_.cardCount;
   const auto cards = PrepareRowsForSaveAs(rows, cardCount, image_.bitpix, shortHeader_,
@@ -716,37 +768,38 @@ void TForm1::SaveImageAs() {
   // The header rows change only once the file is written.
   image_.cardCount = cardCount;
   if (rows.size() != before.size()) {
-    Form2->SetCards(rows, cardCount);  // an extension's header became the primary one
+    headerWindow_->SetCards(rows, cardCount);  // an extension's header became the primary one
   } else {
     for (std::size_t r = 0; r < rows.size(); ++r) {
-      if (rows[r] != before[r]) Form2->SetCard(static_cast<int>(r), QString::fromLatin1(rows[r].c_str()));
+      if (rows[r] != before[r])
+        headerWindow_->SetCard(static_cast<int>(r), QString::fromLatin1(rows[r].c_str()));
     }
   }
 }
 
-void TForm1::ShortBITPIX161Click() {
+void ViewerWindow::onSaveAs16Triggered() {
   image_.bitpix = 16;
   SaveImageAs();
 }
 
-void TForm1::LongBITPIX321Click() {
+void ViewerWindow::onSaveAs32Triggered() {
   image_.bitpix = 32;
   SaveImageAs();
 }
 
-void TForm1::FloatBITPIX321Click() {
+void ViewerWindow::onSaveAsFloatTriggered() {
   image_.bitpix = -32;
   SaveImageAs();
 }
 
-void TForm1::ShortHeader1Click() {
+void ViewerWindow::onShortHeaderTriggered() {
   shortHeader_ = !shortHeader_;
-  ShortHeader1->setChecked(shortHeader_);
+  shortHeaderAction_->setChecked(shortHeader_);
 }
 
 // ---- closing -----------------------------------------------------------------
 
-void TForm1::closeEvent(QCloseEvent* event) {
+void ViewerWindow::closeEvent(QCloseEvent* event) {
   if (!exiting_) {
     ViewerSettings s;
     s.left = x();
@@ -757,8 +810,8 @@ void TForm1::closeEvent(QCloseEvent* event) {
     s.alwaysFlipY = display_.alwaysFlipY;
     s.contrast = display_.contrast;
     s.zoom = display_.zoom;
-    s.displayLeft = DisplayCtr->x();
-    s.displayTop = DisplayCtr->y();
+    s.displayLeft = displayControl_->x();
+    s.displayTop = displayControl_->y();
     WriteStoredSettings(s);  // a store that cannot be written does not stop the close
   }
   event->accept();

@@ -7,12 +7,14 @@ class QPushButton;
 
 namespace vantreel {
 
-class TAboutBox : public QDialog {
+class ViewerAboutBox : public QDialog {
   Q_OBJECT
 
  public:
-  explicit TAboutBox(QWidget* parent = nullptr);
-  QPushButton* OKButton = nullptr;
+  explicit ViewerAboutBox(QWidget* parent = nullptr);
+
+ private:
+  QPushButton* okButton_ = nullptr;
 };
 
 }  // namespace vantreel

@@ -1,4 +1,4 @@
-#include "about_box.h"
+#include "viewer_about_box.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -6,7 +6,7 @@
 
 namespace vantreel {
 
-TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
+ViewerAboutBox::ViewerAboutBox(QWidget* parent) : QDialog(parent) {
   setObjectName("AboutBox");
   setWindowTitle("About");
   auto* product = new QLabel("Vantreel");
@@ -19,16 +19,16 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
   comments->setObjectName("Comments");
   auto* version = new QLabel("Version 1.3");
   version->setObjectName("Version");
-  OKButton = new QPushButton("OK");
-  OKButton->setObjectName("OKButton");
-  OKButton->setDefault(true);
-  connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
+  okButton_ = new QPushButton("OK");
+  okButton_->setObjectName("OKButton");
+  okButton_->setDefault(true);
+  connect(okButton_, &QPushButton::clicked, this, &QDialog::accept);
 
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(product);
   layout->addWidget(comments);
   layout->addWidget(version);
-  layout->addWidget(OKButton, 0, Qt::AlignHCenter);
+  layout->addWidget(okButton_, 0, Qt::AlignHCenter);
 }
 
 }  // namespace vantreel

@@ -12,11 +12,11 @@ namespace vantreel {
 
 class ViewerDialogs;
 
-class TDisplayCtr : public QWidget {
+class DisplayControlDialog : public QWidget {
   Q_OBJECT
 
  public:
-  TDisplayCtr(ViewerDialogs* dialogs, QWidget* parent = nullptr);
+  DisplayControlDialog(ViewerDialogs* dialogs, QWidget* parent = nullptr);
 
   // Called by "Apply" with the two numbers, and by "Restore".
   std::function<void(float displayMin, float displayMax)> onApply;
@@ -25,17 +25,17 @@ class TDisplayCtr : public QWidget {
   // Shows a range in the edits, two decimals each.
   void ShowRange(float displayMin, float displayMax);
 
-  QLineEdit* LabeledEdit1 = nullptr;  // "Min Pixel Value: "
-  QLineEdit* LabeledEdit2 = nullptr;  // "Max Pixel Value: "
-  QPushButton* BitBtn1 = nullptr;     // "Apply"
-  QPushButton* BitBtn2 = nullptr;     // "Restore"
-
- public slots:
-  void FormCreate();  // position from the settings store
-  void BitBtn1Click();
-  void BitBtn2Click();
+ private slots:
+  void onApplyClicked();
+  void onRestoreClicked();
 
  private:
+  void RestorePosition();  // from the settings store
+
+  QLineEdit* minEdit_ = nullptr;  // "Min Pixel Value: "
+  QLineEdit* maxEdit_ = nullptr;  // "Max Pixel Value: "
+  QPushButton* applyButton_ = nullptr;
+  QPushButton* restoreButton_ = nullptr;
   ViewerDialogs* dialogs_;
 };
 

@@ -14,14 +14,14 @@ class QTableWidget;
 
 namespace vantreel {
 
-class TEditLineForm;
+class EditLineDialog;
 class ViewerDialogs;
 
-class TForm2 : public QWidget {
+class HeaderWindow : public QWidget {
   Q_OBJECT
 
  public:
-  TForm2(ViewerDialogs* dialogs, TEditLineForm* lineEditor, QWidget* parent = nullptr);
+  HeaderWindow(ViewerDialogs* dialogs, EditLineDialog* lineEditor, QWidget* parent = nullptr);
 
   // Replaces all rows: row r holds "r+1" and card r. Sets the row count to
   // cardCount and the grid height to 17 * cardCount + 5 pixels.
@@ -33,19 +33,20 @@ class TForm2 : public QWidget {
   QString ObjectName() const;      // text of the "Object: " edit
   int SelectedRow() const { return selectedRow_; }
 
-  QTableWidget* StringGrid1 = nullptr;
-  QScrollArea* ScrollBox1 = nullptr;
-  QPushButton* Button1 = nullptr;
-  QLineEdit* LabeledEdit1 = nullptr;
-
  public slots:
-  void Button1Click();
-  void StringGrid1SelectCell(int row, int column);
-  void StringGrid1DblClick();
+  void onCellSelected(int row, int column);
+  void onCellDoubleClicked();  // edits the selected card in the line editor
+
+ private slots:
+  void onCloseClicked();
 
  private:
+  QTableWidget* grid_ = nullptr;
+  QScrollArea* scrollArea_ = nullptr;
+  QPushButton* closeButton_ = nullptr;
+  QLineEdit* objectEdit_ = nullptr;  // "Object: "
   ViewerDialogs* dialogs_;
-  TEditLineForm* lineEditor_;
+  EditLineDialog* lineEditor_;
   int selectedRow_ = 0;
 };
 

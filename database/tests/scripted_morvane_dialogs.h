@@ -1,0 +1,88 @@
+// Dialog answers for the window tests: messages and questions are recorded,
+// file dialogs and modal forms take their answers from queues the test
+// fills.
+#pragma once
+
+#include <QDialog>
+#include <QString>
+#include <QStringList>
+#include <deque>
+#include <functional>
+#include <utility>
+#include <vector>
+
+#include "morvane_dialogs.h"
+
+namespace morvane::testing {
+
+class ScriptedDialogs : public MorvaneDialogs {
+ public:
+  struct Message {
+    QString caption;
+    QString text;
+  };
+  std::vector<Message> messages;
+  std::vector<Message> questions;
+  std::deque<bool> questionAnswers;
+  std::deque<QString> openAnswers;
+  std::deque<QStringList> openManyAnswers;
+  std::deque<QString> saveAnswers;
+  std::deque<std::function<int(QDialog&)>> modalAnswers;
+  QString lastOpenTitle, lastOpenFolder, lastOpenFilter;
+  int modalCount = 0;
+
+  void ShowMessage(QWidget*, const QString& caption, const QString& text) override {
+    messages.push_back({caption, text});
+  }
+  bool AskYesNo(QWidget*, const QString& caption, const QString& text) override {
+    questions.push_back({caption, text});
+    if (questionAnswers.empty()) return false;
+    bool answer = questionAnswers.front();
+    questionAnswers.pop_front();
+    return answer;
+  }
+  QString GetOpenFileName(QWidget*, const QString& title, const QString& folder, const QString& filter) override {
+    lastOpenTitle = title;
+    lastOpenFolder = folder;
+    lastOpenFilter = filter;
+    return Pop(openAnswers);
+  }
+  QStringList GetOpenFileNames(QWidget*, const QString& title, const QString& folder,
+                               const QString& filter) override {
+    lastOpenTitle = title;
+    lastOpenFolder = folder;
+    lastOpenFilter = filter;
+    if (openManyAnswers.empty()) return {};
+    QStringList answer = openManyAnswers.front();
+    openManyAnswers.pop_front();
+    return answer;
+  }
+  QString GetSaveFileName(QWidget*, const QString&, const QString&, const QString&, QString* selectedFilter) override {
+    QString answer = Pop(saveAnswers);
+    if (selectedFilter) *selectedFilter = QString();
+    return answer;
+  }
+  int ExecModal(QDialog& dialog) override {
+    ++modalCount;
+    if (modalAnswers.empty()) return QDialog::Rejected;
+    auto answer = std::move(modalAnswers.front());
+    modalAnswers.pop_front();
+    return answer(dialog);
+  }
+
+  bool HasMessage(const QString& caption, const QString& part) const {
+    for (const Message& m : messages)
+      if (m.caption == caption && m.text.contains(part)) return true;
+    return false;
+  }
+
+ private:
+  static QString Pop(std::deque<QString>& queue) {
+    if (queue.empty()) return {};
+    QString answer = queue.front();
+    queue.pop_front();
+    return answer;
+  }
+};
+
+}  // namespace morvane::testing
