@@ -1,7 +1,8 @@
 #include "astro_time.h"
 
 #include <cmath>
-#include <cstdio>
+#include <cctype>
+#include <cstddef>
 #include <string>
 
 namespace astro {
@@ -18,6 +19,76 @@ constexpr double kPi = 3.141592653;
 
 constexpr double kArcsecPerRadian = 206264.8;
 
+// A field without a width ("%d") takes at most this many digits: enough for
+// any date, and a longer run of digits cannot overflow an int.
+constexpr int kMaxFreeDigits = 9;
+
+// Years a date may name after the century rule of the day-first form.
+constexpr int kMinYear = 0;
+constexpr int kMaxYear = 9999;
+
+// scanf-like reading of "%Nd" fields and literal characters, without the
+// undefined behaviour of scanf on numbers that do not fit: leading white
+// space skipped, an optional sign, then digits, at most `width` characters
+// in all (the sign counts, as in scanf).
+class FieldScanner {
+ public:
+  explicit FieldScanner(std::string_view text) : text_(text) {}
+
+  bool Int(int width, int& value) {
+    while (pos_ < text_.size() && std::isspace(static_cast<unsigned char>(text_[pos_]))) ++pos_;
+    std::size_t used = 0;
+    bool negative = false;
+    if (pos_ < text_.size() && (text_[pos_] == '-' || text_[pos_] == '+')) {
+      negative = text_[pos_] == '-';
+      ++pos_;
+      ++used;
+    }
+    long long number = 0;
+    int digits = 0;
+    while (pos_ < text_.size() && used < static_cast<std::size_t>(width) &&
+           std::isdigit(static_cast<unsigned char>(text_[pos_]))) {
+      number = number * 10 + (text_[pos_] - '0');
+      ++pos_;
+      ++used;
+      ++digits;
+    }
+    if (digits == 0) return false;
+    // A longer run of digits than a free field allows: too large to be a date.
+    if (pos_ < text_.size() && std::isdigit(static_cast<unsigned char>(text_[pos_])) &&
+        width == kMaxFreeDigits) {
+      return false;
+    }
+    value = static_cast<int>(negative ? -number : number);
+    return true;
+  }
+
+  bool Literal(char c) {
+    if (pos_ >= text_.size() || text_[pos_] != c) return false;
+    ++pos_;
+    return true;
+  }
+
+ private:
+  std::string_view text_;
+  std::size_t pos_ = 0;
+};
+
+// DATE-OBS as FITS wrote it before 2000: "dd/mm/yy", the year being 19yy.
+// Exactly two digits each, nothing after them.
+bool ParseOldFitsDate(std::string_view text, int& day, int& month, int& year) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  if (text.size() != 8 || text[2] != '/' || text[5] != '/') return false;
+  for (std::size_t i : {0, 1, 3, 4, 6, 7}) {
+    if (!std::isdigit(static_cast<unsigned char>(text[i]))) return false;
+  }
+  day = (text[0] - '0') * 10 + (text[1] - '0');
+  month = (text[3] - '0') * 10 + (text[4] - '0');
+  year = 1900 + (text[6] - '0') * 10 + (text[7] - '0');
+  return true;
+}
+
 }  // namespace
 
 const char* TimeParseMessage(TimeParseStatus status) {
@@ -30,6 +101,10 @@ const char* TimeParseMessage(TimeParseStatus status) {
       return "time text does not match hh:mm:ss";
     case TimeParseStatus::BadMonth:
       return "month outside 1..12";
+    case TimeParseStatus::BadDay:
+      return "day outside 1..31";
+    case TimeParseStatus::BadYear:
+      return "year outside 0..9999";
   }
   return "unknown time status";
 }
@@ -41,26 +116,37 @@ double ParseObservationTime(std::string_view dateText, std::string_view timeText
     if (status) *status = why;
     return 0.0;
   };
-  // sscanf needs terminated copies; string_views need not be.
-  const std::string time(timeText);
-  const std::string date(dateText);
-
   int h = 0, m = 0, s = 0;
-  if (std::sscanf(time.c_str(), "%2d:%2d:%2d", &h, &m, &s) != 3) return fail(TimeParseStatus::BadTime);
+  {
+    FieldScanner scan(timeText);
+    if (!scan.Int(2, h) || !scan.Literal(':') || !scan.Int(2, m) || !scan.Literal(':') || !scan.Int(2, s)) {
+      return fail(TimeParseStatus::BadTime);
+    }
+  }
 
   int year = 0, month = 0, day = 0;
   if (!dayFirst) {
-    if (std::sscanf(date.c_str(), "%4d-%2d-%d", &year, &month, &day) != 3) {
+    FieldScanner scan(dateText);
+    if (scan.Int(4, year) && scan.Literal('-') && scan.Int(2, month) && scan.Literal('-') &&
+        scan.Int(kMaxFreeDigits, day)) {
+      // "YYYY-MM-DD[...]": whatever follows the day is ignored.
+    } else if (!ParseOldFitsDate(dateText, day, month, year)) {
       return fail(TimeParseStatus::BadDate);
     }
   } else {
-    if (std::sscanf(date.c_str(), "%2d/%2d/%d", &day, &month, &year) != 3) {
+    FieldScanner scan(dateText);
+    if (!scan.Int(2, day) || !scan.Literal('/') || !scan.Int(2, month) || !scan.Literal('/') ||
+        !scan.Int(kMaxFreeDigits, year)) {
       return fail(TimeParseStatus::BadDate);
     }
     if (year > 99 && year < 999) year -= 100;  // years counted from 1900
     year += year < 50 ? 2000 : 1900;
   }
   if (month < 1 || month > 12) return fail(TimeParseStatus::BadMonth);
+  // Out-of-range days and years are not dates; they would also overflow the
+  // integer arithmetic below.
+  if (day < 1 || day > 31) return fail(TimeParseStatus::BadDay);
+  if (year < kMinYear || year > kMaxYear) return fail(TimeParseStatus::BadYear);
 
   const int year0 = year;
   const int dayOfYear = kDaysBeforeMonth[month - 1] + day;
@@ -98,11 +184,14 @@ double JulianDateToEpoch(double jd) {
   const double dd = std::floor(365.25 * c);
   const double e = std::floor((b - dd) / 30.6001);
   const double day = std::floor(b - dd - std::floor(30.6001 * e));
-  int month = static_cast<int>(e) - 1;
+  // Kept in double until known to be a month: a NaN or huge JD must not
+  // reach an int conversion (undefined behaviour); it yields a NaN or
+  // meaningless epoch instead.
+  double month = e - 1;
   if (month > 12) month -= 12;
   double year = c - 4715;
   if (month > 2) year -= 1;
-  const int tableIndex = month >= 1 && month <= 12 ? month - 1 : 0;
+  const int tableIndex = month >= 1 && month <= 12 ? static_cast<int>(month) - 1 : 0;
   return year + (kDaysBeforeMonth[tableIndex] + day + f) / 365.0;
 }
 

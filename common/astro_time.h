@@ -16,6 +16,8 @@ enum class TimeParseStatus {
   BadDate,   // the date text does not match its pattern
   BadTime,   // the time text does not match "hh:mm:ss"
   BadMonth,  // the month is outside 1..12
+  BadDay,    // the day is outside 1..31
+  BadYear,   // the year is outside 0..9999 (after the day-first century rule)
 };
 
 // Readable text for a TimeParseStatus.
@@ -25,10 +27,15 @@ const char* TimeParseMessage(TimeParseStatus status);
 // (dayFirst true, from OBS-DATE) and time text "hh:mm:ss" to JD. `epoch`
 // receives the observation epoch. When `status` is given it tells whether
 // both texts matched; on failure the returned JD and epoch are 0.
+// DATE-OBS may also hold the form FITS used before 2000, exactly "dd/mm/yy",
+// which always means the year 19yy. A day outside 1..31 or a year outside
+// 0..9999 is refused (BadDay, BadYear): such texts are no dates, and their
+// numbers would overflow the arithmetic.
 double ParseObservationTime(std::string_view dateText, std::string_view timeText, bool dayFirst,
                             double& epoch, TimeParseStatus* status = nullptr);
 
-// Observation epoch (year + day of year / 365) of a JD.
+// Observation epoch (year + day of year / 365) of a JD. A JD that is not
+// finite gives NaN; a huge one gives a meaningless but defined value.
 double JulianDateToEpoch(double jd);
 
 // Precesses (ra h, dec deg) from fromEpoch to toEpoch, adding linear proper

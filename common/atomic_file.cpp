@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -95,6 +96,30 @@ bool WriteFileAtomically(const std::filesystem::path& path, std::string_view con
     ::close(dir);
   }
   return true;
+}
+
+int RemoveAbandonedTemporaries(const std::filesystem::path& path) {
+  namespace fs = std::filesystem;
+  fs::path folder = path.parent_path();
+  if (folder.empty()) folder = ".";
+  const std::string prefix = path.filename().string() + ".saving-";
+  constexpr std::size_t kSuffixLength = 6;  // the XXXXXX of mkstemp
+  int removed = 0;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.size() != prefix.size() + kSuffixLength || name.compare(0, prefix.size(), prefix) != 0) continue;
+    bool temporaryName = true;
+    for (std::size_t i = prefix.size(); i < name.size(); ++i) {
+      const unsigned char c = static_cast<unsigned char>(name[i]);
+      temporaryName = temporaryName && std::isalnum(c);
+    }
+    std::error_code statError;
+    if (!temporaryName || !it->is_regular_file(statError)) continue;
+    std::error_code removeError;
+    if (fs::remove(it->path(), removeError)) ++removed;
+  }
+  return removed;
 }
 
 }  // namespace tellwyn

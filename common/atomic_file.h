@@ -19,4 +19,11 @@ bool ReadWholeFile(const std::filesystem::path& path, std::string& content);
 bool WriteFileAtomically(const std::filesystem::path& path, std::string_view content,
                          std::string* error = nullptr);
 
+// Removes what writes of `path` killed part-way left behind: the files
+// "<name>.saving-XXXXXX" (six letters or digits, the temporary names of
+// WriteFileAtomically) in its folder. Other files are never touched. Returns
+// how many were removed. Call it only where one program owns the file (a
+// concurrent writer's temporary would be removed too).
+int RemoveAbandonedTemporaries(const std::filesystem::path& path);
+
 }  // namespace tellwyn

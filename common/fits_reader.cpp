@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 
@@ -54,6 +55,33 @@ int ClampToInt(long long value) {
 
 bool IsBlankOrQuote(char c) { return c == ' ' || c == '\''; }
 
+// The END card: its keyword field (columns 1-8) is exactly "END". A keyword
+// such as ENDTIME or END_EXPO only begins with those letters and is an
+// ordinary card.
+bool IsEndCard(const std::string& card) {
+  if (!StartsWith(card, "END")) return false;
+  for (std::size_t i = 3; i < 8 && i < card.size(); ++i) {
+    if (card[i] != ' ') return false;
+  }
+  return true;
+}
+
+// Bytes left between the stream's position and its end, or -1 when the
+// stream cannot tell (not seekable). The position is left as it was.
+long long RemainingBytes(std::istream& stream) {
+  const std::istream::pos_type here = stream.tellg();
+  if (here == std::istream::pos_type(-1)) return -1;
+  stream.seekg(0, std::ios::end);
+  const std::istream::pos_type end = stream.tellg();
+  stream.seekg(here);
+  if (end == std::istream::pos_type(-1) || !stream) {
+    stream.clear();
+    stream.seekg(here);
+    return -1;
+  }
+  return static_cast<long long>(end - here);
+}
+
 }  // namespace
 
 const char* FitsStatusMessage(int status) {
@@ -64,6 +92,8 @@ const char* FitsStatusMessage(int status) {
       return "FITS header could not be read in full (file truncated or no END card)";
     case kStatusBadDimensions:
       return "FITS image dimensions NAXIS1/NAXIS2 are negative or too large";
+    case kStatusMissingPixelData:
+      return "FITS pixel data absent or far shorter than the header claims";
     default:
       return status > 0 ? "OK (blocks of the primary header)" : "Unknown FITS status";
   }
@@ -85,7 +115,9 @@ int ReadFitsHeader(std::istream& stream, FitsReadMode mode, FitsHeader& header) 
 
   char raw[kCardLength];
   while (headersDone < headersWanted) {
-    header.cards.reserve(header.cards.size() + kCardsPerBlock);
+    // No reserve() per block here: reserving exactly one more block would
+    // copy every card read so far each time, quadratic in the header size
+    // (a file without END is read to its end). The vector grows geometrically.
     for (int i = 0; i < kCardsPerBlock; ++i) {
       if (!stream.read(raw, kCardLength)) {
         header.cards.clear();
@@ -103,7 +135,7 @@ int ReadFitsHeader(std::istream& stream, FitsReadMode mode, FitsHeader& header) 
         else if (StartsWith(card, "BITPIX")) header.bitpix = ClampToInt(ScanInteger(card));
         else if (StartsWith(card, "NAXIS1")) naxis1 = ScanInteger(card);
         else if (StartsWith(card, "NAXIS2")) naxis2 = ScanInteger(card);
-        else if (StartsWith(card, "END")) isEnd = true;
+        else if (IsEndCard(card)) isEnd = true;
       } else {
         // Every test on every card; NAXIS also catches NAXIS1/NAXIS2, so the
         // last NAXIS-prefixed card decides whether the primary holds data.
@@ -113,7 +145,7 @@ int ReadFitsHeader(std::istream& stream, FitsReadMode mode, FitsHeader& header) 
         if (StartsWith(card, "NAXIS1")) naxis1 = ScanInteger(card);
         if (StartsWith(card, "NAXIS2")) naxis2 = ScanInteger(card);
         if (StartsWith(card, "NAXIS")) naxis = ScanInteger(card);
-        if (StartsWith(card, "END")) isEnd = true;
+        if (IsEndCard(card)) isEnd = true;
       }
       if (isEnd) {
         ++headersDone;
@@ -158,6 +190,23 @@ long long ReadFitsPixels(std::istream& stream, int naxis1, int naxis2, int bitpi
   if (count > kMaxPixels) return kStatusBadDimensions;
   const int size = FitsElementSize(bitpix);
   const std::size_t bytes = static_cast<std::size_t>(count) * size;
+
+  // A data section that is absent or holds less than half of what the header
+  // claims is refused before any buffer is allocated: a tiny file must not
+  // cost the memory of the image it pretends to hold. A shorter shortfall
+  // (a cut-off tail) is read as before and reported by the element count.
+  // Unsupported types read nothing, but their image (of zeros) is as large
+  // as the header says, so their claim is checked too, at the FITS size of
+  // their elements (1 byte for BITPIX 8, 8 for -64).
+  const long long bitsPerElement = std::llabs(static_cast<long long>(bitpix));
+  const unsigned long long claimed =
+      size > 0 ? bytes
+               : static_cast<unsigned long long>(count) *
+                     static_cast<unsigned long long>(std::clamp(bitsPerElement / 8, 1LL, 8LL));
+  const long long remaining = RemainingBytes(stream);
+  if (remaining >= 0 && static_cast<unsigned long long>(remaining) < claimed / 2 + (claimed % 2)) {
+    return kStatusMissingPixelData;
+  }
 
   // Unsupported pixel types need no bytes, so none are missing.
   if (size == 0) {
@@ -390,7 +439,7 @@ std::optional<std::string> FindFitsKeyword(const std::vector<std::string>& cards
       TrimFitsValue(window);
       return window;
     }
-    if (StartsWith(card, "END")) return std::nullopt;
+    if (IsEndCard(card)) return std::nullopt;
   }
   return std::nullopt;
 }

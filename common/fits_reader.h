@@ -23,6 +23,7 @@ constexpr int kBlockSize = 2880;     // bytes per FITS block
 constexpr int kStatusOk = 0;
 constexpr int kStatusHeaderReadError = -202;  // a card could not be read in full
 constexpr int kStatusBadDimensions = -210;    // NAXIS1/NAXIS2 negative or absurdly large
+constexpr int kStatusMissingPixelData = -211; // data section absent or under half the claimed size
 
 // Largest image (NAXIS1 x NAXIS2 elements) the reader accepts: 2^28 pixels,
 // i.e. 1 GiB of converted floats.
@@ -66,7 +67,10 @@ int FitsElementSize(int bitpix);
 // deliver are left zero. With `swap` each element's bytes are reversed
 // (big-endian FITS to host order).
 // Returns the number of whole elements actually read (== naxis1*naxis2 for a
-// complete file), or kStatusBadDimensions for impossible dimensions. For an
+// complete file), or kStatusBadDimensions for impossible dimensions. When the
+// stream can tell its size and less than half of the claimed bytes follow,
+// nothing is allocated or read and kStatusMissingPixelData is returned (a
+// header-only file claiming a huge image costs no memory). For an
 // unsupported bitpix nothing is due, nothing is read, and naxis1*naxis2 is
 // returned (the image is simply all zeros, not truncated).
 long long ReadFitsPixels(std::istream& stream, int naxis1, int naxis2, int bitpix,
@@ -86,7 +90,8 @@ void ConvertFitsPixelsInto(const unsigned char* raw, std::size_t count, int bitp
                            float bzero, float* out);
 
 // Looks up the first card (among the first cardCount) whose keyword starts
-// with `name` (prefix test), stopping at END. Returns the value: for a quoted
+// with `name` (prefix test), stopping at the END card (keyword exactly END:
+// ENDTIME does not end the header). Returns the value: for a quoted
 // value the text between the quotes (doubled quote = one quote) with trailing
 // blanks removed, otherwise the text before a comment "/", trimmed; taken
 // from card columns 11-30. std::nullopt when not found.

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -121,6 +122,27 @@ void BM_ReadFrameCfitsio(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(kSide) * kSide * 2);
 }
 
+// A header without END is read to the end of the file, card by card. The
+// time per megabyte must not grow with the size (it once grew linearly,
+// the whole read quadratically, by reserving one block at a time).
+void BM_ReadHeaderWithoutEnd(benchmark::State& state) {
+  const std::size_t megabytes = static_cast<std::size_t>(state.range(0));
+  std::string bytes;
+  const std::string card = Card("COMMENT no END card in this header");
+  const std::size_t blocks = megabytes * 1024 * 1024 / 2880;
+  bytes.reserve(blocks * 2880);
+  for (std::size_t i = 0; i < blocks * 36; ++i) bytes += card;
+  for (auto _ : state) {
+    std::istringstream stream(bytes);
+    fits::FitsHeader header;
+    const int status = fits::ReadFitsHeader(stream, fits::FitsReadMode::ReducerMode, header);
+    if (status != fits::kStatusHeaderReadError) state.SkipWithError("a header without END was accepted");
+    benchmark::DoNotOptimize(header);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes.size()));
+}
+
+BENCHMARK(BM_ReadHeaderWithoutEnd)->Arg(4)->Arg(8)->Arg(16)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadFrameSharedReader)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadFrameSharedReaderReusedBuffer)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadFrameCfitsio)->Unit(benchmark::kMillisecond);

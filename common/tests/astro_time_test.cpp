@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 
 namespace {
@@ -54,6 +55,24 @@ TEST(ObservationTime, DayFirstYearRules) {
   }
 }
 
+// DATE-OBS as written before 2000, "dd/mm/yy", is the year 19yy whatever
+// the two digits (unlike OBS-DATE, where years below 50 are 20yy).
+TEST(ObservationTime, OldFitsDateObsIsTwentiethCentury) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"12/05/98", "1998-05-12"}, {"01/02/03", "1903-02-01"}, {"31/12/49", "1949-12-31"},
+      {" 12/05/98 ", "1998-05-12"},
+  };
+  for (const auto& [old, iso] : cases) {
+    double e1 = 0, e2 = 0;
+    TimeParseStatus status = TimeParseStatus::BadDate;
+    const double jd1 = astro::ParseObservationTime(old, "21:03:15", false, e1, &status);
+    const double jd2 = astro::ParseObservationTime(iso, "21:03:15", false, e2);
+    EXPECT_EQ(status, TimeParseStatus::Ok) << old;
+    EXPECT_EQ(jd1, jd2) << old;
+    EXPECT_EQ(e1, e2) << old;
+  }
+}
+
 TEST(ObservationTime, NoLeapYearTableInTheEpoch) {
   // 1 March is day 60 of the year whether or not the year is a leap year.
   double leap = 0, common = 0;
@@ -80,6 +99,22 @@ TEST(ObservationTime, TextsThatDoNotMatchAreReported) {
       {"2004-13-12", "21:03:15", false, TimeParseStatus::BadMonth},
       {"2004-00-12", "21:03:15", false, TimeParseStatus::BadMonth},
       {"12/13/04", "21:03:15", true, TimeParseStatus::BadMonth},
+      // Numbers no date holds, some beyond an int: refused, never overflowed.
+      {"2020-12-2147483647", "21:03:15", false, TimeParseStatus::BadDate},
+      {"2020-12-999999999", "21:03:15", false, TimeParseStatus::BadDay},
+      {"2020-12-32", "21:03:15", false, TimeParseStatus::BadDay},
+      {"2020-12-00", "21:03:15", false, TimeParseStatus::BadDay},
+      {"2020-12--5", "21:03:15", false, TimeParseStatus::BadDay},
+      {"01/01/2147483647", "21:03:15", true, TimeParseStatus::BadDate},
+      {"01/01/999999999", "21:03:15", true, TimeParseStatus::BadYear},
+      {"01/01/9999", "21:03:15", true, TimeParseStatus::BadYear},
+      {"-999-01-01", "21:03:15", false, TimeParseStatus::BadYear},
+      {"32/01/04", "21:03:15", true, TimeParseStatus::BadDay},
+      // The old DATE-OBS form is exactly dd/mm/yy.
+      {"12/05/1998", "21:03:15", false, TimeParseStatus::BadDate},
+      {"12/05/98x", "21:03:15", false, TimeParseStatus::BadDate},
+      {"1/05/98", "21:03:15", false, TimeParseStatus::BadDate},
+      {"12/13/98", "21:03:15", false, TimeParseStatus::BadMonth},
   };
   for (const Case& c : cases) {
     double epoch = 123;
@@ -110,6 +145,19 @@ TEST(JulianDate, EpochOfJd) {
   // JD 2299159.5 is 4 October 1582 (Julian calendar).
   EXPECT_NEAR(astro::JulianDateToEpoch(2299161.5), 1582 + (273 + 16) / 365.0, 1e-9);
   EXPECT_NEAR(astro::JulianDateToEpoch(2299159.5), 1582 + (273 + 4) / 365.0, 1e-9);
+}
+
+// A JD that is not a number gives no epoch; huge ones give a defined value
+// (under the sanitizer build a float-to-int overflow here would abort).
+TEST(JulianDate, NonFiniteAndHugeJdsGiveNoEpochInsteadOfOverflowing) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  for (double jd : {nan, inf, -inf}) EXPECT_TRUE(std::isnan(astro::JulianDateToEpoch(jd))) << jd;
+  for (double jd : {1e300, -1e300, 4e18, -4e18, 1e10}) {
+    const double epoch = astro::JulianDateToEpoch(jd);
+    EXPECT_TRUE(std::isfinite(epoch)) << jd;
+    EXPECT_EQ(std::signbit(epoch), std::signbit(jd)) << jd;  // far future or far past, not wrapped
+  }
 }
 
 TEST(JulianDate, EpochRoutinesDifferByHalfADay) {

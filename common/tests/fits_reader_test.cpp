@@ -339,9 +339,10 @@ TEST(FitsPixels, TruncatedDataIsCountedAndZeroFilled) {
     long long expectedElements;
   };
   const Case cases[] = {
-      {16, BigEndian<std::int16_t>({5, 6, 7}) + "\x01", 3},  // half an element at the end
-      {32, BigEndian<std::int32_t>({-9}), 1},
-      {-32, "", 0},
+      // half an element at the end
+      {16, BigEndian<std::int16_t>({5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19}) + "\x01", 15},
+      {32, BigEndian<std::int32_t>({-9, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}), 12},
+      {-32, BigEndian<float>({1, 2, 3, 4, 5, 6, 7, 8}), 8},  // exactly half is still read
   };
   for (const Case& c : cases) {
     for (bool allocate : {true, false}) {
@@ -359,6 +360,61 @@ TEST(FitsPixels, TruncatedDataIsCountedAndZeroFilled) {
       for (std::size_t i = got; i < out.size(); ++i) EXPECT_EQ(out[i], 0.0f);
     }
   }
+}
+
+// Only a card whose keyword is exactly END ends the header: ENDTIME and
+// END_EXPO are ordinary cards, and the keywords after them are read.
+TEST(FitsHeader, OnlyTheKeywordEndEndsTheHeader) {
+  const std::string file =
+      Header({KeyCard("SIMPLE", "T"), KeyCard("BITPIX", "16"), KeyCard("NAXIS", "2"),
+              KeyCard("NAXIS1", "3"), KeyCard("ENDTIME", "'21:03:15'"), KeyCard("END_EXPO", "60"),
+              KeyCard("ENDER", "1"), KeyCard("NAXIS2", "2"), KeyCard("OBJECT", "'RT And'"), "END"}) +
+      BigEndian<std::int16_t>({1, 2, 3, 4, 5, 6});
+  for (FitsReadMode mode : {FitsReadMode::ReducerMode, FitsReadMode::ViewerMode}) {
+    FitsHeader h;
+    auto in = Stream(file);
+    EXPECT_GE(fits::ReadFitsHeader(in, mode, h), 0);
+    EXPECT_EQ(h.cardCount, 36);
+    EXPECT_EQ(h.naxis1, 3);
+    EXPECT_EQ(h.naxis2, 2);
+    EXPECT_EQ(in.tellg(), 2880);
+    EXPECT_EQ(fits::FindFitsKeyword(h.cards, h.cardCount, "OBJECT"), "RT And");
+    EXPECT_EQ(fits::FindFitsKeyword(h.cards, h.cardCount, "END_EXPO"), "60");
+  }
+  // The END card itself may carry nothing but blanks after its keyword field.
+  for (const char* endCard : {"END", "END     ", "END                 x"}) {
+    const std::vector<std::string> cards = {Card(endCard), KeyCard("LATE", "1")};
+    EXPECT_FALSE(fits::FindFitsKeyword(cards, 2, "LATE").has_value()) << endCard;
+  }
+}
+
+// A header claiming far more data than the file holds is refused before the
+// pixel buffer is allocated: neither a fresh nor a reused buffer is touched.
+TEST(FitsPixels, AbsentOrFarShortDataIsRefusedWithoutAllocating) {
+  struct Case {
+    int naxis1, naxis2, bitpix;
+    std::string data;
+  };
+  const Case cases[] = {
+      {16384, 16384, 16, ""},                                   // header-only file
+      {16384, 16384, -32, std::string(2880, '\0')},            // one block of a 1 GiB image
+      {4, 4, 16, BigEndian<std::int16_t>({1, 2, 3, 4, 5, 6, 7})},  // 7 of 16 elements
+      // Unsupported types read nothing but would still become an image of
+      // zeros as large as the claim: 1 byte per element for 8, 8 for -64.
+      {16384, 16384, 8, std::string(2880, '\0')},
+      {4, 3, -64, std::string(47, '\0')},
+  };
+  for (const Case& c : cases) {
+    for (bool allocate : {true, false}) {
+      std::vector<unsigned char> raw(8, 0xAB);
+      auto in = Stream(c.data);
+      EXPECT_EQ(fits::ReadFitsPixels(in, c.naxis1, c.naxis2, c.bitpix, raw, allocate, true),
+                fits::kStatusMissingPixelData)
+          << c.naxis1 << " x " << c.naxis2 << " with " << c.data.size() << " bytes";
+      EXPECT_EQ(raw, std::vector<unsigned char>(8, 0xAB));
+    }
+  }
+  EXPECT_STRNE(fits::FitsStatusMessage(fits::kStatusMissingPixelData), fits::FitsStatusMessage(0));
 }
 
 TEST(FitsPixels, ReusedBufferIsEnlargedWhenTooSmall) {

@@ -364,6 +364,10 @@ bool WriteAoVLightCurve(const fs::path& path, const DatabaseStar& star, const Ao
   return true;
 }
 
+double TrialFrequencyCount(double fmax, double fmin, double span, double accuracy) {
+  return (fmax - fmin) * span / accuracy;
+}
+
 AovRunResult RunAoVSearch(PhotometryDatabase& db, const DatabaseSettings& settings, const AovOptions& options,
                           const fs::path& variablesFolder, DatabaseSink& sink) {
   AovRunResult result;
@@ -386,6 +390,25 @@ AovRunResult RunAoVSearch(PhotometryDatabase& db, const DatabaseSettings& settin
   for (int i = 0; i < total; ++i)
     series[i] = BuildAovSeries(db, shown[i], starts[shown[i]], settings.magnitudeOffset);
 
+  // The widest time span decides the cost; refuse before any work is done.
+  const double fmax = 1.0 / options.minPeriod;
+  const double fmin = 1.0 / options.maxPeriod;
+  double widest = 0.0;
+  for (const AovSeries& s : series) {
+    if (s.t.empty()) continue;
+    const auto [first, last] = std::minmax_element(s.t.begin(), s.t.end());
+    const double span = *last - *first;
+    if (!(span <= widest)) widest = span;  // also takes a NaN span
+  }
+  const double trials = TrialFrequencyCount(fmax, fmin, widest, options.accuracy);
+  if (!(trials <= kMaxTrialFrequencies)) {
+    sink.ShowMessage(kErrorCaption,
+                     "The observations span " + tellwyn::FormatC("%.1f", widest) +
+                         " days: the period search would try " + tellwyn::FormatC("%.3g", trials) +
+                         " frequencies per star, more than " + tellwyn::FormatC("%.0f", kMaxTrialFrequencies) +
+                         ". Remove the observations far from the others, or raise the minimum period.");
+    return result;
+  }
   result.results.assign(total, AovStarResult());
 
   sink.SetProgress(0);

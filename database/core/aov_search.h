@@ -130,6 +130,16 @@ bool WriteAoVLightCurve(const std::filesystem::path& fieldFolder, const std::str
 bool WriteAoVLightCurve(const std::filesystem::path& path, const DatabaseStar& star, const AovSeries& series,
                         bool exportHjd, DatabaseSink& sink);
 
+// Most trial frequencies the search tries per star: (fmax - fmin) x time
+// span / accuracy. Ten million take some seconds per star on one core; a
+// span that needs more (an observation years away from the others) is
+// refused before the search starts, with a message naming the span.
+inline constexpr double kMaxTrialFrequencies = 1e7;
+
+// The number of trial frequencies AovPeriodogram tries for a series whose
+// times span `span` days (NaN for a span that is not finite).
+double TrialFrequencyCount(double fmax, double fmin, double span, double accuracy);
+
 struct AovRunResult {
   bool ran = false;                 // false when the field folder was refused or not created
   bool cancelled = false;           // the sink asked to stop: no flag was changed
@@ -158,6 +168,9 @@ const AovStarResult* FindAovResult(const AovRunResult& run, int32_t star);
 // sink.CancelRequested() turns true the search stops, changes no flag and
 // writes nothing (result.cancelled). Stars whose names equal an earlier
 // star's get "-2", "-3" ... in their file names, and the sink is told once.
+// When a star's time span would need more than kMaxTrialFrequencies
+// frequencies, nothing is searched or changed: the message names the span
+// and `ran` stays false.
 AovRunResult RunAoVSearch(PhotometryDatabase& db, const DatabaseSettings& settings, const AovOptions& options,
                           const std::filesystem::path& variablesFolder, DatabaseSink& sink);
 

@@ -239,6 +239,9 @@ bool SaveDatabase(const std::filesystem::path& path, const PhotometryDatabase& d
                                         DbeStatusMessage(status) + ".");
     return false;
   }
+  // A save killed part-way leaves its temporary file; the next save of the
+  // database clears them away.
+  tellwyn::RemoveAbandonedTemporaries(path);
   std::string error;
   if (!tellwyn::WriteFileAtomically(path, bytes, &error)) {
     sink.ShowMessage(kErrorCaption, "Could not open database file for saving.\n" + error);

@@ -56,7 +56,8 @@ bool LoadDatabase(const std::filesystem::path& path, PhotometryDatabase& db, Dat
 // Writes the database with settings.magnitudeOffset in its header. The old
 // file is replaced only by a complete, flushed new file; when saving fails
 // the message "Could not open database file for saving." is shown and the
-// old file stays intact.
+// old file stays intact. Temporary files of earlier saves that were killed
+// part-way ("<name>.dbe.saving-XXXXXX") are removed first.
 bool SaveDatabase(const std::filesystem::path& path, const PhotometryDatabase& db,
                   const DatabaseSettings& settings, DatabaseSink& sink);
 

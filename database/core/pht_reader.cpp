@@ -129,7 +129,16 @@ PhtStatus ParsePhtText(std::string_view text, PhtObservation& out, std::string* 
     *line.value = *value;
   }
 
-  out.rows.reserve(std::min(out.nStars, 1000000));
+  if (!(out.jd >= kMinPlausibleJd && out.jd <= kMaxPlausibleJd)) {
+    return Fail(detail, PhtStatus::ImplausibleJd,
+                "the JD " + tellwyn::FormatC("%.8g", out.jd) + " is not a plausible observation time (" +
+                    tellwyn::FormatC("%.0f", kMinPlausibleJd) + " to " + tellwyn::FormatC("%.0f", kMaxPlausibleJd) +
+                    " accepted)");
+  }
+
+  // A row takes at least 14 characters (seven numbers and their blanks): a
+  // short text claiming many rows reserves no more than it could hold.
+  out.rows.reserve(std::min<std::size_t>(static_cast<std::size_t>(out.nStars), text.size() / 14 + 1));
   for (int row = 0; row < out.nStars; ++row) {
     double item[7];
     for (int col = 0; col < 7; ++col) {

@@ -40,10 +40,20 @@ enum class PhtStatus {
   BadHeader,    // FIELD, NSTARS or JD missing, a label broken, or a value not a number
   BadRow,       // a row item is not a number
   MissingRows,  // the file ends before NSTARS rows
+  ImplausibleJd,  // the JD is not finite or not between kMinPlausibleJd and kMaxPlausibleJd
 };
 
+// Observation times a PHT file may carry: JD 2200000 (the year 1311) to
+// 2600000 (the year 2406), far wider than any CCD observation. A JD outside
+// them (0, NaN, a number cut short) is a damaged file; one such time would
+// also stretch the database's time span and so the period search without
+// end.
+inline constexpr double kMinPlausibleJd = 2200000.0;
+inline constexpr double kMaxPlausibleJd = 2600000.0;
+
 // Parses the text of a PHT file. The FIELD, NSTARS and JD lines are
-// required; a missing EQUINOX, RA, DEC, FIELD ROTATION, PIXSCALE or
+// required, and the JD must be plausible (ImplausibleJd otherwise); a
+// missing EQUINOX, RA, DEC, FIELD ROTATION, PIXSCALE or
 // AST_ERROR line leaves its value 0 (a label that starts but does not match
 // is an error). Anything after the NSTARS rows is ignored. On failure
 // `detail` receives a readable reason and `out` may be partly filled.

@@ -258,6 +258,42 @@ TEST_F(MorvaneAovSearch, HeliocentricTimesStayWithinTheLightTimeOfJd) {
   EXPECT_LT(std::fabs(hjd - jd), 0.0058);  // at most about 8.3 light-minutes
 }
 
+// One observation far from the others (or a tiny frequency step) would make
+// the search run for hours: it is refused before anything is searched,
+// flagged or written, with the span in the message.
+TEST_F(MorvaneAovSearch, SpanNeedingTooManyTrialFrequenciesIsRefused) {
+  struct Case {
+    const char* what;
+    double lastTime;  // time of the last observation (JD - 2450000)
+    double accuracy;
+    const char* spanText;
+  };
+  const double first = db.observationTimes.front();
+  const Case cases[] = {
+      {"an observation 400 years later", first + 146000.0, 0.1, "span 146000.0 days"},
+      {"a tiny frequency step", db.observationTimes.back(), 1e-6, "span 1"},
+      {"no frequency step", db.observationTimes.back(), 0.0, "span 1"},
+  };
+  for (const Case& c : cases) {
+    PhotometryDatabase far = db;
+    far.observationTimes.back() = c.lastTime;
+    for (DatabaseStar& star : far.stars) star.variable = 7;
+    RecordingSink refused;
+    AovOptions options;
+    options.accuracy = c.accuracy;
+    const AovRunResult result = RunAoVSearch(far, settings, options, folders, refused);
+    EXPECT_FALSE(result.ran) << c.what;
+    EXPECT_TRUE(refused.HasMessage(kErrorCaption, c.spanText)) << c.what;
+    EXPECT_TRUE(refused.HasMessage(kErrorCaption, "more than 10000000")) << c.what;
+    for (const DatabaseStar& star : far.stars) EXPECT_EQ(star.variable, 7) << c.what;
+  }
+  EXPECT_FALSE(fs::exists(folders / "V_AOV" / "053000-001500-V.dat"));
+  // The cap against the count the periodogram would try: defaults allow a
+  // span of about 270 years.
+  EXPECT_LE(TrialFrequencyCount(10.0, 0.002, 100000.0, 0.1), kMaxTrialFrequencies);
+  EXPECT_GT(TrialFrequencyCount(10.0, 0.002, 100100.0, 0.1), kMaxTrialFrequencies);
+}
+
 TEST_F(MorvaneAovSearch, UnsafeFieldNameWritesNothing) {
   db.fieldName = "../../x";
   AovRunResult result = RunAoVSearch(db, settings, AovOptions(), folders, sink);

@@ -93,6 +93,35 @@ TEST_F(MorvaneCliRun, NoSaveLeavesTheFileAlone) {
   EXPECT_EQ(testing::ReadText(dbe), before);
 }
 
+// A PHT file with an implausible time is refused with a message naming it,
+// also when the same file comes twice (a NaN time never equals itself, so
+// no duplicate test could catch it); the good file beside them is added once.
+TEST(MorvaneCli, ImplausibleObservationTimesAreRefused) {
+  TempFolder dir;
+  const std::string home = (dir / "home").string();
+  const std::vector<PhtStar> stars = {{5.5, -0.25, 11.0, 0.01}};
+  const std::pair<const char*, double> bad[] = {{"zero.pht", 0.0}, {"nan.pht", std::nan("")}};
+  std::vector<std::string> args = {"--home", home, "add"};
+  for (const auto& [name, jd] : bad) {
+    WriteText(dir / name, PhtText("V_CLI", jd, 0.0, 2.0, stars));
+    args.push_back((dir / name).string());
+  }
+  args.push_back((dir / "nan.pht").string());
+  WriteText(dir / "good.pht", PhtText("V_CLI", 2453000.3, 0.0, 2.0, stars));
+  args.push_back((dir / "good.pht").string());
+  const CliRun added = Cli(args);
+  EXPECT_EQ(added.status, 1);
+  const std::string said = added.out + added.err;
+  for (const auto& [name, jd] : bad) {
+    EXPECT_NE(said.find("The file '" + (dir / name).string() + "' is not a valid PHT file: the JD "),
+              std::string::npos)
+        << said;
+  }
+  EXPECT_NE(said.find("is not a plausible observation time"), std::string::npos) << said;
+  const CliRun info = Cli({"info", (fs::path(home) / "DBEs" / "V_CLI.dbe").string()});
+  EXPECT_NE(info.out.find("Observations: 1\n"), std::string::npos) << info.out;
+}
+
 TEST(MorvaneCli, UsageAndErrors) {
   CliRun help = Cli({"--help"});
   EXPECT_EQ(help.status, 0);

@@ -296,6 +296,32 @@ TEST(MorvaneDbeFile, TooLongFieldNameIsNotSavedAndKeepsTheOldFile) {
   EXPECT_TRUE(SaveDatabase(dir / "a.dbe", db, settings, sink));
 }
 
+// Saves killed part-way leave "<name>.saving-XXXXXX" files; the next save
+// of that database removes them, and nothing else.
+TEST(MorvaneDbeFile, SaveRemovesTheLeftoversOfKilledSaves) {
+  TempFolder dir;
+  const std::vector<std::string> leftovers = {"V_A.dbe.saving-abc123", "V_A.dbe.saving-Zz9Qq1"};
+  const std::vector<std::string> others = {
+      "V_B.dbe.saving-abc123",    // another database's
+      "V_A.dbe.saving-abc12",     // not a temporary name: five characters
+      "V_A.dbe.saving-abc1234",   // seven
+      "V_A.dbe.saving-abc.12",    // not letters and digits
+      "V_A.dbe.bak",  "notes.txt",
+  };
+  for (const std::string& name : leftovers) WriteText(dir / name, "half a database");
+  for (const std::string& name : others) WriteText(dir / name, "keep me");
+  std::filesystem::create_directory(dir / "V_A.dbe.saving-folder");  // a folder is never removed
+  RecordingSink sink;
+  DatabaseSettings settings;
+  ASSERT_TRUE(SaveDatabase(dir / "V_A.dbe", GoldenDatabase(), settings, sink));
+  for (const std::string& name : leftovers) EXPECT_FALSE(std::filesystem::exists(dir / name)) << name;
+  for (const std::string& name : others) EXPECT_EQ(ReadText(dir / name), "keep me") << name;
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "V_A.dbe.saving-folder"));
+  PhotometryDatabase back;
+  ASSERT_TRUE(LoadDatabase(dir / "V_A.dbe", back, settings, sink));
+  EXPECT_EQ(back.fieldName, "V_A");
+}
+
 // Makes `folder` unwritable, also for the superuser where the file system
 // allows immutable folders. False when that is impossible here.
 bool MakeUnwritable(const std::filesystem::path& folder) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "exports.h"
 #include "star_statistics.h"
@@ -93,6 +94,23 @@ TEST_F(MorvaneExports, LightCurveWithHeliocentricTimes) {
     EXPECT_EQ(text[pos + 14], '\t');
     pos = text.find('\n', pos) + 1;
   }
+}
+
+// A damaged database may hold observation times that are no dates; the
+// light curve is still written (the epoch of such a time is not a number,
+// where it once went through an undefined int conversion), and the good
+// times keep their heliocentric correction.
+TEST_F(MorvaneExports, LightCurveSurvivesTimesThatAreNoDates) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  PhotometryDatabase damaged =
+      MakeDatabase("V_EXP", {3000.0, nan, 1e300, -1e300}, {{1.25, 20.5, {{0, 12.0f}, {1, 12.5f}, {2, 12.25f}, {3, 12.0f}}}},
+                   0.015f);
+  settings.exportHjd = true;
+  ASSERT_TRUE(ExportLightCurve(damaged, 0, settings, dir.path(), sink));
+  const std::string text = ReadText(dir / "011500+203000-V.dat");
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 4);
+  const double hjd = std::stod(text.substr(0, 14));
+  EXPECT_LT(std::fabs(hjd - 2453000.0), 0.0058);
 }
 
 TEST_F(MorvaneExports, NoShownStarGivesEmptyConfirmedFiles) {

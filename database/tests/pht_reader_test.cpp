@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "pht_reader.h"
 #include "test_support.h"
 
@@ -92,6 +94,15 @@ TEST(MorvanePhtReader, RefusesBrokenFiles) {
       {"fewer rows than NSTARS", good.substr(0, good.rfind("23.9")), PhtStatus::MissingRows},
       {"row cut short", good.substr(0, good.rfind(" 12.0000")), PhtStatus::MissingRows},
       {"non-numeric item", replaced("12.0000", "12.0O00"), PhtStatus::BadRow},
+      // Observation times no frame can have: each would stretch the time
+      // span of the field's period search without end.
+      {"JD 0", PhtText("V_A", 0.0, 30.0, 2.0, kStars), PhtStatus::ImplausibleJd},
+      {"JD not a number", PhtText("V_A", std::nan(""), 30.0, 2.0, kStars), PhtStatus::ImplausibleJd},
+      {"JD infinite", PhtText("V_A", HUGE_VAL, 30.0, 2.0, kStars), PhtStatus::ImplausibleJd},
+      {"JD negative", PhtText("V_A", -2453000.5, 30.0, 2.0, kStars), PhtStatus::ImplausibleJd},
+      {"JD - 2450000", PhtText("V_A", 3000.5, 30.0, 2.0, kStars), PhtStatus::ImplausibleJd},
+      {"JD below the range", PhtText("V_A", kMinPlausibleJd - 0.01, 30.0, 2.0, kStars), PhtStatus::ImplausibleJd},
+      {"JD above the range", PhtText("V_A", kMaxPlausibleJd + 0.01, 30.0, 2.0, kStars), PhtStatus::ImplausibleJd},
   };
   for (const Case& c : cases) {
     PhtObservation pht;
@@ -99,6 +110,19 @@ TEST(MorvanePhtReader, RefusesBrokenFiles) {
     EXPECT_EQ(ParsePhtText(c.text, pht, &detail), c.status) << c.what;
     EXPECT_FALSE(detail.empty()) << c.what;
   }
+}
+
+TEST(MorvanePhtReader, PlausibleJdRangeIncludesItsBounds) {
+  for (double jd : {kMinPlausibleJd, 2453000.5, kMaxPlausibleJd}) {
+    PhtObservation pht;
+    std::string detail;
+    EXPECT_EQ(ParsePhtText(PhtText("V_A", jd, 30.0, 2.0, kStars), pht, &detail), PhtStatus::Ok) << jd << detail;
+    EXPECT_EQ(pht.jd, jd);
+  }
+  PhtObservation pht;
+  std::string detail;
+  ParsePhtText(PhtText("V_A", 0.0, 30.0, 2.0, kStars), pht, &detail);
+  EXPECT_NE(detail.find("2200000 to 2600000"), std::string::npos) << detail;
 }
 
 }  // namespace

@@ -124,7 +124,7 @@ int TrialCount(float rotationRange, float rotationStep) {
   // 199.999997, so 199 trials.
   const double trials = static_cast<double>(rotationRange) / static_cast<double>(rotationStep);
   if (!(trials > 0.0)) return 0;
-  if (trials >= static_cast<double>(INT_MAX)) return INT_MAX;
+  if (trials >= static_cast<double>(kMaxRotationTrials)) return kMaxRotationTrials;
   return static_cast<int>(trials);
 }
 

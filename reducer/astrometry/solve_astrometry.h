@@ -53,8 +53,15 @@ AstrometricSolution SolveAstrometry(const std::vector<StarEntry>& frameStars,
 // Rotation of trial k (0, -step, +2 step, -3 step, ...), degrees.
 double TrialRotation(int k, float rotationStep);
 
+// Most rotation trials a frame's solution makes. Each trial matches the
+// whole star list; ten thousand (a step of 0.002 degrees over the default
+// 20-degree range) is already finer than any frame needs. The command line
+// refuses settings that ask for more; any other way in is capped here.
+inline constexpr int kMaxRotationTrials = 10000;
+
 // Number of trials for the settings: trunc(range / step) computed from the
-// single-precision values; 1 when the step is not positive.
+// single-precision values, at most kMaxRotationTrials; 1 when the step is
+// not positive.
 int TrialCount(float rotationRange, float rotationStep);
 
 }  // namespace kestrune

@@ -20,17 +20,33 @@ ImageReadStatus ReadImagePixels(std::istream& in, FloatImage& image) {
   image.pixels.clear();
   if (image.headerStatus != fits::kStatusOk || count <= 0) return ImageReadStatus::Ok;
   const int elementSize = fits::FitsElementSize(h.bitpix);
-  if (elementSize == 0) {
-    // Unsupported pixel types read no bytes by design: the image is zeros.
-    image.pixels.assign(static_cast<std::size_t>(count), 0.0f);
-    return ImageReadStatus::Ok;
-  }
+  if (elementSize == 0) return ImageReadStatus::UnsupportedBitpix;
   std::vector<unsigned char> raw;
   const long long read = fits::ReadFitsPixels(in, h.naxis1, h.naxis2, h.bitpix, raw, true, true);
+  if (read == fits::kStatusMissingPixelData) return ImageReadStatus::MissingData;
   if (read != count) return ImageReadStatus::Truncated;
   image.pixels = fits::ConvertFitsPixels(raw.data(), static_cast<std::size_t>(count), h.bitpix,
                                          h.bscale, h.bzero);
   return ImageReadStatus::Ok;
+}
+
+std::string PixelReadErrorLine(ImageReadStatus status, const std::string& what, const std::string& path,
+                               int bitpix) {
+  switch (status) {
+    case ImageReadStatus::Ok:
+      return {};
+    case ImageReadStatus::CannotOpen:
+      return "I/O ERROR: Cannot open file '" + path + "'!";
+    case ImageReadStatus::Truncated:
+      return "I/O ERROR: Truncated pixel data in " + what + " '" + path + "'!";
+    case ImageReadStatus::MissingData:
+      return "I/O ERROR: Pixel data missing in " + what + " '" + path +
+             "' (the file is far shorter than its header claims)!";
+    case ImageReadStatus::UnsupportedBitpix:
+      return "HEADER ERROR: Unsupported BITPIX " + std::to_string(bitpix) + " in " + what + " '" + path +
+             "' (16, -16, 32 or -32 expected)!";
+  }
+  return {};
 }
 
 ImageReadStatus ReadFloatImage(const std::string& path, FloatImage& image) {

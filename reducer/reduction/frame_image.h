@@ -15,7 +15,14 @@ enum class ImageReadStatus {
   Ok,
   CannotOpen,  // the file does not open
   Truncated,   // the pixel section is shorter than NAXIS1 x NAXIS2 elements
+  MissingData, // the pixel section is absent or under half its claimed size (nothing allocated)
+  UnsupportedBitpix,  // BITPIX other than 16, -16, 32, -32: nothing to reduce
 };
+
+// The log line for a failed pixel read of `path`; `what` names the file's
+// role ("file", "dark frame", "flat field"). Empty for Ok.
+std::string PixelReadErrorLine(ImageReadStatus status, const std::string& what, const std::string& path,
+                               int bitpix);
 
 struct FloatImage {
   fits::FitsHeader header;   // cards and dimensions as read
@@ -29,8 +36,10 @@ struct FloatImage {
 int ReadImageHeader(std::istream& in, FloatImage& image);
 
 // Reads the pixels following the header: byte-swapped and converted with the
-// header's BITPIX, BSCALE, BZERO. An unsupported BITPIX gives zeros (no bytes
-// to read); a supported one with missing bytes gives Truncated.
+// header's BITPIX, BSCALE, BZERO. An unsupported BITPIX (8, -64, ...) gives
+// UnsupportedBitpix: reducing an image of zeros would only waste the run. A
+// data section absent or far shorter than claimed gives MissingData before
+// any buffer is allocated; a slightly short one gives Truncated.
 ImageReadStatus ReadImagePixels(std::istream& in, FloatImage& image);
 
 // Whole file: open, header, pixels (for dark frames and flat fields).

@@ -25,12 +25,8 @@ std::string SizeText(int width, int height) {
 bool LoadCalibration(const CalibrationFrame& entry, const char* what, int width, int height,
                      FloatImage& calibration, const LogSink& log) {
   const ImageReadStatus status = ReadFloatImage(entry.path, calibration);
-  if (status == ImageReadStatus::CannotOpen) {
-    log("I/O ERROR: Cannot open file '" + entry.path + "'!");
-    return false;
-  }
-  if (status == ImageReadStatus::Truncated) {
-    log("I/O ERROR: Truncated pixel data in " + std::string(what) + " '" + entry.path + "'!");
+  if (status != ImageReadStatus::Ok) {
+    log(PixelReadErrorLine(status, what, entry.path, calibration.header.bitpix));
     return false;
   }
   // A calibration frame of another size would be read outside its pixels.
@@ -93,8 +89,9 @@ int ReduceFrame(std::vector<StarListRecord>& stars, const std::vector<ApcRegistr
   info.objectIndex = header.objectIndex;
   if (header.headerErrors > 0) return -1;
 
-  if (ReadImagePixels(in, frame) == ImageReadStatus::Truncated) {
-    log("I/O ERROR: Truncated pixel data in file '" + framePath + "'!");
+  const ImageReadStatus pixelStatus = ReadImagePixels(in, frame);
+  if (pixelStatus != ImageReadStatus::Ok) {
+    log(PixelReadErrorLine(pixelStatus, "file", framePath, frame.header.bitpix));
     return -1;
   }
   in.close();

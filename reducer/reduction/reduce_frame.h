@@ -29,6 +29,8 @@ namespace kestrune {
 // Log lines, in order: the header lines of CheckFrameHeader (ending with
 // "Object:..."); then, for an accepted header, possibly one of
 //   "I/O ERROR: Truncated pixel data in file '<frame>'!"
+//   "I/O ERROR: Pixel data missing in file '<frame>' (...)!"
+//   "HEADER ERROR: Unsupported BITPIX <n> in file '<frame>' (...)!"
 //   "I/O ERROR: Cannot open file '<dark or flat>'!"
 //   "I/O ERROR: Truncated pixel data in dark frame|flat field '<path>'!"
 //   "I/O ERROR: Size of dark frame|flat field '<path>' (W x H) differs from the frame (W x H)!"

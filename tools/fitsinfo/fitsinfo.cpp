@@ -72,6 +72,12 @@ bool DescribeFile(const std::string& path, const Options& options) {
   const long long got =
       fits::ReadFitsPixels(stream, header.naxis1, header.naxis2, header.bitpix, raw, true, true);
   const long long expected = static_cast<long long>(header.naxis1) * header.naxis2;
+  if (got < 0) {
+    // Refused before any pixel was read (e.g. the data section is missing).
+    std::printf("elements_read: 0\n");
+    std::printf("error: %s\n", fits::FitsStatusMessage(static_cast<int>(got)));
+    return false;
+  }
   std::printf("elements_read: %lld\n", got);
   const std::vector<float> pixels =
       fits::ConvertFitsPixels(raw.data(), static_cast<std::size_t>(expected), header.bitpix, header.bscale,

@@ -72,8 +72,16 @@ LoadResult LoadFitsIntoImage(const std::string& path, const LoadOptions& options
     result.status = LoadStatus::BadDimensions;
     return result;
   }
+  // Data absent or far shorter than claimed: refused before anything was
+  // allocated (a header-only file must not cost the memory of its claim).
+  if (read == fits::kStatusMissingPixelData) {
+    if (!allocate) image.rawBuffer.swap(raw);
+    result.elementsRead = 0;
+    result.status = LoadStatus::TruncatedPixels;
+    return result;
+  }
   // Unsupported pixel types read no bytes at all and show zeros. A frame
-  // whose data end early is shown with the missing pixels 0.
+  // whose data end early (a short tail) is shown with the missing pixels 0.
   if (elementSize > 0 && read < count) {
     result.truncated = true;
     const std::size_t have = static_cast<std::size_t>(std::max(0LL, read)) * elementSize;

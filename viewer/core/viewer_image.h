@@ -45,7 +45,7 @@ enum class LoadStatus {
   CannotOpen,        // the file could not be opened for reading
   HeaderUnreadable,  // no complete FITS header (short file, no END, not FITS)
   BadDimensions,     // NAXIS1/NAXIS2 negative or too large
-  TruncatedPixels,   // not used by LoadFitsIntoImage any more (see `truncated`)
+  TruncatedPixels,   // pixel data absent or under half the claim: refused (a short tail loads, see `truncated`)
 };
 
 struct LoadResult {
@@ -69,7 +69,9 @@ struct LoadOptions {
 // reused when NeedsNewRawBuffer says so, the flips are applied (Y first,
 // then X), `loaded` becomes true, and the cards are returned for the header
 // window. A file whose pixel data end early is loaded too, with the missing
-// pixels 0, `truncated` set and the counts in elementsRead/elementsExpected.
+// pixels 0, `truncated` set and the counts in elementsRead/elementsExpected;
+// one whose data are absent or under half of what the header claims is
+// refused with TruncatedPixels before its pixel buffer is allocated.
 // On any failure the image is left exactly as it was.
 LoadResult LoadFitsIntoImage(const std::string& path, const LoadOptions& options,
                              ViewerImage& image);

@@ -265,6 +265,23 @@ TEST(WriteFitsFile, HeaderWithoutWholeBlockIsPaddedWithBlankCards) {
   EXPECT_EQ(bytes[2881], 5);
 }
 
+// A full block of rows with cards after END, and NAXIS2 missing: the writer
+// adds NAXIS2 before END, and the cards after END must not spill into a
+// second header block, or the pixels would be read from it.
+TEST(WriteFitsFile, CardsAfterEndStayInTheEndBlock) {
+  const auto folder = ScratchFolder("after-end");
+  const auto out = folder / "after.fts";
+  std::vector<std::string> cards = {"SIMPLE  =                    T", SaveBitpixCard(32),
+                                    "NAXIS   =                    2", NaxisCard(1, 3), "END"};
+  while (cards.size() < 36) cards.push_back("COMMENT left after END by an earlier program");
+  const std::vector<float> pixels = {1, -2, 300000};
+  ASSERT_EQ(WriteFitsFile(out.string(), cards, pixels.data(), 3, 1, 32, 1, 0).status, WriteStatus::Ok);
+  EXPECT_EQ(ReadBytes(out).size(), 2u * 2880);
+  ViewerImage back;
+  ASSERT_EQ(LoadFitsIntoImage(out.string(), LoadOptions{}, back).status, LoadStatus::Ok);
+  EXPECT_EQ(back.pixels, pixels);
+}
+
 TEST(WriteFitsFile, RefusesUnknownBitpixAndWritesNothing) {
   const auto folder = ScratchFolder("unknown-bitpix");
   const auto out = folder / "x.fts";

@@ -116,6 +116,32 @@ TEST(LoadFitsIntoImage, UnsupportedBitpixGivesZeros) {
   EXPECT_EQ(image.pixels, std::vector<float>(8, 0.0f));
 }
 
+// A header-only file claiming a huge image is refused before its pixel
+// buffer exists, whatever its pixel type; the image shown stays.
+TEST(LoadFitsIntoImage, HeaderOnlyFileClaimingAHugeImageIsRefused) {
+  const auto folder = ScratchFolder("load-header-only");
+  ViewerImage image;
+  const auto good = folder / "good.fts";
+  {
+    std::string s;
+    for (auto& c : MakeHeader(8, 4, 2)) s += c;
+    std::ofstream(good, std::ios::binary) << s + std::string(2880, '\x7f');
+  }
+  ASSERT_EQ(LoadFitsIntoImage(good.string(), LoadOptions{}, image).status, LoadStatus::Ok);
+  for (int bitpix : {16, -32, 8}) {
+    const auto file = folder / ("huge" + std::to_string(bitpix) + ".fts");
+    std::string s;
+    for (auto& c : MakeHeader(bitpix, 16384, 16384)) s += c;
+    std::ofstream(file, std::ios::binary) << s;
+    const LoadResult result = LoadFitsIntoImage(file.string(), LoadOptions{}, image);
+    EXPECT_EQ(result.status, LoadStatus::TruncatedPixels) << bitpix;
+    EXPECT_NE(LoadFailureMessage(result, file.string()).find("0 of 268435456 pixels present"), std::string::npos)
+        << bitpix;
+    EXPECT_EQ(image.width, 4);
+    EXPECT_EQ(image.pixels, std::vector<float>(8, 0.0f));
+  }
+}
+
 // Loads a sequence of files into one image and checks when a new raw
 // buffer is requested: only when the size or the raw byte size changes.
 TEST(LoadFitsIntoImage, ReusesRawBufferOnlyForSameSizeAndPixelWidth) {

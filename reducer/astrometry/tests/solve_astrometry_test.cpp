@@ -324,6 +324,7 @@ TEST(TrialCount, SinglePrecisionSettings) {
   EXPECT_EQ(TrialCount(10.0f, 1.0f), 10);
   EXPECT_EQ(TrialCount(20.0f, 0.0f), 1);   // no step: only the trial at 0
   EXPECT_EQ(TrialCount(20.0f, -1.0f), 1);
+  EXPECT_EQ(TrialCount(20.0f, 1e-30f), kMaxRotationTrials);  // bounded, never hours per frame
 }
 
 }  // namespace

@@ -74,6 +74,13 @@ TEST(CheckFrameHeader, HeaderTable) {
        {"HEADER ERROR: Cannot read time value 'noon'!", ok}, 1, 1, 0},
       {"month out of range", {{"DATE-OBS", "2004-13-12", true, ""}, kTime, kObject},
        {"HEADER ERROR: Cannot read date value '2004-13-12'!", ok}, 1, 1, 0},
+      // Numbers beyond an int, or no day of a month: refused, never overflowed.
+      {"day beyond an int", {{"DATE-OBS", "2020-12-2147483647", true, ""}, kTime, kObject},
+       {"HEADER ERROR: Cannot read date value '2020-12-2147483647'!", ok}, 1, 1, 0},
+      {"day-first year beyond an int", {{"OBS-DATE", "01/01/2147483647", true, ""}, kTime, kObject},
+       {"HEADER ERROR: Cannot read date value '01/01/2147483647'!", ok}, 1, 1, 0},
+      {"day 32", {{"DATE-OBS", "2004-05-32", true, ""}, kTime, kObject},
+       {"HEADER ERROR: Cannot read date value '2004-05-32'!", ok}, 1, 1, 0},
       {"no OBJECT",
        {kDate, kTime},
        {"HEADER ERROR: Cannot find -OBJECT- keyword!", "OBJECT ERROR: Cannot find object in database!",
@@ -109,6 +116,23 @@ TEST(CheckFrameHeader, HeaderTable) {
       EXPECT_NEAR(epoch, 2004.36541714, 1e-7) << c.what;
     }
   }
+}
+
+// DATE-OBS as FITS wrote it before 2000, "dd/mm/yy", is read (as 19yy), not
+// refused.
+TEST(CheckFrameHeader, OldFormDateObsIsRead) {
+  FrameHeaderInfo old, iso;
+  std::vector<std::string> lines;
+  EXPECT_EQ(CheckFrameHeader(MakeHeader({{"DATE-OBS", "12/05/98", true, ""}, kTime, kObject}), Registry(), old,
+                             [&](const std::string& l) { lines.push_back(l); }),
+            0);
+  EXPECT_EQ(lines, std::vector<std::string>{"Object:SA98, Filter: none, Exp. Time [s]: 0"});
+  CheckFrameHeader(MakeHeader({{"DATE-OBS", "1998-05-12", true, ""}, kTime, kObject}), Registry(), iso,
+                   [](const std::string&) {});
+  double oldEpoch = 0, isoEpoch = 0;
+  EXPECT_EQ(MidExposureJulianDate(old, oldEpoch), MidExposureJulianDate(iso, isoEpoch));
+  EXPECT_NEAR(MidExposureJulianDate(old, oldEpoch), kJd - 2192.0, 1e-8);  // six years earlier, two of them leap years
+  EXPECT_EQ(oldEpoch, isoEpoch);
 }
 
 TEST(CheckFrameHeader, DayFirstFlagAndUnknownField) {

@@ -290,6 +290,26 @@ TEST_F(ReduceFrameTest, FailuresTable) {
     out.write(bytes.data(), static_cast<std::streamsize>(2880 + 200 * 120 * 2));
   }
   const std::string missing = Path("missing.fits");
+  // The frame's bytes with a change: its header alone, or another BITPIX.
+  auto variant = [&](const char* name, const std::string& bitpix, bool headerOnly) {
+    std::ifstream in(frame, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (std::size_t card = 0; card < 2880; card += 80) {
+      if (bytes.compare(card, 6, "BITPIX") == 0 && !bitpix.empty()) {
+        std::string text = "BITPIX  = " + std::string(20 - bitpix.size(), ' ') + bitpix;
+        text.resize(80, ' ');
+        bytes.replace(card, 80, text);
+      }
+    }
+    if (headerOnly) bytes.resize(2880);
+    const std::string path = Path(name);
+    std::ofstream out(path, std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return path;
+  };
+  const std::string headerOnly = variant("header_only.fits", "", true);
+  const std::string bytePixels = variant("bitpix8.fits", "8", false);
+  const std::string doublePixels = variant("bitpix-64.fits", "-64", false);
   struct Case {
     const char* what;
     std::string frame;
@@ -309,6 +329,17 @@ TEST_F(ReduceFrameTest, FailuresTable) {
       {"truncated frame", truncated, {}, {}, "I/O ERROR: Truncated pixel data in file '" + truncated + "'!"},
       {"truncated dark", frame, {truncated, 1}, {},
        "I/O ERROR: Truncated pixel data in dark frame '" + truncated + "'!"},
+      // Nothing is allocated for pixels that are not there, and no image of
+      // zeros is reduced for a pixel type the reducer cannot read.
+      {"header only", headerOnly, {}, {},
+       "I/O ERROR: Pixel data missing in file '" + headerOnly + "' (the file is far shorter than its header claims)!"},
+      {"flat of header only", frame, {}, {headerOnly, 1},
+       "I/O ERROR: Pixel data missing in flat field '" + headerOnly +
+           "' (the file is far shorter than its header claims)!"},
+      {"BITPIX 8", bytePixels, {}, {},
+       "HEADER ERROR: Unsupported BITPIX 8 in file '" + bytePixels + "' (16, -16, 32 or -32 expected)!"},
+      {"dark of BITPIX -64", frame, {doublePixels, 1}, {},
+       "HEADER ERROR: Unsupported BITPIX -64 in dark frame '" + doublePixels + "' (16, -16, 32 or -32 expected)!"},
   };
   // A rejected frame gives no star records.
   ASSERT_EQ(Reduce(frame), 4);

@@ -25,7 +25,15 @@ std::string ArchiveError(zip_t* archive) {
 }
 
 // Copies one entry to `target`; a partial file is removed on any failure.
-bool ExtractEntry(zip_t* archive, zip_uint64_t index, const std::string& target, std::string& error) {
+bool ExtractEntry(zip_t* archive, zip_uint64_t index, const std::string& target, unsigned long long maxBytes,
+                  std::string& error) {
+  const std::string tooLarge = "the entry is larger than " + std::to_string(maxBytes) + " bytes";
+  zip_stat_t info;
+  zip_stat_init(&info);
+  if (zip_stat_index(archive, index, 0, &info) == 0 && (info.valid & ZIP_STAT_SIZE) && info.size > maxBytes) {
+    error = tooLarge;
+    return false;
+  }
   std::unique_ptr<zip_file_t, EntryCloser> entry(zip_fopen_index(archive, index, 0));
   if (!entry) {
     error = ArchiveError(archive);
@@ -39,6 +47,7 @@ bool ExtractEntry(zip_t* archive, zip_uint64_t index, const std::string& target,
       return false;
     }
     char buffer[65536];
+    unsigned long long copied = 0;
     for (;;) {
       const zip_int64_t got = zip_fread(entry.get(), buffer, sizeof buffer);
       if (got < 0) {
@@ -48,6 +57,13 @@ bool ExtractEntry(zip_t* archive, zip_uint64_t index, const std::string& target,
         break;
       }
       if (got == 0) break;
+      // The stored size may lie: the copy itself is bounded too.
+      copied += static_cast<unsigned long long>(got);
+      if (copied > maxBytes) {
+        error = tooLarge;
+        ok = false;
+        break;
+      }
       if (std::fwrite(buffer, 1, static_cast<size_t>(got), out.get()) != static_cast<size_t>(got)) {
         error = "cannot write '" + target + "'";
         ok = false;
@@ -81,7 +97,8 @@ std::string ArchiveEntryBaseName(const std::string& storedName) {
   return base;
 }
 
-ArchiveExtraction ExtractFrameArchive(const std::string& archivePath, const std::string& folder) {
+ArchiveExtraction ExtractFrameArchive(const std::string& archivePath, const std::string& folder,
+                                      unsigned long long maxEntryBytes) {
   ArchiveExtraction result;
   int code = 0;
   std::unique_ptr<zip_t, ArchiveCloser> archive(zip_open(archivePath.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code));
@@ -94,36 +111,27 @@ ArchiveExtraction ExtractFrameArchive(const std::string& archivePath, const std:
     return result;
   }
   const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
-  std::filesystem::path dir(folder);
-  bool haveFirst = false;
+  const std::filesystem::path dir(folder);
   for (zip_int64_t i = 0; i < count; ++i) {
     const char* stored = zip_get_name(archive.get(), static_cast<zip_uint64_t>(i), 0);
     if (!stored) continue;
     const std::string base = ArchiveEntryBaseName(stored);
     if (base.empty()) continue;  // a folder entry
+    // The first file entry is the frame; nothing else is extracted.
     const std::string target = (dir / base).string();
-    // Two entries with one base name: the first wins, it is the frame.
-    bool duplicate = false;
-    for (const std::string& done : result.extractedPaths) duplicate = duplicate || done == target;
-    if (duplicate) continue;
     std::string error;
-    const bool ok = ExtractEntry(archive.get(), static_cast<zip_uint64_t>(i), target, error);
-    if (!haveFirst) {
-      haveFirst = true;
-      if (!ok) {
-        result.status = -1;
-        result.message = "Cannot extract '" + std::string(stored) + "' from archive '" + archivePath + "' (" +
-                         error + ")!";
-        return result;
-      }
-      result.firstEntryPath = target;
+    if (!ExtractEntry(archive.get(), static_cast<zip_uint64_t>(i), target, maxEntryBytes, error)) {
+      result.status = -1;
+      result.message =
+          "Cannot extract '" + std::string(stored) + "' from archive '" + archivePath + "' (" + error + ")!";
+      return result;
     }
-    if (ok) result.extractedPaths.push_back(target);
+    result.firstEntryPath = target;
+    result.extractedPaths.push_back(target);
+    return result;
   }
-  if (!haveFirst) {
-    result.status = -1;
-    result.message = "Archive '" + archivePath + "' holds no file!";
-  }
+  result.status = -1;
+  result.message = "Archive '" + archivePath + "' holds no file!";
   return result;
 }
 

@@ -1,6 +1,6 @@
 // Zipped frames: a frame named "*.zip" or "*.zfit" is an archive whose first
-// file entry is the FITS frame. The entries are extracted into a folder the
-// caller owns (the run makes a private one), always by their base name, so a
+// file entry is the FITS frame. That entry is extracted into a folder the
+// caller owns (the run makes a private one), always by its base name, so a
 // stored name like "../x.fits" or "/etc/x" can never write outside it.
 #pragma once
 
@@ -20,16 +20,24 @@ std::string ArchiveEntryBaseName(const std::string& storedName);
 struct ArchiveExtraction {
   int status = 0;                   // 0: extracted; -1: failure (see message)
   std::string firstEntryPath;       // folder + base name of the first file entry
-  std::vector<std::string> extractedPaths;  // every file written, first entry first
+  std::vector<std::string> extractedPaths;  // the files written: the first entry alone
   std::string message;              // readable reason when status is -1
 };
 
+// Largest frame entry extracted: 2^28 pixels of 4 bytes (the reader's own
+// limit, kMaxPixels) plus room for a long header. A larger entry cannot be
+// a frame the reducer reads; extracting it would only fill the disk.
+inline constexpr unsigned long long kMaxFrameEntryBytes = (1ULL << 30) + (1ULL << 24);
+
 // Opens `archivePath`, finds its first file entry (folders are passed over)
-// and extracts every file entry into `folder` (which must exist) by its base
-// name; an existing file of the same name is overwritten. A damaged entry
-// (bad CRC, unreadable data) is not kept. Fails with status -1 when the
-// archive cannot be opened or read, holds no file entry, or its first entry
-// cannot be extracted; entries after the first that fail are skipped.
-ArchiveExtraction ExtractFrameArchive(const std::string& archivePath, const std::string& folder);
+// and extracts that entry alone into `folder` (which must exist) by its base
+// name; an existing file of the same name is overwritten. The other entries
+// are never written: only the frame is needed. A damaged entry (bad CRC,
+// unreadable data) or one larger than `maxEntryBytes` (checked against the
+// stored size and again while copying) is not kept. Fails with status -1
+// when the archive cannot be opened or read, holds no file entry, or its
+// first entry cannot be extracted.
+ArchiveExtraction ExtractFrameArchive(const std::string& archivePath, const std::string& folder,
+                                      unsigned long long maxEntryBytes = kMaxFrameEntryBytes);
 
 }  // namespace kestrune

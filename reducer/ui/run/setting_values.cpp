@@ -4,6 +4,9 @@
 #include <cmath>
 #include <type_traits>
 
+#include "solve_astrometry.h"
+#include "text_format.h"
+
 namespace kestrune {
 namespace {
 
@@ -78,6 +81,17 @@ const FieldEntry kFields[] = {
 
 #undef KESTRUNE_FIELD
 
+// A rotation step far below the range would make the astrometric solution
+// try more rotations than it ever could (1e-30 would never end).
+bool RotationTrialsAllowed(const IdentificationSettings& id, std::string& error) {
+  const double trials = static_cast<double>(id.rotationRange) / static_cast<double>(id.rotationStep);
+  if (!(id.rotationStep > 0.0f) || !(trials > static_cast<double>(kMaxRotationTrials))) return true;
+  error = "rotationStep " + tellwyn::FormatC("%g", id.rotationStep) + " with rotationRange " +
+          tellwyn::FormatC("%g", id.rotationRange) + " would need more than " +
+          std::to_string(kMaxRotationTrials) + " rotation trials per frame; use a larger step";
+  return false;
+}
+
 }  // namespace
 
 bool ParseFloatText(std::string_view text, float& out) { return ParseNumber(text, out); }
@@ -88,6 +102,7 @@ bool AssignSetting(const std::string& name, const std::string& value, SettingsRe
                    std::string& error) {
   for (const FieldEntry& field : kFields) {
     if (name != field.name) continue;
+    const SettingsRecords before = records;
     void* target = field.locate(records);
     bool ok = false;
     const char* expected = "";
@@ -112,8 +127,16 @@ bool AssignSetting(const std::string& name, const std::string& value, SettingsRe
         break;
       }
     }
-    if (!ok) error = "'" + value + "' is not a valid value for " + name + " (expected " + expected + ")";
-    return ok;
+    if (!ok) {
+      error = "'" + value + "' is not a valid value for " + name + " (expected " + expected + ")";
+      return false;
+    }
+    // Refused settings leave the records as they were.
+    if (!RotationTrialsAllowed(records.identification, error)) {
+      records = before;
+      return false;
+    }
+    return true;
   }
   error = "unknown setting '" + name + "'";
   return false;

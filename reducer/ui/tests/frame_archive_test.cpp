@@ -32,7 +32,9 @@ TEST(KestruneFrameArchive, EntryBaseNameDropsEveryFolderPart) {
   for (const auto& [stored, base] : cases) EXPECT_EQ(ArchiveEntryBaseName(stored), base) << stored;
 }
 
-TEST(KestruneFrameArchive, ExtractsEveryFileAndNamesTheFirst) {
+// Only the frame is needed: the entries after the first file are never
+// written (an archive of many large entries must not fill the disk).
+TEST(KestruneFrameArchive, ExtractsTheFirstFileOnly) {
   ScratchFolder scratch;
   const std::string zip = scratch.file("pair.zip");
   ASSERT_TRUE(WriteZip(zip, {{"sub/", ""}, {"sub/first.fits", "FIRST"}, {"second.fits", "SECOND"}}));
@@ -42,28 +44,57 @@ TEST(KestruneFrameArchive, ExtractsEveryFileAndNamesTheFirst) {
   ASSERT_EQ(result.status, 0) << result.message;
   EXPECT_EQ(result.firstEntryPath, out + "first.fits");
   EXPECT_EQ(ReadFileBytes(out + "first.fits"), "FIRST");
-  EXPECT_EQ(ReadFileBytes(out + "second.fits"), "SECOND");
-  EXPECT_EQ(result.extractedPaths, (std::vector<std::string>{out + "first.fits", out + "second.fits"}));
+  EXPECT_FALSE(fs::exists(out + "second.fits"));
+  EXPECT_EQ(result.extractedPaths, (std::vector<std::string>{out + "first.fits"}));
   EXPECT_FALSE(fs::exists(out + "sub"));  // stored folders are not recreated
+  EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 1);
 }
 
 TEST(KestruneFrameArchive, StoredPathsCannotLeaveTheFolder) {
   ScratchFolder scratch;
-  const std::string zip = scratch.file("evil.zip");
   const std::string absolute = scratch.path() + "absolute.fits";
-  ASSERT_TRUE(WriteZip(zip, {{"../evil.fits", "EVIL"}, {absolute, "ABS"}, {"a/../../deep.fits", "DEEP"}}));
+  const std::pair<std::string, std::string> cases[] = {
+      {"../evil.fits", "evil.fits"}, {absolute, "absolute.fits"}, {"a/../../deep.fits", "deep.fits"}};
   const std::string out = scratch.path() + "inner/out/";
   fs::create_directories(out);
-  const ArchiveExtraction result = ExtractFrameArchive(zip, out);
-  ASSERT_EQ(result.status, 0) << result.message;
-  EXPECT_EQ(result.firstEntryPath, out + "evil.fits");
-  EXPECT_EQ(ReadFileBytes(out + "evil.fits"), "EVIL");
-  EXPECT_EQ(ReadFileBytes(out + "absolute.fits"), "ABS");
-  EXPECT_EQ(ReadFileBytes(out + "deep.fits"), "DEEP");
+  for (const auto& [stored, base] : cases) {
+    const std::string zip = scratch.file("evil.zip");
+    ASSERT_TRUE(WriteZip(zip, {{stored, "EVIL"}}));
+    const ArchiveExtraction result = ExtractFrameArchive(zip, out);
+    ASSERT_EQ(result.status, 0) << result.message;
+    EXPECT_EQ(result.firstEntryPath, out + base) << stored;
+    EXPECT_EQ(ReadFileBytes(out + base), "EVIL") << stored;
+  }
   EXPECT_FALSE(fs::exists(scratch.path() + "inner/evil.fits"));
   EXPECT_FALSE(fs::exists(scratch.path() + "inner/deep.fits"));
   EXPECT_FALSE(fs::exists(scratch.path() + "deep.fits"));
   EXPECT_FALSE(fs::exists(absolute));
+}
+
+// An entry larger than the cap is refused before anything is written, and
+// nothing of it is left behind.
+TEST(KestruneFrameArchive, EntryLargerThanTheCapIsRefused) {
+  ScratchFolder scratch;
+  const std::string zip = scratch.file("large.zip");
+  ASSERT_TRUE(WriteZip(zip, {{"frame.fits", std::string(4000, 'A')}}));
+  const std::string out = scratch.path() + "out/";
+  fs::create_directory(out);
+  const struct {
+    unsigned long long cap;
+    bool accepted;
+  } cases[] = {{3999, false}, {100, false}, {4000, true}};
+  for (const auto& c : cases) {
+    fs::remove(out + "frame.fits");
+    const ArchiveExtraction result = ExtractFrameArchive(zip, out, c.cap);
+    EXPECT_EQ(result.status, c.accepted ? 0 : -1) << c.cap;
+    EXPECT_EQ(fs::exists(out + "frame.fits"), c.accepted) << c.cap;
+    if (!c.accepted) {
+      EXPECT_NE(result.message.find("larger than " + std::to_string(c.cap) + " bytes"), std::string::npos)
+          << result.message;
+    }
+  }
+  // The default cap holds the largest frame the reader accepts.
+  EXPECT_GE(kMaxFrameEntryBytes, (1ULL << 28) * 4);
 }
 
 TEST(KestruneFrameArchive, SameBaseNameTwiceKeepsTheFirstEntry) {

@@ -179,7 +179,7 @@ TEST(KestruneRunLoop, ArchivesAreExtractedPrivatelyAndCleanedUp) {
   EXPECT_NE(privateFolder, tempParent);
   ASSERT_EQ(afterPairFrame.size(), 1u);
   EXPECT_FALSE(afterPairFrame[0].first);  // the reduced entry is deleted at once
-  EXPECT_TRUE(afterPairFrame[0].second);  // the other stays until the run ends
+  EXPECT_FALSE(afterPairFrame[0].second);  // the other entry is never extracted
   // "../evil.fits" lands in the private folder under its base name.
   EXPECT_EQ(fake.reducedPaths[1], privateFolder + "evil.fits");
   EXPECT_EQ(contentsSeen[0], "ONE");

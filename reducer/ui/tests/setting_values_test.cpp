@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <functional>
 
+#include "solve_astrometry.h"
+
 namespace kestrune {
 namespace {
 
@@ -116,6 +118,10 @@ TEST(KestruneAssignSetting, RefusalsLeaveRecordsUnchanged) {
       {"flipX=yes", "expected 0 or 1"},
       {"pixelScale", "expected NAME=VALUE"},
       {"=3", "expected NAME=VALUE"},
+      // More rotation trials than a solution could ever make.
+      {"rotationStep=1e-30", "would need more than 10000 rotation trials"},
+      {"rotationStep=0.0019", "would need more than 10000 rotation trials"},
+      {"rotationRange=1e30", "would need more than 10000 rotation trials"},
   };
   for (const Case& c : cases) {
     SettingsRecords records;
@@ -125,7 +131,21 @@ TEST(KestruneAssignSetting, RefusalsLeaveRecordsUnchanged) {
     EXPECT_EQ(records.identification.pixelScale, 13.8);
     EXPECT_EQ(records.photometry.psfFitRadius, 6);
     EXPECT_EQ(records.options.flipX, 1);
+    EXPECT_EQ(records.identification.rotationStep, 0.1f) << c.assignment;
+    EXPECT_EQ(records.identification.rotationRange, 20.0f) << c.assignment;
   }
+}
+
+// The trial count stays bounded however the settings got there, and the
+// finest step the command line takes is still accepted.
+TEST(KestruneAssignSetting, RotationTrialsAreCapped) {
+  SettingsRecords records;
+  std::string error;
+  EXPECT_TRUE(AssignSettingText("rotationStep=0.002", records, error)) << error;
+  EXPECT_LE(TrialCount(records.identification.rotationRange, records.identification.rotationStep),
+            kMaxRotationTrials);
+  EXPECT_EQ(TrialCount(20.0f, 1e-30f), kMaxRotationTrials);
+  EXPECT_EQ(TrialCount(3e38f, 1e-30f), kMaxRotationTrials);
 }
 
 TEST(KestruneAssignSetting, ValueMayHoldAnEqualsSignOnlyAfterTheName) {

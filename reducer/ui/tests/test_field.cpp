@@ -142,6 +142,14 @@ bool WriteZip(const std::string& zipPath, const std::vector<std::pair<std::strin
   zip_t* archive = zip_open(zipPath.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
   if (!archive) return false;
   for (const auto& [name, bytes] : entries) {
+    // A folder entry holds no data (a buffer handed over for it would leak).
+    if (!name.empty() && name.back() == '/') {
+      if (zip_dir_add(archive, name.c_str(), ZIP_FL_ENC_UTF_8) < 0) {
+        zip_discard(archive);
+        return false;
+      }
+      continue;
+    }
     // libzip reads the buffer at close; give it its own copy to free.
     void* copy = std::malloc(bytes.size() ? bytes.size() : 1);
     std::copy(bytes.begin(), bytes.end(), static_cast<char*>(copy));

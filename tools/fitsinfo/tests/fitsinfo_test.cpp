@@ -128,13 +128,16 @@ TEST_F(FitsInfo, FailuresGiveExitStatusOneButEveryFileIsDescribed) {
   const std::string truncated = Write("short.fits", fullFile.substr(0, fullFile.size() - 5));
   const std::string cutHeader = Write("cut.fits", fullFile.substr(0, 1000));
   const std::string missing = (folder_ / "missing.fits").string();
+  // The header alone: refused before a pixel buffer is allocated.
+  const std::string headerOnly = Write("header_only.fits", fullFile.substr(0, 2880));
 
   struct Case {
     std::string path;
     std::string status;
     std::string elements;
   };
-  for (const Case& c : {Case{truncated, "0", "3"}, Case{cutHeader, "-202", "0"}, Case{missing, "", ""}}) {
+  for (const Case& c : {Case{truncated, "0", "3"}, Case{cutHeader, "-202", "0"}, Case{missing, "", ""},
+                       Case{headerOnly, "0", "0"}}) {
     const ToolRun run = RunFitsInfo("\"" + good + "\" \"" + c.path + "\"");
     EXPECT_EQ(run.exitCode, 1) << c.path;
     // The good file comes first and is complete.

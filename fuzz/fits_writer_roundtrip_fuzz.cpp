@@ -1,0 +1,95 @@
+// The viewer's FITS writer: a file the viewer loads is saved with its own
+// pixel type and read back; the pixels must be the same.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "fits_writer.h"
+#include "fuzz_support.h"
+#include "header_cards.h"
+#include "viewer_image.h"
+
+namespace {
+
+// Whether the stored values survive the float image exactly: float pixels
+// without scaling, and integers a float holds exactly (BSCALE 1, a whole
+// BZERO, magnitudes below 2^24). Other scalings round by design.
+bool ExactRoundTrip(const vantreel::ViewerImage& image) {
+  if (image.bscale != 1.0f) return false;
+  if (image.bitpix == -32) return image.bzero == 0.0f;
+  if (image.bzero != std::trunc(image.bzero)) return false;
+  for (float v : image.pixels) {
+    if (!(std::fabs(v) < 16777216.0f) || std::fabs(v - image.bzero) >= 16777216.0f) return false;
+  }
+  return true;
+}
+
+// Bit for bit, except that a NaN stays a NaN of any payload: the writer
+// computes (v - BZERO) / BSCALE, which quiets a signalling NaN.
+bool SamePixels(const std::vector<float>& a, const std::vector<float>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (std::isnan(a[i]) && std::isnan(b[i])) continue;
+    if (std::memcmp(&a[i], &b[i], sizeof(float)) != 0) {
+      std::fprintf(stderr, "pixel %zu: %.9g loaded, %.9g after the round trip\n", i, a[i], b[i]);
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string input = fuzzing::WriteScratchFile("input.fits", data, size);
+  vantreel::ViewerImage image;
+  const vantreel::LoadResult loaded = vantreel::LoadFitsIntoImage(input, vantreel::LoadOptions{}, image);
+  if (loaded.status != vantreel::LoadStatus::Ok) return 0;
+  fuzzing::Require(image.pixels.size() == static_cast<std::size_t>(image.width) * image.height,
+                   "loaded image of the wrong size");
+  if (!vantreel::IsWritableBitpix(image.bitpix)) return 0;
+
+  // A primary image whose BITPIX card is the second card: the header layout
+  // "Save" writes from. (Extensions and other layouts are rewritten by the
+  // save command before this writer sees them.)
+  std::vector<std::string> rows = loaded.cards;
+  int cardCount = image.cardCount;
+  if (rows.size() < 2 || rows[1].compare(0, 6, "BITPIX") != 0) return 0;
+  if (vantreel::FindKeywordRow(rows, cardCount, "XTENSION")) return 0;
+  int endCards = 0;
+  for (int r = 0; r < cardCount; ++r) endCards += vantreel::PadCard(rows[r]).compare(0, 8, "END     ") == 0;
+  if (endCards != 1) return 0;
+  // A NAXIS keyword given twice: the viewer's reader takes the last
+  // NAXIS-prefixed card for the primary's NAXIS, so a save that drops one
+  // of them (NAXIS3) may change what the file means. Left out here.
+  std::set<std::string> axisKeywords;
+  for (int r = 0; r < cardCount; ++r) {
+    const std::string keyword = vantreel::PadCard(rows[r]).substr(0, 8);
+    if (keyword.compare(0, 3, "END") == 0 && keyword.find_first_not_of(' ', 3) == std::string::npos) break;
+    if (keyword.compare(0, 5, "NAXIS") == 0 && !axisKeywords.insert(keyword).second) return 0;
+  }
+  const std::vector<std::string> cards = vantreel::CardsForSave(rows, cardCount, image.bitpix, false);
+
+  const std::string output = fuzzing::ScratchFolder() + "/output.fits";
+  const vantreel::WriteResult written = vantreel::WriteFitsFile(
+      output, cards, image.pixels.data(), image.width, image.height, image.bitpix, image.bscale, image.bzero);
+  fuzzing::Require(written.status == vantreel::WriteStatus::Ok, "writing failed");
+
+  vantreel::ViewerImage again;
+  const vantreel::LoadResult reread = vantreel::LoadFitsIntoImage(output, vantreel::LoadOptions{}, again);
+  if (reread.status != vantreel::LoadStatus::Ok) {
+    std::fprintf(stderr, "%s\n", vantreel::LoadFailureMessage(reread, output).c_str());
+    fuzzing::Require(false, "the written file does not load");
+  }
+  fuzzing::Require(again.width == image.width && again.height == image.height && again.bitpix == image.bitpix,
+                   "the written file has another size or pixel type");
+  if (ExactRoundTrip(image)) {
+    fuzzing::Require(SamePixels(image.pixels, again.pixels), "pixels changed in the round trip");
+  }
+  return 0;
+}
