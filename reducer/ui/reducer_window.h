@@ -163,7 +163,7 @@ class ReducerWindow : public QWidget {
                                kestrune::CalibrationFrame& entry);
   void calibrationBrowse(QLineEdit* edit, kestrune::CalibrationFrame& entry);
   // The exact aperture mode's check box and its gain and read noise edits
-  // (obrelle_exact_aperture.cpp).
+  // (reducer_window_exact_aperture.cpp).
   void addExactApertureControls(QGridLayout* grid, int firstRow);
   void setExactApertureTexts();
   void onExactApertureClicked();
