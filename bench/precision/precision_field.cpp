@@ -12,6 +12,7 @@
 
 #include "ccd_limit.h"
 #include "frame_image.h"
+#include "text_format.h"
 
 namespace precision {
 namespace fs = std::filesystem;
@@ -25,9 +26,7 @@ std::string Card(const std::string& text) {
 }
 
 std::string NumberCard(const char* key, long long value) {
-  char line[96];
-  std::snprintf(line, sizeof line, "%-8s= %20lld", key, value);
-  return Card(line);
+  return Card(tellwyn::FormatC("%-8s= %20lld", key, value));
 }
 
 }  // namespace
@@ -119,8 +118,7 @@ PrecisionField::PrecisionField() {
     options.darkPattern = darkPattern_;
     options.flatPattern = flatPattern_;
     const auto pixels = synth::RenderFrame(scene, options);
-    char name[64];
-    std::snprintf(name, sizeof name, "/frame_%03d", f);
+    const std::string name = tellwyn::FormatC("/frame_%03d", f);
     frame.raw = folder_ + name + ".fits";
     frame.calibrated = folder_ + name + "_cal.fits";
     synth::FrameHeader header = calHeader;

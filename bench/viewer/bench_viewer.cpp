@@ -21,6 +21,7 @@
 #include "header_cards.h"
 #include "image_view.h"
 #include "viewer_image.h"
+#include "text_format.h"
 
 namespace {
 
@@ -256,7 +257,9 @@ double ScipySeconds(const std::string& operation, int half) {
   char line[128] = {};
   const bool read = std::fgets(line, sizeof line, pipe) != nullptr;
   ::pclose(pipe);
-  return read ? std::atof(line) : -1;
+  if (!read) return -1;
+  const auto seconds = tellwyn::ParseDoublePrefix(line);
+  return seconds ? *seconds : -1;
 }
 
 void BM_ScipyConvolve(benchmark::State& state) {

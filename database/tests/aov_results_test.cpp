@@ -16,6 +16,7 @@
 #include "star_file_names.h"
 #include "star_statistics.h"
 #include "test_support.h"
+#include "text_format.h"
 
 namespace morvane {
 namespace {
@@ -83,9 +84,8 @@ TEST(MorvaneAovResults, KeepsEachStarsResultAndWritesTheResultsFile) {
   std::getline(lines, first);
   std::getline(lines, second);
   EXPECT_EQ(first.substr(0, 17), "053000-001500,24,");
-  char want[160];
-  std::snprintf(want, sizeof want, "061500+003000,24,%.7f,%.6f,%.3e,%.4f\r", variable->bestPeriod, variable->power,
-                variable->fap, variable->amplitude);
+  const std::string want = tellwyn::FormatC("061500+003000,24,%.7f,%.6f,%.3e,%.4f\r", variable->bestPeriod,
+                                            variable->power, variable->fap, variable->amplitude);
   EXPECT_EQ(second, want);
 
   std::vector<AovResultRow> rows;

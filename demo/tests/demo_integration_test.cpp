@@ -20,6 +20,7 @@
 #include "frame_scene.h"
 #include "period_report.h"
 #include "truth_file.h"
+#include "text_format.h"
 
 namespace {
 
@@ -349,7 +350,7 @@ TEST_F(DemoEndToEnd, ReportGivesPeriodsAndHowRtAndsPeriodWasRecovered) {
   std::string line;
   int shown = -1;
   while (std::getline(info, line))
-    if (line.rfind("VAR: ", 0) == 0) std::sscanf(line.c_str(), "VAR: %*d COM: %*d VIS: %d", &shown);
+    if (line.rfind("VAR: ", 0) == 0) tellwyn::ScanC(line.c_str(), "VAR: %*d COM: %*d VIS: %d", &shown);
   EXPECT_EQ(static_cast<int>(rows.size()), shown);
 
   std::vector<demo::FlaggedStar> flagged;
