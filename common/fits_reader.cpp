@@ -1,4 +1,4 @@
-#include "fits_reader.h"
+#include "common/fits_reader.h"
 
 #include <algorithm>
 #include <charconv>

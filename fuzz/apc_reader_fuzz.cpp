@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "apc_registry.h"
-#include "field_catalogue.h"
-#include "fuzz_support.h"
+#include "reducer/reduction/apc_registry.h"
+#include "reducer/astrometry/field_catalogue.h"
+#include "fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string folder = fuzzing::FreshScratchFolder("APCs");

@@ -1,12 +1,12 @@
-#include "catalogue_creation.h"
+#include "fuzz/catalogue_creation.h"
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "field_catalogue.h"
-#include "fuzz_support.h"
-#include "text_format.h"
+#include "reducer/astrometry/field_catalogue.h"
+#include "fuzz/fuzz_support.h"
+#include "common/text_format.h"
 
 namespace fuzzing {
 

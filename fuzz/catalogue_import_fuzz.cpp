@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "fuzz_support.h"
-#include "gcvs_records.h"
-#include "tycho2_records.h"
+#include "fuzz/fuzz_support.h"
+#include "reducer/catalogs/gcvs_records.h"
+#include "reducer/catalogs/tycho2_records.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);

@@ -6,11 +6,11 @@
 #include <string>
 #include <string_view>
 
-#include "database_model.h"
-#include "dbe_file.h"
-#include "exports.h"
-#include "fuzz_support.h"
-#include "star_statistics.h"
+#include "database/core/database_model.h"
+#include "database/core/dbe_file.h"
+#include "database/core/exports.h"
+#include "fuzz/fuzz_support.h"
+#include "database/core/star_statistics.h"
 
 namespace {
 

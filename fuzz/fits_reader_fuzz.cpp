@@ -6,9 +6,9 @@
 #include <sstream>
 #include <string>
 
-#include "astro_time.h"
-#include "fits_reader.h"
-#include "fuzz_support.h"
+#include "common/astro_time.h"
+#include "common/fits_reader.h"
+#include "fuzz/fuzz_support.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "fits_writer.h"
-#include "fuzz_support.h"
-#include "header_cards.h"
-#include "viewer_image.h"
+#include "viewer/core/fits_writer.h"
+#include "fuzz/fuzz_support.h"
+#include "viewer/core/header_cards.h"
+#include "viewer/core/viewer_image.h"
 
 namespace {
 

@@ -15,12 +15,12 @@
 #include <string>
 #include <vector>
 
-#include "database_model.h"
-#include "dbe_file.h"
-#include "field_catalogue.h"
-#include "fits_writer.h"
-#include "star_list_file.h"
-#include "synth_frame.h"
+#include "database/core/database_model.h"
+#include "database/core/dbe_file.h"
+#include "reducer/astrometry/field_catalogue.h"
+#include "viewer/core/fits_writer.h"
+#include "reducer/reduction/star_list_file.h"
+#include "tools/synthframe/synth_frame.h"
 
 namespace fs = std::filesystem;
 

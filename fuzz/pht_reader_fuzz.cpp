@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "fuzz_support.h"
-#include "pht_reader.h"
+#include "fuzz/fuzz_support.h"
+#include "database/core/pht_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);

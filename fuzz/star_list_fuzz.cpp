@@ -5,8 +5,8 @@
 #include <sstream>
 #include <string>
 
-#include "fuzz_support.h"
-#include "star_list_file.h"
+#include "fuzz/fuzz_support.h"
+#include "reducer/reduction/star_list_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "catalogue_creation.h"
+#include "fuzz/catalogue_creation.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string tycho(reinterpret_cast<const char*>(data), size);

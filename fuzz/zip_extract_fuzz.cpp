@@ -7,9 +7,9 @@
 #include <iterator>
 #include <string>
 
-#include "frame_archive.h"
-#include "frame_image.h"
-#include "fuzz_support.h"
+#include "reducer/run/frame_archive.h"
+#include "reducer/reduction/frame_image.h"
+#include "fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string archive = fuzzing::WriteScratchFile("frame.zip", data, size);

@@ -8,8 +8,8 @@
 #include <utility>
 #include <random>
 
-#include "solve_astrometry.h"
-#include "synthetic_field.h"
+#include "reducer/astrometry/solve_astrometry.h"
+#include "reducer/astrometry/tests/synthetic_field.h"
 
 namespace {
 

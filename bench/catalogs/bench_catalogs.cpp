@@ -10,8 +10,8 @@
 #include <filesystem>
 #include <string>
 
-#include "catalogue_import.h"
-#include "synthetic_tycho2.h"
+#include "reducer/catalogs/catalogue_import.h"
+#include "bench/catalogs/synthetic_tycho2.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "synthetic_tycho2.h"
+#include "bench/catalogs/synthetic_tycho2.h"
 
 #include <zlib.h>
 
@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "text_format.h"
+#include "common/text_format.h"
 
 namespace bench {
 namespace {

@@ -25,11 +25,11 @@
 #include <thread>
 #include <vector>
 
-#include "add_observations.h"
-#include "aov_search.h"
-#include "dbe_file.h"
-#include "folders.h"
-#include "star_statistics.h"
+#include "database/core/add_observations.h"
+#include "database/core/aov_search.h"
+#include "database/core/dbe_file.h"
+#include "database/core/folders.h"
+#include "database/core/star_statistics.h"
 
 namespace fs = std::filesystem;
 using namespace morvane;

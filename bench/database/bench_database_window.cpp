@@ -15,12 +15,12 @@
 #include <random>
 #include <vector>
 
-#include "dbe_file.h"
-#include "folders.h"
-#include "grid_table_model.h"
-#include "morvane_dialogs.h"
-#include "morvane_window.h"
-#include "star_statistics.h"
+#include "database/core/dbe_file.h"
+#include "database/core/folders.h"
+#include "database/ui/grid_table_model.h"
+#include "database/ui/morvane_dialogs.h"
+#include "database/ui/morvane_window.h"
+#include "database/core/star_statistics.h"
 
 namespace fs = std::filesystem;
 using namespace morvane;

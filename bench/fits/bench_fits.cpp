@@ -13,7 +13,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "fits_reader.h"
+#include "common/fits_reader.h"
 
 namespace {
 

@@ -27,13 +27,13 @@
 #include <string>
 #include <vector>
 
-#include "aperture_flux.h"
-#include "exact_photometry.h"
-#include "frame_image.h"
-#include "precision_field.h"
-#include "reduce_frame.h"
-#include "star_detection.h"
-#include "star_list_file.h"
+#include "reducer/reduction/aperture_flux.h"
+#include "reducer/reduction/exact_photometry.h"
+#include "reducer/reduction/frame_image.h"
+#include "bench/precision/precision_field.h"
+#include "reducer/reduction/reduce_frame.h"
+#include "reducer/reduction/star_detection.h"
+#include "reducer/reduction/star_list_file.h"
 
 namespace {
 

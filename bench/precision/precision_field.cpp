@@ -1,4 +1,4 @@
-#include "precision_field.h"
+#include "bench/precision/precision_field.h"
 
 #include <unistd.h>
 
@@ -10,9 +10,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "ccd_limit.h"
-#include "frame_image.h"
-#include "text_format.h"
+#include "tools/synthframe/ccd_limit.h"
+#include "reducer/reduction/frame_image.h"
+#include "common/text_format.h"
 
 namespace precision {
 namespace fs = std::filesystem;

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "star_list_file.h"
-#include "synth_frame.h"
+#include "reducer/reduction/star_list_file.h"
+#include "tools/synthframe/synth_frame.h"
 
 namespace precision {
 

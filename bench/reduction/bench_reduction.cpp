@@ -24,9 +24,9 @@
 #include <string>
 #include <vector>
 
-#include "reduce_frame.h"
-#include "star_list_file.h"
-#include "synth_frame.h"
+#include "reducer/reduction/reduce_frame.h"
+#include "reducer/reduction/star_list_file.h"
+#include "tools/synthframe/synth_frame.h"
 
 namespace {
 

@@ -14,14 +14,14 @@
 #include <fstream>
 #include <random>
 
-#include "convolution.h"
-#include "display_mapping.h"
-#include "pixel_operations.h"
-#include "fits_writer.h"
-#include "header_cards.h"
-#include "image_view.h"
-#include "viewer_image.h"
-#include "text_format.h"
+#include "viewer/core/convolution.h"
+#include "viewer/core/display_mapping.h"
+#include "viewer/core/pixel_operations.h"
+#include "viewer/core/fits_writer.h"
+#include "viewer/core/header_cards.h"
+#include "viewer/ui/image_view.h"
+#include "viewer/core/viewer_image.h"
+#include "common/text_format.h"
 
 namespace {
 

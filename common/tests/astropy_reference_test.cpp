@@ -10,8 +10,8 @@
 #include <string>
 #include <unistd.h>
 
-#include "astro_time.h"
-#include "fits_reader.h"
+#include "common/astro_time.h"
+#include "common/fits_reader.h"
 
 namespace {
 

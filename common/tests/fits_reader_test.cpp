@@ -1,4 +1,4 @@
-#include "fits_reader.h"
+#include "common/fits_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <limits>
 #include <sstream>
 
-#include "fits_test_files.h"
+#include "common/tests/fits_test_files.h"
 
 namespace {
 

@@ -1,24 +1,24 @@
-#include "morvane_cli.h"
+#include "database/cli/morvane_cli.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <ostream>
 
-#include "aavso_export.h"
-#include "add_observations.h"
-#include "aov_results_file.h"
-#include "aov_search.h"
-#include "database_model.h"
-#include "database_sink.h"
-#include "dbe_file.h"
-#include "exports.h"
-#include "folders.h"
-#include "grid_model.h"
-#include "phase_export.h"
-#include "star_file_names.h"
-#include "star_statistics.h"
-#include "text_format.h"
+#include "database/core/aavso_export.h"
+#include "database/core/add_observations.h"
+#include "database/core/aov_results_file.h"
+#include "database/core/aov_search.h"
+#include "database/core/database_model.h"
+#include "database/core/database_sink.h"
+#include "database/core/dbe_file.h"
+#include "database/core/exports.h"
+#include "database/core/folders.h"
+#include "database/core/grid_model.h"
+#include "database/core/phase_export.h"
+#include "database/core/star_file_names.h"
+#include "database/core/star_statistics.h"
+#include "common/text_format.h"
 
 namespace morvane {
 

@@ -16,8 +16,8 @@
 #include <filesystem>
 #include <string>
 
-#include "database_model.h"
-#include "database_sink.h"
+#include "database/core/database_model.h"
+#include "database/core/database_sink.h"
 
 namespace morvane {
 

@@ -1,12 +1,12 @@
-#include "add_observations.h"
+#include "database/core/add_observations.h"
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
 #include <numeric>
 
-#include "dbe_file.h"
-#include "star_statistics.h"
+#include "database/core/dbe_file.h"
+#include "database/core/star_statistics.h"
 
 namespace morvane {
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "database_model.h"
-#include "database_sink.h"
-#include "folders.h"
-#include "pht_reader.h"
+#include "database/core/database_model.h"
+#include "database/core/database_sink.h"
+#include "database/core/folders.h"
+#include "database/core/pht_reader.h"
 
 namespace morvane {
 

@@ -1,4 +1,4 @@
-#include "aov_kernel.h"
+#include "database/core/aov_kernel.h"
 
 #include <cmath>
 

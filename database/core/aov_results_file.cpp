@@ -1,13 +1,13 @@
-#include "aov_results_file.h"
+#include "database/core/aov_results_file.h"
 
 #include <cmath>
 #include <string_view>
 
 #include <unordered_map>
 
-#include "atomic_file.h"
-#include "star_file_names.h"
-#include "text_format.h"
+#include "common/atomic_file.h"
+#include "database/core/star_file_names.h"
+#include "common/text_format.h"
 
 namespace morvane {
 

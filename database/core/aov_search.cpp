@@ -1,4 +1,4 @@
-#include "aov_search.h"
+#include "database/core/aov_search.h"
 
 #include <algorithm>
 #include <atomic>
@@ -8,14 +8,14 @@
 #include <mutex>
 #include <thread>
 
-#include "aov_kernel.h"
-#include "aov_results_file.h"
-#include "aov_significance.h"
-#include "astro_time.h"
-#include "atomic_file.h"
-#include "folders.h"
-#include "star_file_names.h"
-#include "text_format.h"
+#include "database/core/aov_kernel.h"
+#include "database/core/aov_results_file.h"
+#include "database/core/aov_significance.h"
+#include "common/astro_time.h"
+#include "common/atomic_file.h"
+#include "database/core/folders.h"
+#include "database/core/star_file_names.h"
+#include "common/text_format.h"
 
 namespace morvane {
 

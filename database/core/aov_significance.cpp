@@ -1,4 +1,4 @@
-#include "aov_significance.h"
+#include "database/core/aov_significance.h"
 
 #include <cmath>
 #include <limits>

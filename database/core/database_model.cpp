@@ -1,10 +1,10 @@
-#include "database_model.h"
+#include "database/core/database_model.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
-#include "text_format.h"
+#include "common/text_format.h"
 
 namespace morvane {
 

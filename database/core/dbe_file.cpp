@@ -1,10 +1,10 @@
-#include "dbe_file.h"
+#include "database/core/dbe_file.h"
 
 #include <cctype>
 #include <cstring>
 
-#include "atomic_file.h"
-#include "text_format.h"
+#include "common/atomic_file.h"
+#include "common/text_format.h"
 
 namespace morvane {
 

@@ -15,8 +15,8 @@
 #include <string>
 #include <string_view>
 
-#include "database_model.h"
-#include "database_sink.h"
+#include "database/core/database_model.h"
+#include "database/core/database_sink.h"
 
 namespace morvane {
 

@@ -1,4 +1,4 @@
-#include "editing.h"
+#include "database/core/editing.h"
 
 #include <string>
 

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "database_model.h"
-#include "database_sink.h"
+#include "database/core/database_model.h"
+#include "database/core/database_sink.h"
 
 namespace morvane {
 

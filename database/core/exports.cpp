@@ -1,10 +1,10 @@
-#include "exports.h"
+#include "database/core/exports.h"
 
-#include "astro_time.h"
-#include "atomic_file.h"
-#include "folders.h"
-#include "star_file_names.h"
-#include "text_format.h"
+#include "common/astro_time.h"
+#include "common/atomic_file.h"
+#include "database/core/folders.h"
+#include "database/core/star_file_names.h"
+#include "common/text_format.h"
 
 namespace morvane {
 

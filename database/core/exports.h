@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <string>
 
-#include "database_model.h"
-#include "database_sink.h"
-#include "grid_model.h"
+#include "database/core/database_model.h"
+#include "database/core/database_sink.h"
+#include "database/core/grid_model.h"
 
 namespace morvane {
 

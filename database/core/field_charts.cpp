@@ -1,8 +1,8 @@
-#include "field_charts.h"
+#include "database/core/field_charts.h"
 
 #include <algorithm>
 
-#include "text_format.h"
+#include "common/text_format.h"
 
 namespace morvane {
 

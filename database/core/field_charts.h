@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "database_model.h"
-#include "star_statistics.h"
+#include "database/core/database_model.h"
+#include "database/core/star_statistics.h"
 
 namespace morvane {
 

@@ -1,4 +1,4 @@
-#include "folders.h"
+#include "database/core/folders.h"
 
 #include <unistd.h>
 

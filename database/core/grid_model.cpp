@@ -1,7 +1,7 @@
-#include "grid_model.h"
+#include "database/core/grid_model.h"
 
-#include "star_statistics.h"
-#include "text_format.h"
+#include "database/core/star_statistics.h"
+#include "common/text_format.h"
 
 namespace morvane {
 

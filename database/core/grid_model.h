@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "database_model.h"
-#include "database_sink.h"
+#include "database/core/database_model.h"
+#include "database/core/database_sink.h"
 
 namespace morvane {
 

@@ -1,8 +1,8 @@
-#include "light_curve.h"
+#include "database/core/light_curve.h"
 
 #include <cmath>
 
-#include "text_format.h"
+#include "common/text_format.h"
 
 namespace morvane {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "database_model.h"
+#include "database/core/database_model.h"
 
 namespace morvane {
 

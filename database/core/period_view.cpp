@@ -1,10 +1,10 @@
-#include "period_view.h"
+#include "database/core/period_view.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "phase_export.h"
-#include "text_format.h"
+#include "database/core/phase_export.h"
+#include "common/text_format.h"
 
 namespace morvane {
 

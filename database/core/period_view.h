@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "aov_results_file.h"
-#include "aov_search.h"
-#include "database_model.h"
+#include "database/core/aov_results_file.h"
+#include "database/core/aov_search.h"
+#include "database/core/database_model.h"
 
 namespace morvane {
 

@@ -1,13 +1,13 @@
-#include "phase_export.h"
+#include "database/core/phase_export.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "atomic_file.h"
-#include "exports.h"
-#include "folders.h"
-#include "star_file_names.h"
-#include "text_format.h"
+#include "common/atomic_file.h"
+#include "database/core/exports.h"
+#include "database/core/folders.h"
+#include "database/core/star_file_names.h"
+#include "common/text_format.h"
 
 namespace morvane {
 

@@ -1,11 +1,11 @@
-#include "pht_reader.h"
+#include "database/core/pht_reader.h"
 
 #include <algorithm>
 #include <cctype>
 #include <optional>
 
-#include "atomic_file.h"
-#include "text_format.h"
+#include "common/atomic_file.h"
+#include "common/text_format.h"
 
 namespace morvane {
 

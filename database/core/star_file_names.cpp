@@ -1,4 +1,4 @@
-#include "star_file_names.h"
+#include "database/core/star_file_names.h"
 
 #include <unordered_map>
 

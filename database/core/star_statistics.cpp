@@ -1,4 +1,4 @@
-#include "star_statistics.h"
+#include "database/core/star_statistics.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,8 +3,8 @@
 // changed nor counted, except in the total.
 #pragma once
 
-#include "database_model.h"
-#include "database_sink.h"
+#include "database/core/database_model.h"
+#include "database/core/database_sink.h"
 
 namespace morvane {
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "add_observations.h"
-#include "dbe_file.h"
-#include "test_support.h"
+#include "database/core/add_observations.h"
+#include "database/core/dbe_file.h"
+#include "database/tests/test_support.h"
 
 namespace morvane {
 namespace {

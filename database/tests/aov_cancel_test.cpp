@@ -3,8 +3,8 @@
 #include <cmath>
 #include <filesystem>
 
-#include "aov_search.h"
-#include "test_support.h"
+#include "database/core/aov_search.h"
+#include "database/tests/test_support.h"
 
 namespace morvane {
 namespace {

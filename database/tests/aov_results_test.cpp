@@ -7,16 +7,16 @@
 #include <cmath>
 #include <sstream>
 
-#include "aov_results_file.h"
-#include "aov_search.h"
-#include "dbe_file.h"
-#include "exports.h"
-#include "morvane_cli.h"
-#include "observing_plan.h"
-#include "star_file_names.h"
-#include "star_statistics.h"
-#include "test_support.h"
-#include "text_format.h"
+#include "database/core/aov_results_file.h"
+#include "database/core/aov_search.h"
+#include "database/core/dbe_file.h"
+#include "database/core/exports.h"
+#include "database/cli/morvane_cli.h"
+#include "tools/demo_frames/observing_plan.h"
+#include "database/core/star_file_names.h"
+#include "database/core/star_statistics.h"
+#include "database/tests/test_support.h"
+#include "common/text_format.h"
 
 namespace morvane {
 namespace {

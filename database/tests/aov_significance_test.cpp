@@ -5,10 +5,10 @@
 #include <random>
 #include <thread>
 
-#include "aov_search.h"
-#include "aov_significance.h"
-#include "demo_field.h"
-#include "observing_plan.h"
+#include "database/core/aov_search.h"
+#include "database/core/aov_significance.h"
+#include "tools/demo_frames/demo_field.h"
+#include "tools/demo_frames/observing_plan.h"
 
 namespace morvane {
 namespace {

@@ -2,11 +2,11 @@
 
 #include <cmath>
 
-#include "aov_search.h"
-#include "demo_field.h"
-#include "observing_plan.h"
-#include "star_statistics.h"
-#include "test_support.h"
+#include "database/core/aov_search.h"
+#include "tools/demo_frames/demo_field.h"
+#include "tools/demo_frames/observing_plan.h"
+#include "database/core/star_statistics.h"
+#include "database/tests/test_support.h"
 
 namespace morvane {
 namespace {

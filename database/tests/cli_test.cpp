@@ -3,8 +3,8 @@
 #include <cmath>
 #include <sstream>
 
-#include "morvane_cli.h"
-#include "test_support.h"
+#include "database/cli/morvane_cli.h"
+#include "database/tests/test_support.h"
 
 namespace morvane {
 namespace {

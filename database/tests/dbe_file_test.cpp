@@ -3,8 +3,8 @@
 
 #include <cstdlib>
 
-#include "dbe_file.h"
-#include "test_support.h"
+#include "database/core/dbe_file.h"
+#include "database/tests/test_support.h"
 
 namespace morvane {
 namespace {

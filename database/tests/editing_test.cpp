@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "editing.h"
-#include "test_support.h"
+#include "database/core/editing.h"
+#include "database/tests/test_support.h"
 
 namespace morvane {
 namespace {

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <limits>
 
-#include "exports.h"
-#include "star_statistics.h"
-#include "test_support.h"
+#include "database/core/exports.h"
+#include "database/core/star_statistics.h"
+#include "database/tests/test_support.h"
 
 namespace morvane {
 namespace {

@@ -3,8 +3,8 @@
 
 #include <cstdlib>
 
-#include "folders.h"
-#include "test_support.h"
+#include "database/core/folders.h"
+#include "database/tests/test_support.h"
 
 namespace morvane {
 namespace {

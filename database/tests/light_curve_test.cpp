@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "light_curve.h"
-#include "star_statistics.h"
-#include "test_support.h"
+#include "database/core/light_curve.h"
+#include "database/core/star_statistics.h"
+#include "database/tests/test_support.h"
 
 namespace morvane {
 namespace {

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <random>
 
-#include "add_observations.h"
-#include "dbe_file.h"
-#include "test_support.h"
+#include "database/core/add_observations.h"
+#include "database/core/dbe_file.h"
+#include "database/tests/test_support.h"
 
 namespace morvane {
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "period_view.h"
-#include "test_support.h"
+#include "database/core/period_view.h"
+#include "database/tests/test_support.h"
 
 namespace morvane {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "pht_reader.h"
-#include "test_support.h"
+#include "database/core/pht_reader.h"
+#include "database/tests/test_support.h"
 
 namespace morvane {
 namespace {

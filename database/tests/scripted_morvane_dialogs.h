@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "morvane_dialogs.h"
+#include "database/ui/morvane_dialogs.h"
 
 namespace morvane::testing {
 

@@ -5,14 +5,14 @@
 #include <cmath>
 #include <sstream>
 
-#include "aavso_export.h"
-#include "aov_results_file.h"
-#include "dbe_file.h"
-#include "exports.h"
-#include "morvane_cli.h"
-#include "phase_export.h"
-#include "test_support.h"
-#include "text_format.h"
+#include "database/core/aavso_export.h"
+#include "database/core/aov_results_file.h"
+#include "database/core/dbe_file.h"
+#include "database/core/exports.h"
+#include "database/cli/morvane_cli.h"
+#include "database/core/phase_export.h"
+#include "database/tests/test_support.h"
+#include "common/text_format.h"
 
 namespace morvane {
 namespace {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "grid_model.h"
-#include "star_statistics.h"
-#include "test_support.h"
+#include "database/core/grid_model.h"
+#include "database/core/star_statistics.h"
+#include "database/tests/test_support.h"
 
 namespace morvane {
 namespace {

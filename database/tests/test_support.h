@@ -14,9 +14,9 @@
 
 #include <unistd.h>
 
-#include "database_model.h"
-#include "database_sink.h"
-#include "morvane_cli.h"
+#include "database/core/database_model.h"
+#include "database/core/database_sink.h"
+#include "database/cli/morvane_cli.h"
 
 namespace morvane::testing {
 

@@ -13,14 +13,14 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "field_chart.h"
-#include "folders.h"
-#include "grid_table_model.h"
-#include "light_curve_image.h"
-#include "morvane_window.h"
-#include "progress_box.h"
-#include "scripted_morvane_dialogs.h"
-#include "window_controls.h"
+#include "database/ui/field_chart.h"
+#include "database/core/folders.h"
+#include "database/ui/grid_table_model.h"
+#include "database/ui/light_curve_image.h"
+#include "database/ui/morvane_window.h"
+#include "database/ui/progress_box.h"
+#include "database/tests/scripted_morvane_dialogs.h"
+#include "database/tests/window_controls.h"
 
 namespace {
 

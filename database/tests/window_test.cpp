@@ -20,19 +20,19 @@
 #include <memory>
 #include <random>
 
-#include "aov_options_dialog.h"
-#include "dbe_file.h"
-#include "field_chart.h"
-#include "grid_table_model.h"
-#include "light_curve_image.h"
-#include "morvane_window.h"
-#include "number_edit.h"
-#include "options_dialog.h"
-#include "period_page.h"
-#include "remove_sporadic_dialog.h"
-#include "scripted_morvane_dialogs.h"
-#include "test_support.h"
-#include "window_controls.h"
+#include "database/ui/aov_options_dialog.h"
+#include "database/core/dbe_file.h"
+#include "database/ui/field_chart.h"
+#include "database/ui/grid_table_model.h"
+#include "database/ui/light_curve_image.h"
+#include "database/ui/morvane_window.h"
+#include "database/ui/number_edit.h"
+#include "database/ui/options_dialog.h"
+#include "database/ui/period_page.h"
+#include "database/ui/remove_sporadic_dialog.h"
+#include "database/tests/scripted_morvane_dialogs.h"
+#include "database/tests/test_support.h"
+#include "database/tests/window_controls.h"
 
 // Readable QStrings in failure messages.
 QT_BEGIN_NAMESPACE

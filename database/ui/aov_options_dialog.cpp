@@ -1,11 +1,11 @@
-#include "aov_options_dialog.h"
+#include "database/ui/aov_options_dialog.h"
 
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "dialog_parts.h"
+#include "database/ui/dialog_parts.h"
 
 namespace morvane {
 

@@ -7,7 +7,7 @@
 #include <QString>
 #include <optional>
 
-#include "aov_search.h"
+#include "database/core/aov_search.h"
 
 class QGroupBox;
 class QLineEdit;

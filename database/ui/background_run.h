@@ -14,7 +14,7 @@
 #include <optional>
 #include <thread>
 
-#include "database_sink.h"
+#include "database/core/database_sink.h"
 
 namespace morvane {
 

@@ -1,4 +1,4 @@
-#include "dialog_parts.h"
+#include "database/ui/dialog_parts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -5,7 +5,7 @@
 #include <QString>
 #include <optional>
 
-#include "number_edit.h"
+#include "database/ui/number_edit.h"
 
 class QHBoxLayout;
 class QLineEdit;

@@ -1,4 +1,4 @@
-#include "field_chart.h"
+#include "database/ui/field_chart.h"
 
 #include <map>
 

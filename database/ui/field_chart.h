@@ -6,7 +6,7 @@
 
 #include <qcustomplot.h>
 
-#include "field_charts.h"
+#include "database/core/field_charts.h"
 
 namespace morvane {
 

@@ -1,4 +1,4 @@
-#include "grid_table_model.h"
+#include "database/ui/grid_table_model.h"
 
 #include <algorithm>
 

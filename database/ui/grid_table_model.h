@@ -9,8 +9,8 @@
 #include <memory>
 #include <vector>
 
-#include "grid_model.h"
-#include "period_view.h"
+#include "database/core/grid_model.h"
+#include "database/core/period_view.h"
 
 namespace morvane {
 

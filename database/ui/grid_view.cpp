@@ -1,4 +1,4 @@
-#include "grid_view.h"
+#include "database/ui/grid_view.h"
 
 #include <QHeaderView>
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "light_curve_image.h"
+#include "database/ui/light_curve_image.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -6,7 +6,7 @@
 #include <QImage>
 #include <QWidget>
 
-#include "light_curve.h"
+#include "database/core/light_curve.h"
 
 namespace morvane {
 

@@ -1,4 +1,4 @@
-#include "morvane_about_box.h"
+#include "database/ui/morvane_about_box.h"
 
 #include <QFont>
 #include <QFrame>

@@ -1,4 +1,4 @@
-#include "morvane_dialogs.h"
+#include "database/ui/morvane_dialogs.h"
 
 #include <QDialog>
 #include <QFileDialog>

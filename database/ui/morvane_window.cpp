@@ -1,4 +1,4 @@
-#include "morvane_window.h"
+#include "database/ui/morvane_window.h"
 
 #include <QAction>
 #include <QApplication>
@@ -15,25 +15,25 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "add_observations.h"
-#include "aov_search.h"
-#include "background_run.h"
-#include "dbe_file.h"
-#include "editing.h"
-#include "exports.h"
-#include "field_chart.h"
-#include "field_charts.h"
-#include "grid_table_model.h"
-#include "grid_view.h"
-#include "light_curve_image.h"
-#include "morvane_dialogs.h"
-#include "morvane_about_box.h"
-#include "options_dialog.h"
-#include "progress_box.h"
-#include "remove_sporadic_dialog.h"
-#include "aov_options_dialog.h"
-#include "number_edit.h"
-#include "period_page.h"
+#include "database/core/add_observations.h"
+#include "database/core/aov_search.h"
+#include "database/ui/background_run.h"
+#include "database/core/dbe_file.h"
+#include "database/core/editing.h"
+#include "database/core/exports.h"
+#include "database/ui/field_chart.h"
+#include "database/core/field_charts.h"
+#include "database/ui/grid_table_model.h"
+#include "database/ui/grid_view.h"
+#include "database/ui/light_curve_image.h"
+#include "database/ui/morvane_dialogs.h"
+#include "database/ui/morvane_about_box.h"
+#include "database/ui/options_dialog.h"
+#include "database/ui/progress_box.h"
+#include "database/ui/remove_sporadic_dialog.h"
+#include "database/ui/aov_options_dialog.h"
+#include "database/ui/number_edit.h"
+#include "database/ui/period_page.h"
 
 namespace morvane {
 

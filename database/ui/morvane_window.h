@@ -10,14 +10,14 @@
 #include <memory>
 #include <optional>
 
-#include "aov_results_file.h"
-#include "aov_search.h"
-#include "database_model.h"
-#include "database_sink.h"
-#include "folders.h"
-#include "light_curve.h"
-#include "period_view.h"
-#include "star_statistics.h"
+#include "database/core/aov_results_file.h"
+#include "database/core/aov_search.h"
+#include "database/core/database_model.h"
+#include "database/core/database_sink.h"
+#include "database/core/folders.h"
+#include "database/core/light_curve.h"
+#include "database/core/period_view.h"
+#include "database/core/star_statistics.h"
 
 class QAction;
 class QGroupBox;

@@ -1,4 +1,4 @@
-#include "number_edit.h"
+#include "database/ui/number_edit.h"
 
 #include <QLineEdit>
 #include <QLocale>

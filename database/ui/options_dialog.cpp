@@ -1,4 +1,4 @@
-#include "options_dialog.h"
+#include "database/ui/options_dialog.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "dialog_parts.h"
+#include "database/ui/dialog_parts.h"
 
 namespace morvane {
 

@@ -7,7 +7,7 @@
 #include <QString>
 #include <optional>
 
-#include "database_model.h"
+#include "database/core/database_model.h"
 
 class QCheckBox;
 class QGroupBox;

@@ -1,4 +1,4 @@
-#include "period_page.h"
+#include "database/ui/period_page.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -9,9 +9,9 @@
 #include <QVBoxLayout>
 #include <qcustomplot.h>
 
-#include "morvane_dialogs.h"
-#include "number_edit.h"
-#include "text_format.h"
+#include "database/ui/morvane_dialogs.h"
+#include "database/ui/number_edit.h"
+#include "common/text_format.h"
 
 namespace morvane {
 

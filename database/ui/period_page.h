@@ -8,9 +8,9 @@
 #include <QWidget>
 #include <optional>
 
-#include "aov_search.h"
-#include "database_model.h"
-#include "period_view.h"
+#include "database/core/aov_search.h"
+#include "database/core/database_model.h"
+#include "database/core/period_view.h"
 
 class QAction;
 class QCustomPlot;

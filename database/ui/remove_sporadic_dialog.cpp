@@ -1,4 +1,4 @@
-#include "remove_sporadic_dialog.h"
+#include "database/ui/remove_sporadic_dialog.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "dialog_parts.h"
+#include "database/ui/dialog_parts.h"
 
 namespace morvane {
 

@@ -15,12 +15,12 @@
 #include <string>
 #include <vector>
 
-#include "demo_field.h"
-#include "flagged_stars.h"
-#include "frame_scene.h"
-#include "period_report.h"
-#include "truth_file.h"
-#include "text_format.h"
+#include "tools/demo_frames/demo_field.h"
+#include "tools/demo_frames/flagged_stars.h"
+#include "tools/demo_frames/frame_scene.h"
+#include "tools/demo_frames/period_report.h"
+#include "tools/demo_frames/truth_file.h"
+#include "common/text_format.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "field_catalogue.h"
+#include "reducer/astrometry/field_catalogue.h"
 
 #include <algorithm>
 #include <cctype>
@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <fstream>
 
-#include "astro_time.h"
-#include "atomic_file.h"
-#include "text_format.h"
-#include "text_scanner.h"
+#include "common/astro_time.h"
+#include "common/atomic_file.h"
+#include "common/text_format.h"
+#include "reducer/astrometry/text_scanner.h"
 
 namespace kestrune {
 namespace {

@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "reducer_settings.h"
-#include "sky_projection.h"
-#include "star_entry.h"
+#include "reducer/reduction/reducer_settings.h"
+#include "reducer/astrometry/sky_projection.h"
+#include "reducer/astrometry/star_entry.h"
 
 namespace kestrune {
 

@@ -1,10 +1,10 @@
-#include "refine_solution.h"
+#include "reducer/astrometry/refine_solution.h"
 
 #include <cmath>
 #include <limits>
 
-#include "singular_value_decomposition.h"
-#include "sky_projection.h"
+#include "reducer/astrometry/singular_value_decomposition.h"
+#include "reducer/astrometry/sky_projection.h"
 
 namespace kestrune {
 namespace {

@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "star_entry.h"
-#include "star_matching.h"
+#include "reducer/astrometry/star_entry.h"
+#include "reducer/astrometry/star_matching.h"
 
 namespace kestrune {
 

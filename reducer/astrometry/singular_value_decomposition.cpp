@@ -1,4 +1,4 @@
-#include "singular_value_decomposition.h"
+#include "reducer/astrometry/singular_value_decomposition.h"
 
 #include <algorithm>
 #include <cmath>

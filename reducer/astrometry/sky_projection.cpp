@@ -1,4 +1,4 @@
-#include "sky_projection.h"
+#include "reducer/astrometry/sky_projection.h"
 
 #include <cmath>
 

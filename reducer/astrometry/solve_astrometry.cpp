@@ -1,4 +1,4 @@
-#include "solve_astrometry.h"
+#include "reducer/astrometry/solve_astrometry.h"
 
 #include <algorithm>
 #include <climits>
@@ -6,9 +6,9 @@
 #include <limits>
 #include <string>
 
-#include "field_catalogue.h"
-#include "refine_solution.h"
-#include "sky_projection.h"
+#include "reducer/astrometry/field_catalogue.h"
+#include "reducer/astrometry/refine_solution.h"
+#include "reducer/astrometry/sky_projection.h"
 
 namespace kestrune {
 namespace {

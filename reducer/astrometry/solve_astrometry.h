@@ -5,9 +5,9 @@
 
 #include <vector>
 
-#include "reducer_settings.h"
-#include "star_entry.h"
-#include "star_matching.h"
+#include "reducer/reduction/reducer_settings.h"
+#include "reducer/astrometry/star_entry.h"
+#include "reducer/astrometry/star_matching.h"
 
 namespace kestrune {
 

@@ -1,9 +1,9 @@
-#include "star_matching.h"
+#include "reducer/astrometry/star_matching.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "sky_projection.h"
+#include "reducer/astrometry/sky_projection.h"
 
 namespace kestrune {
 namespace {

@@ -10,7 +10,7 @@
 
 #include <vector>
 
-#include "star_entry.h"
+#include "reducer/astrometry/star_entry.h"
 
 namespace kestrune {
 

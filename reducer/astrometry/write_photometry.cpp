@@ -1,14 +1,14 @@
-#include "write_photometry.h"
+#include "reducer/astrometry/write_photometry.h"
 
 #include <cmath>
 
-#include "astro_time.h"
-#include "atomic_file.h"
-#include "sky_projection.h"
-#include "solve_astrometry.h"
-#include "star_entry.h"
-#include "star_list_file.h"
-#include "text_format.h"
+#include "common/astro_time.h"
+#include "common/atomic_file.h"
+#include "reducer/astrometry/sky_projection.h"
+#include "reducer/astrometry/solve_astrometry.h"
+#include "reducer/astrometry/star_entry.h"
+#include "reducer/reduction/star_list_file.h"
+#include "common/text_format.h"
 
 namespace kestrune {
 namespace {

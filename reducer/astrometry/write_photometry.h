@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "reducer_settings.h"
-#include "star_entry.h"
-#include "star_list_file.h"
+#include "reducer/reduction/reducer_settings.h"
+#include "reducer/astrometry/star_entry.h"
+#include "reducer/reduction/star_list_file.h"
 
 namespace kestrune {
 

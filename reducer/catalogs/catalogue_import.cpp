@@ -1,14 +1,14 @@
-#include "catalogue_import.h"
+#include "reducer/catalogs/catalogue_import.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <string_view>
 
-#include "atomic_file.h"
-#include "catalogue_input.h"
-#include "gcvs_records.h"
-#include "text_format.h"
-#include "tycho2_records.h"
+#include "common/atomic_file.h"
+#include "reducer/catalogs/catalogue_input.h"
+#include "reducer/catalogs/gcvs_records.h"
+#include "common/text_format.h"
+#include "reducer/catalogs/tycho2_records.h"
 
 static_assert(sizeof(kestrune::TychoRecord) == 16, "a record is the 16 bytes of the file");
 

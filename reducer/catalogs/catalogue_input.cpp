@@ -1,4 +1,4 @@
-#include "catalogue_input.h"
+#include "reducer/catalogs/catalogue_input.h"
 
 #include <zlib.h>
 

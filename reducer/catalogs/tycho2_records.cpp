@@ -1,10 +1,10 @@
-#include "tycho2_records.h"
+#include "reducer/catalogs/tycho2_records.h"
 
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 
-#include "text_format.h"
+#include "common/text_format.h"
 
 namespace kestrune {
 namespace {

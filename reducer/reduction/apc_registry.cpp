@@ -1,4 +1,4 @@
-#include "apc_registry.h"
+#include "reducer/reduction/apc_registry.h"
 
 #include <algorithm>
 #include <cctype>
@@ -7,7 +7,7 @@
 #include <fstream>
 #include <system_error>
 
-#include "text_format.h"
+#include "common/text_format.h"
 
 namespace kestrune {
 

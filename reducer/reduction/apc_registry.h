@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "reducer_settings.h"
+#include "reducer/reduction/reducer_settings.h"
 
 namespace kestrune {
 

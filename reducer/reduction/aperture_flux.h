@@ -2,7 +2,7 @@
 // edge pixels, and the aperture radius rule.
 #pragma once
 
-#include "reducer_settings.h"
+#include "reducer/reduction/reducer_settings.h"
 
 namespace kestrune {
 

@@ -1,4 +1,4 @@
-#include "exact_aperture.h"
+#include "reducer/reduction/exact_aperture.h"
 
 #include <algorithm>
 #include <cmath>

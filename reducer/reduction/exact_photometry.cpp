@@ -1,12 +1,12 @@
-#include "exact_photometry.h"
+#include "reducer/reduction/exact_photometry.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "ccd_error.h"
-#include "exact_aperture.h"
-#include "local_sky.h"
-#include "pixel_phase.h"
+#include "reducer/reduction/ccd_error.h"
+#include "reducer/reduction/exact_aperture.h"
+#include "reducer/reduction/local_sky.h"
+#include "reducer/reduction/pixel_phase.h"
 
 namespace kestrune {
 

@@ -7,9 +7,9 @@
 
 #include <vector>
 
-#include "reducer_settings.h"
-#include "star_detection.h"
-#include "star_list_file.h"
+#include "reducer/reduction/reducer_settings.h"
+#include "reducer/reduction/star_detection.h"
+#include "reducer/reduction/star_list_file.h"
 
 namespace kestrune {
 

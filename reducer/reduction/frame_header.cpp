@@ -1,13 +1,13 @@
-#include "frame_header.h"
+#include "reducer/reduction/frame_header.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <utility>
 
-#include "apc_registry.h"
-#include "astro_time.h"
-#include "text_format.h"
+#include "reducer/reduction/apc_registry.h"
+#include "common/astro_time.h"
+#include "common/text_format.h"
 
 namespace kestrune {
 namespace {

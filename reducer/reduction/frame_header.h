@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "fits_reader.h"
-#include "reducer_settings.h"
+#include "common/fits_reader.h"
+#include "reducer/reduction/reducer_settings.h"
 
 namespace kestrune {
 

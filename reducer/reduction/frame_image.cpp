@@ -1,4 +1,4 @@
-#include "frame_image.h"
+#include "reducer/reduction/frame_image.h"
 
 #include <cmath>
 #include <fstream>

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "fits_reader.h"
+#include "common/fits_reader.h"
 
 namespace kestrune {
 

@@ -1,4 +1,4 @@
-#include "local_sky.h"
+#include "reducer/reduction/local_sky.h"
 
 #include <algorithm>
 #include <cmath>

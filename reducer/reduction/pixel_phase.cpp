@@ -1,9 +1,9 @@
-#include "pixel_phase.h"
+#include "reducer/reduction/pixel_phase.h"
 
 #include <cmath>
 #include <vector>
 
-#include "exact_aperture.h"
+#include "reducer/reduction/exact_aperture.h"
 
 namespace kestrune {
 namespace {

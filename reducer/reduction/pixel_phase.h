@@ -12,7 +12,7 @@
 // position dependence; the result is the flux a continuous circle would hold.
 #pragma once
 
-#include "exact_aperture.h"
+#include "reducer/reduction/exact_aperture.h"
 
 namespace kestrune {
 

@@ -1,17 +1,17 @@
-#include "reduce_frame.h"
+#include "reducer/reduction/reduce_frame.h"
 
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 
-#include "aperture_flux.h"
-#include "exact_photometry.h"
-#include "frame_header.h"
-#include "frame_image.h"
-#include "star_detection.h"
-#include "star_list_file.h"
-#include "text_format.h"
+#include "reducer/reduction/aperture_flux.h"
+#include "reducer/reduction/exact_photometry.h"
+#include "reducer/reduction/frame_header.h"
+#include "reducer/reduction/frame_image.h"
+#include "reducer/reduction/star_detection.h"
+#include "reducer/reduction/star_list_file.h"
+#include "common/text_format.h"
 
 namespace kestrune {
 namespace {

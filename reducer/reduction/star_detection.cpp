@@ -1,12 +1,12 @@
-#include "star_detection.h"
+#include "reducer/reduction/star_detection.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
 
-#include "gaussian_fit.h"
-#include "local_sky.h"
+#include "reducer/reduction/gaussian_fit.h"
+#include "reducer/reduction/local_sky.h"
 
 namespace kestrune {
 

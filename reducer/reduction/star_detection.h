@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <functional>
 
-#include "reducer_settings.h"
+#include "reducer/reduction/reducer_settings.h"
 
 namespace kestrune {
 

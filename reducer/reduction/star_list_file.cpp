@@ -1,4 +1,4 @@
-#include "star_list_file.h"
+#include "reducer/reduction/star_list_file.h"
 
 #include <cstdint>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "apc_find_dialog.h"
+#include "reducer/ui/apc_find_dialog.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

@@ -1,4 +1,4 @@
-#include "import_catalogues_dialog.h"
+#include "reducer/ui/import_catalogues_dialog.h"
 
 #include <cmath>
 
@@ -17,8 +17,8 @@
 #include <QThread>
 #include <QVBoxLayout>
 
-#include "reducer_dialogs.h"
-#include "text_format.h"
+#include "reducer/ui/reducer_dialogs.h"
+#include "common/text_format.h"
 
 namespace kestrune {
 

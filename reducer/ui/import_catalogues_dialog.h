@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "catalogue_import.h"
+#include "reducer/catalogs/catalogue_import.h"
 
 class QLineEdit;
 class QListWidget;

@@ -1,4 +1,4 @@
-#include "reducer_about_box.h"
+#include "reducer/ui/reducer_about_box.h"
 
 #include <QFont>
 #include <QLabel>

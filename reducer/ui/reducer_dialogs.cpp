@@ -1,4 +1,4 @@
-#include "reducer_dialogs.h"
+#include "reducer/ui/reducer_dialogs.h"
 
 #include <QDialog>
 #include <QFileDialog>

@@ -1,4 +1,4 @@
-#include "reducer_window.h"
+#include "reducer/ui/reducer_window.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -20,10 +20,10 @@
 
 #include <filesystem>
 
-#include "reducer_about_box.h"
-#include "apc_find_dialog.h"
-#include "reducer_dialogs.h"
-#include "reduction_worker.h"
+#include "reducer/ui/reducer_about_box.h"
+#include "reducer/ui/apc_find_dialog.h"
+#include "reducer/ui/reducer_dialogs.h"
+#include "reducer/ui/reduction_worker.h"
 
 namespace kestrune {
 

@@ -15,9 +15,9 @@
 #include <variant>
 #include <vector>
 
-#include "reducer_settings.h"
-#include "reduction_run.h"
-#include "run_folders.h"
+#include "reducer/reduction/reducer_settings.h"
+#include "reducer/run/reduction_run.h"
+#include "reducer/run/run_folders.h"
 
 class QCheckBox;
 class QGridLayout;

@@ -17,14 +17,14 @@
 #include <QTextDocument>
 #include <QVBoxLayout>
 
-#include "apc_creation.h"
-#include "atomic_file.h"
-#include "apc_find_dialog.h"
-#include "import_catalogues_dialog.h"
-#include "reducer_dialogs.h"
-#include "reducer_window.h"
-#include "setting_values.h"
-#include "user_numbers.h"
+#include "reducer/run/apc_creation.h"
+#include "common/atomic_file.h"
+#include "reducer/ui/apc_find_dialog.h"
+#include "reducer/ui/import_catalogues_dialog.h"
+#include "reducer/ui/reducer_dialogs.h"
+#include "reducer/ui/reducer_window.h"
+#include "reducer/run/setting_values.h"
+#include "reducer/ui/user_numbers.h"
 
 namespace kestrune {
 

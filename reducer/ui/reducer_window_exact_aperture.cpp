@@ -6,7 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 
-#include "reducer_window.h"
+#include "reducer/ui/reducer_window.h"
 
 namespace kestrune {
 

@@ -16,11 +16,11 @@
 #include <type_traits>
 #include <variant>
 
-#include "apc_registry.h"
-#include "reducer_dialogs.h"
-#include "reducer_window.h"
-#include "setting_values.h"
-#include "user_numbers.h"
+#include "reducer/reduction/apc_registry.h"
+#include "reducer/ui/reducer_dialogs.h"
+#include "reducer/ui/reducer_window.h"
+#include "reducer/run/setting_values.h"
+#include "reducer/ui/user_numbers.h"
 
 namespace kestrune {
 

@@ -1,8 +1,8 @@
-#include "reduction_worker.h"
+#include "reducer/ui/reduction_worker.h"
 
 #include <exception>
 
-#include "command_line.h"
+#include "reducer/run/command_line.h"
 
 namespace kestrune {
 

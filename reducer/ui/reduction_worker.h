@@ -10,7 +10,7 @@
 
 #include <atomic>
 
-#include "reduction_run.h"
+#include "reducer/run/reduction_run.h"
 
 namespace kestrune {
 

@@ -1,4 +1,4 @@
-#include "comparison_stars.h"
+#include "tools/demo_frames/comparison_stars.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,9 +6,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "demo_field.h"
-#include "sky_geometry.h"
-#include "text_format.h"
+#include "tools/demo_frames/demo_field.h"
+#include "tools/demo_frames/sky_geometry.h"
+#include "common/text_format.h"
 
 namespace demo {
 

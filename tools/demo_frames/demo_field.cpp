@@ -1,10 +1,10 @@
-#include "demo_field.h"
+#include "tools/demo_frames/demo_field.h"
 
 #include <algorithm>
 #include <cmath>
 #include <random>
 
-#include "source_catalogues.h"
+#include "tools/demo_frames/source_catalogues.h"
 
 namespace demo {
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "light_curves.h"
-#include "sky_geometry.h"
+#include "tools/demo_frames/light_curves.h"
+#include "tools/demo_frames/sky_geometry.h"
 
 namespace demo {
 

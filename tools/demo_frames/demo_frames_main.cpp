@@ -30,16 +30,16 @@
 #include <thread>
 #include <vector>
 
-#include "comparison_stars.h"
-#include "flagged_stars.h"
-#include "demo_field.h"
-#include "frame_scene.h"
-#include "observing_plan.h"
-#include "period_report.h"
-#include "precision_report.h"
-#include "synth_frame.h"
-#include "text_format.h"
-#include "truth_file.h"
+#include "tools/demo_frames/comparison_stars.h"
+#include "tools/demo_frames/flagged_stars.h"
+#include "tools/demo_frames/demo_field.h"
+#include "tools/demo_frames/frame_scene.h"
+#include "tools/demo_frames/observing_plan.h"
+#include "tools/demo_frames/period_report.h"
+#include "tools/demo_frames/precision_report.h"
+#include "tools/synthframe/synth_frame.h"
+#include "common/text_format.h"
+#include "tools/demo_frames/truth_file.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "flagged_stars.h"
+#include "tools/demo_frames/flagged_stars.h"
 
 #include <algorithm>
 #include <cctype>
@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "demo_field.h"
+#include "tools/demo_frames/demo_field.h"
 
 namespace demo {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "truth_file.h"
+#include "tools/demo_frames/truth_file.h"
 
 namespace demo {
 

@@ -1,9 +1,9 @@
-#include "frame_scene.h"
+#include "tools/demo_frames/frame_scene.h"
 
 #include <cmath>
 #include <random>
 
-#include "astro_time.h"
+#include "common/astro_time.h"
 
 namespace demo {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "demo_field.h"
-#include "observing_plan.h"
+#include "tools/demo_frames/demo_field.h"
+#include "tools/demo_frames/observing_plan.h"
 
 namespace demo {
 

@@ -1,4 +1,4 @@
-#include "light_curves.h"
+#include "tools/demo_frames/light_curves.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,11 +1,11 @@
-#include "observing_plan.h"
+#include "tools/demo_frames/observing_plan.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <random>
 
-#include "text_format.h"
+#include "common/text_format.h"
 
 namespace demo {
 

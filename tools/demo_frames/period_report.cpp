@@ -1,4 +1,4 @@
-#include "period_report.h"
+#include "tools/demo_frames/period_report.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "demo_field.h"
+#include "tools/demo_frames/demo_field.h"
 
 namespace demo {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "flagged_stars.h"
-#include "truth_file.h"
+#include "tools/demo_frames/flagged_stars.h"
+#include "tools/demo_frames/truth_file.h"
 
 namespace demo {
 

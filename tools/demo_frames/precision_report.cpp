@@ -1,4 +1,4 @@
-#include "precision_report.h"
+#include "tools/demo_frames/precision_report.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,10 +7,10 @@
 #include <locale>
 #include <sstream>
 
-#include "ccd_limit.h"
-#include "comparison_stars.h"
-#include "frame_scene.h"
-#include "text_format.h"
+#include "tools/synthframe/ccd_limit.h"
+#include "tools/demo_frames/comparison_stars.h"
+#include "tools/demo_frames/frame_scene.h"
+#include "common/text_format.h"
 
 namespace demo {
 namespace {

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "demo_field.h"
-#include "frame_scene.h"
-#include "observing_plan.h"
+#include "tools/demo_frames/demo_field.h"
+#include "tools/demo_frames/frame_scene.h"
+#include "tools/demo_frames/observing_plan.h"
 
 namespace demo {
 

@@ -1,4 +1,4 @@
-#include "source_catalogues.h"
+#include "tools/demo_frames/source_catalogues.h"
 
 #include <cstdint>
 #include <fstream>

@@ -1,4 +1,4 @@
-#include "truth_file.h"
+#include "tools/demo_frames/truth_file.h"
 
 #include <cstdio>
 #include <fstream>

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "fits_reader.h"
-#include "text_format.h"
+#include "common/fits_reader.h"
+#include "common/text_format.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "synth_frame.h"
+#include "tools/synthframe/synth_frame.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
-#include "text_format.h"
+#include "common/text_format.h"
 
 namespace synth {
 namespace {

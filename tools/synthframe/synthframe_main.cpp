@@ -5,9 +5,9 @@
 #include <fstream>
 #include <string>
 
-#include "synth_frame.h"
+#include "tools/synthframe/synth_frame.h"
 
-#include "text_format.h"
+#include "common/text_format.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "batch_command.h"
-#include "viewer_window.h"
-#include "viewer_dialogs.h"
+#include "viewer/core/batch_command.h"
+#include "viewer/ui/viewer_window.h"
+#include "viewer/ui/viewer_dialogs.h"
 
 int main(int argc, char* argv[]) {
   std::vector<std::string> args(argv + 1, argv + argc);

@@ -1,11 +1,11 @@
-#include "batch_command.h"
+#include "viewer/core/batch_command.h"
 
 #include <algorithm>
 
-#include "batch_operations.h"
-#include "fits_writer.h"
-#include "header_cards.h"
-#include "viewer_image.h"
+#include "viewer/core/batch_operations.h"
+#include "viewer/core/fits_writer.h"
+#include "viewer/core/header_cards.h"
+#include "viewer/core/viewer_image.h"
 
 namespace vantreel {
 

@@ -1,7 +1,7 @@
-#include "batch_operations.h"
+#include "viewer/core/batch_operations.h"
 
-#include "header_cards.h"
-#include "pixel_operations.h"
+#include "viewer/core/header_cards.h"
+#include "viewer/core/pixel_operations.h"
 
 namespace vantreel {
 

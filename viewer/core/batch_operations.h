@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "calibration.h"
-#include "fits_writer.h"
-#include "keyword_rules.h"
-#include "viewer_image.h"
+#include "viewer/core/calibration.h"
+#include "viewer/core/fits_writer.h"
+#include "viewer/core/keyword_rules.h"
+#include "viewer/core/viewer_image.h"
 
 namespace vantreel {
 

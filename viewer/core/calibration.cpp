@@ -1,9 +1,9 @@
-#include "calibration.h"
+#include "viewer/core/calibration.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "viewer_image.h"
+#include "viewer/core/viewer_image.h"
 
 namespace vantreel {
 

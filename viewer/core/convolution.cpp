@@ -1,11 +1,11 @@
-#include "convolution.h"
+#include "viewer/core/convolution.h"
 
 #include <algorithm>
 #include <cmath>
 #include <sstream>
 
-#include "parallel_slices.h"
-#include "text_format.h"
+#include "viewer/core/parallel_slices.h"
+#include "common/text_format.h"
 
 namespace vantreel {
 

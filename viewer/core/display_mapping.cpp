@@ -1,12 +1,12 @@
-#include "display_mapping.h"
+#include "viewer/core/display_mapping.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
-#include "parallel_slices.h"
-#include "text_format.h"
+#include "viewer/core/parallel_slices.h"
+#include "common/text_format.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

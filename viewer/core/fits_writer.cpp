@@ -1,4 +1,4 @@
-#include "fits_writer.h"
+#include "viewer/core/fits_writer.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,8 +11,8 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "header_cards.h"
-#include "text_format.h"
+#include "viewer/core/header_cards.h"
+#include "common/text_format.h"
 
 namespace vantreel {
 

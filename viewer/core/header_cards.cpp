@@ -1,9 +1,9 @@
-#include "header_cards.h"
+#include "viewer/core/header_cards.h"
 
 #include <algorithm>
 #include <cstdio>
 
-#include "text_format.h"
+#include "common/text_format.h"
 
 namespace vantreel {
 

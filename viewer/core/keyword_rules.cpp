@@ -1,10 +1,10 @@
-#include "keyword_rules.h"
+#include "viewer/core/keyword_rules.h"
 
 #include <algorithm>
 #include <initializer_list>
 
-#include "header_cards.h"
-#include "text_format.h"
+#include "viewer/core/header_cards.h"
+#include "common/text_format.h"
 
 namespace vantreel {
 

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "viewer_image.h"
+#include "viewer/core/viewer_image.h"
 
 namespace vantreel {
 

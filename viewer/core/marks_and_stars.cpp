@@ -1,9 +1,9 @@
-#include "marks_and_stars.h"
+#include "viewer/core/marks_and_stars.h"
 
 #include <cmath>
 #include <sstream>
 
-#include "text_format.h"
+#include "common/text_format.h"
 
 namespace vantreel {
 

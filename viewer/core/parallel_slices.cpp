@@ -1,4 +1,4 @@
-#include "parallel_slices.h"
+#include "viewer/core/parallel_slices.h"
 
 #include <algorithm>
 #include <cstdlib>

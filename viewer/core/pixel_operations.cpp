@@ -1,8 +1,8 @@
-#include "pixel_operations.h"
+#include "viewer/core/pixel_operations.h"
 
 #include <cmath>
 
-#include "display_mapping.h"
+#include "viewer/core/display_mapping.h"
 
 namespace vantreel {
 

@@ -1,11 +1,11 @@
-#include "viewer_image.h"
+#include "viewer/core/viewer_image.h"
 
 #include <algorithm>
 #include <fstream>
 
-#include "display_mapping.h"
-#include "fits_reader.h"
-#include "parallel_slices.h"
+#include "viewer/core/display_mapping.h"
+#include "common/fits_reader.h"
+#include "viewer/core/parallel_slices.h"
 
 namespace vantreel {
 

@@ -1,4 +1,4 @@
-#include "viewer_settings.h"
+#include "viewer/core/viewer_settings.h"
 
 #include <cstdint>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "display_mapping.h"
+#include "viewer/core/display_mapping.h"
 
 #include <gtest/gtest.h>
 

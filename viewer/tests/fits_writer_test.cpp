@@ -1,4 +1,4 @@
-#include "fits_writer.h"
+#include "viewer/core/fits_writer.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -6,9 +6,9 @@
 #include <cmath>
 #include <fstream>
 
-#include "header_cards.h"
-#include "test_fits_files.h"
-#include "viewer_image.h"
+#include "viewer/core/header_cards.h"
+#include "viewer/tests/test_fits_files.h"
+#include "viewer/core/viewer_image.h"
 
 namespace vantreel {
 namespace {

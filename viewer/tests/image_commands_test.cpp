@@ -4,9 +4,9 @@
 #include <cmath>
 #include <numeric>
 
-#include "calibration.h"
-#include "convolution.h"
-#include "pixel_operations.h"
+#include "viewer/core/calibration.h"
+#include "viewer/core/convolution.h"
+#include "viewer/core/pixel_operations.h"
 
 namespace vantreel {
 namespace {

@@ -11,12 +11,12 @@
 #include <QStatusBar>
 #include <fstream>
 
-#include "display_control_dialog.h"
-#include "header_cards.h"
-#include "header_window.h"
-#include "requesters.h"
-#include "ui_test_support.h"
-#include "viewer_image.h"
+#include "viewer/ui/display_control_dialog.h"
+#include "viewer/core/header_cards.h"
+#include "viewer/ui/header_window.h"
+#include "viewer/ui/requesters.h"
+#include "viewer/tests/ui_test_support.h"
+#include "viewer/core/viewer_image.h"
 
 namespace vantreel_test {
 namespace {

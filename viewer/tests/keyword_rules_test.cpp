@@ -1,12 +1,12 @@
 // The keyword-correction rules, "Add OBJECT" and "ALFOSC convert" on a
 // fixture header: rows and character offsets exactly as each rule states.
-#include "keyword_rules.h"
+#include "viewer/core/keyword_rules.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
 
-#include "header_cards.h"
+#include "viewer/core/header_cards.h"
 
 namespace vantreel {
 namespace {

@@ -1,12 +1,12 @@
 // Slice files, artificial stars and their log, XY DAT pairs, offset cards.
-#include "marks_and_stars.h"
+#include "viewer/core/marks_and_stars.h"
 
 #include <gtest/gtest.h>
 
 #include <clocale>
 #include <cmath>
 
-#include "text_format.h"
+#include "common/text_format.h"
 
 namespace vantreel {
 namespace {

@@ -2,11 +2,11 @@
 #include <fstream>
 #include <QTableWidget>
 
-#include "edit_line_dialog.h"
-#include "header_cards.h"
-#include "header_window.h"
-#include "ui_test_support.h"
-#include "viewer_image.h"
+#include "viewer/ui/edit_line_dialog.h"
+#include "viewer/core/header_cards.h"
+#include "viewer/ui/header_window.h"
+#include "viewer/tests/ui_test_support.h"
+#include "viewer/core/viewer_image.h"
 
 namespace vantreel_test {
 namespace {

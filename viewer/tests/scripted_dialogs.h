@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "viewer_dialogs.h"
+#include "viewer/ui/viewer_dialogs.h"
 
 namespace vantreel_test {
 

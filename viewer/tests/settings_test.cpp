@@ -1,9 +1,9 @@
 #include <QSettings>
 
-#include "display_control_dialog.h"
-#include "image_view.h"
-#include "settings_store.h"
-#include "ui_test_support.h"
+#include "viewer/ui/display_control_dialog.h"
+#include "viewer/ui/image_view.h"
+#include "viewer/ui/settings_store.h"
+#include "viewer/tests/ui_test_support.h"
 
 namespace vantreel_test {
 namespace {

@@ -1,4 +1,4 @@
-#include "test_fits_files.h"
+#include "viewer/tests/test_fits_files.h"
 
 #include <unistd.h>
 

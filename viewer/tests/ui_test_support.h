@@ -17,11 +17,11 @@
 #include <stdexcept>
 #include <string>
 
-#include "viewer_window.h"
-#include "display_control_dialog.h"
-#include "header_window.h"
-#include "scripted_dialogs.h"
-#include "test_fits_files.h"
+#include "viewer/ui/viewer_window.h"
+#include "viewer/ui/display_control_dialog.h"
+#include "viewer/ui/header_window.h"
+#include "viewer/tests/scripted_dialogs.h"
+#include "viewer/tests/test_fits_files.h"
 
 namespace vantreel_test {
 

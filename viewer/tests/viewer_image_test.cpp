@@ -1,11 +1,11 @@
-#include "viewer_image.h"
+#include "viewer/core/viewer_image.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <fstream>
 
-#include "test_fits_files.h"
+#include "viewer/tests/test_fits_files.h"
 
 namespace vantreel {
 namespace {

@@ -10,12 +10,12 @@
 #include <QTableWidget>
 #include <QTimer>
 
-#include "viewer_about_box.h"
-#include "display_control_dialog.h"
-#include "header_cards.h"
-#include "header_window.h"
-#include "image_view.h"
-#include "ui_test_support.h"
+#include "viewer/ui/viewer_about_box.h"
+#include "viewer/ui/display_control_dialog.h"
+#include "viewer/core/header_cards.h"
+#include "viewer/ui/header_window.h"
+#include "viewer/ui/image_view.h"
+#include "viewer/tests/ui_test_support.h"
 
 namespace vantreel_test {
 namespace {

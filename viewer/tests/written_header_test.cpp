@@ -7,11 +7,11 @@
 
 #include <fstream>
 
-#include "batch_command.h"
-#include "fits_writer.h"
-#include "header_cards.h"
-#include "test_fits_files.h"
-#include "viewer_image.h"
+#include "viewer/core/batch_command.h"
+#include "viewer/core/fits_writer.h"
+#include "viewer/core/header_cards.h"
+#include "viewer/tests/test_fits_files.h"
+#include "viewer/core/viewer_image.h"
 
 namespace vantreel {
 namespace {

@@ -1,4 +1,4 @@
-#include "display_control_dialog.h"
+#include "viewer/ui/display_control_dialog.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -7,10 +7,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "display_mapping.h"
-#include "requesters.h"
-#include "settings_store.h"
-#include "viewer_dialogs.h"
+#include "viewer/core/display_mapping.h"
+#include "viewer/ui/requesters.h"
+#include "viewer/ui/settings_store.h"
+#include "viewer/ui/viewer_dialogs.h"
 
 namespace vantreel {
 

@@ -1,4 +1,4 @@
-#include "edit_line_dialog.h"
+#include "viewer/ui/edit_line_dialog.h"
 
 #include <QFont>
 #include <QHBoxLayout>

@@ -1,4 +1,4 @@
-#include "header_window.h"
+#include "viewer/ui/header_window.h"
 
 #include <QFont>
 #include <QHBoxLayout>
@@ -11,8 +11,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "edit_line_dialog.h"
-#include "viewer_dialogs.h"
+#include "viewer/ui/edit_line_dialog.h"
+#include "viewer/ui/viewer_dialogs.h"
 
 namespace vantreel {
 

@@ -1,4 +1,4 @@
-#include "image_view.h"
+#include "viewer/ui/image_view.h"
 
 #include <QMouseEvent>
 #include <QPaintEvent>

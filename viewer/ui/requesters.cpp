@@ -1,4 +1,4 @@
-#include "requesters.h"
+#include "viewer/ui/requesters.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -12,7 +12,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "convolution.h"
+#include "viewer/core/convolution.h"
 
 namespace vantreel {
 

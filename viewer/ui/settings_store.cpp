@@ -1,4 +1,4 @@
-#include "settings_store.h"
+#include "viewer/ui/settings_store.h"
 
 #include <QByteArray>
 #include <QSettings>

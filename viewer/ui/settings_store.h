@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "viewer_settings.h"
+#include "viewer/core/viewer_settings.h"
 
 namespace vantreel {
 

@@ -1,4 +1,4 @@
-#include "viewer_about_box.h"
+#include "viewer/ui/viewer_about_box.h"
 
 #include <QLabel>
 #include <QPushButton>

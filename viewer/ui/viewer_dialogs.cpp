@@ -1,4 +1,4 @@
-#include "viewer_dialogs.h"
+#include "viewer/ui/viewer_dialogs.h"
 
 #include <QDialog>
 #include <QFileDialog>

@@ -1,4 +1,4 @@
-#include "viewer_window.h"
+#include "viewer/ui/viewer_window.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -21,17 +21,17 @@
 #include <filesystem>
 #include <system_error>
 
-#include "viewer_about_box.h"
-#include "atomic_file.h"
-#include "display_control_dialog.h"
-#include "edit_line_dialog.h"
-#include "fits_writer.h"
-#include "header_cards.h"
-#include "header_window.h"
-#include "image_view.h"
-#include "requesters.h"
-#include "settings_store.h"
-#include "viewer_dialogs.h"
+#include "viewer/ui/viewer_about_box.h"
+#include "common/atomic_file.h"
+#include "viewer/ui/display_control_dialog.h"
+#include "viewer/ui/edit_line_dialog.h"
+#include "viewer/core/fits_writer.h"
+#include "viewer/core/header_cards.h"
+#include "viewer/ui/header_window.h"
+#include "viewer/ui/image_view.h"
+#include "viewer/ui/requesters.h"
+#include "viewer/ui/settings_store.h"
+#include "viewer/ui/viewer_dialogs.h"
 
 namespace vantreel {
 

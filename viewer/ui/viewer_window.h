@@ -8,10 +8,10 @@
 #include <functional>
 #include <optional>
 
-#include "batch_operations.h"
-#include "calibration.h"
-#include "display_mapping.h"
-#include "viewer_image.h"
+#include "viewer/core/batch_operations.h"
+#include "viewer/core/calibration.h"
+#include "viewer/core/display_mapping.h"
+#include "viewer/core/viewer_image.h"
 
 class QAction;
 class QActionGroup;

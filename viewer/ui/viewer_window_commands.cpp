@@ -13,16 +13,16 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "atomic_file.h"
-#include "convolution.h"
-#include "header_cards.h"
-#include "header_window.h"
-#include "image_view.h"
-#include "viewer_window.h"
-#include "marks_and_stars.h"
-#include "pixel_operations.h"
-#include "requesters.h"
-#include "viewer_dialogs.h"
+#include "common/atomic_file.h"
+#include "viewer/core/convolution.h"
+#include "viewer/core/header_cards.h"
+#include "viewer/ui/header_window.h"
+#include "viewer/ui/image_view.h"
+#include "viewer/ui/viewer_window.h"
+#include "viewer/core/marks_and_stars.h"
+#include "viewer/core/pixel_operations.h"
+#include "viewer/ui/requesters.h"
+#include "viewer/ui/viewer_dialogs.h"
 
 namespace vantreel {
 

@@ -1,4 +1,4 @@
-#include "field_catalogue.h"
+#include "reducer/astrometry/field_catalogue.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "astro_time.h"
-#include "test_folder.h"
+#include "common/astro_time.h"
+#include "reducer/astrometry/tests/test_folder.h"
 
 namespace kestrune {
 namespace {

@@ -1,12 +1,12 @@
-#include "solve_astrometry.h"
+#include "reducer/astrometry/solve_astrometry.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "sky_projection.h"
-#include "synthetic_field.h"
-#include "test_folder.h"
+#include "reducer/astrometry/sky_projection.h"
+#include "reducer/astrometry/tests/synthetic_field.h"
+#include "reducer/astrometry/tests/test_folder.h"
 
 namespace kestrune {
 namespace {

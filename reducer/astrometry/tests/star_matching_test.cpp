@@ -1,12 +1,12 @@
-#include "star_matching.h"
+#include "reducer/astrometry/star_matching.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <random>
 
-#include "refine_solution.h"
-#include "singular_value_decomposition.h"
+#include "reducer/astrometry/refine_solution.h"
+#include "reducer/astrometry/singular_value_decomposition.h"
 
 namespace kestrune {
 namespace {

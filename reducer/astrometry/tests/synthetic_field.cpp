@@ -1,11 +1,11 @@
-#include "synthetic_field.h"
+#include "reducer/astrometry/tests/synthetic_field.h"
 
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <random>
 
-#include "astro_time.h"
+#include "common/astro_time.h"
 
 namespace kestrune::testing {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "field_catalogue.h"
-#include "star_entry.h"
+#include "reducer/astrometry/field_catalogue.h"
+#include "reducer/astrometry/star_entry.h"
 
 namespace kestrune::testing {
 

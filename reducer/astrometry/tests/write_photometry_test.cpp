@@ -1,4 +1,4 @@
-#include "write_photometry.h"
+#include "reducer/astrometry/write_photometry.h"
 
 #include <gtest/gtest.h>
 
@@ -8,11 +8,11 @@
 #include <fstream>
 #include <sstream>
 
-#include "astro_time.h"
-#include "solve_astrometry.h"
-#include "star_list_file.h"
-#include "synthetic_field.h"
-#include "test_folder.h"
+#include "common/astro_time.h"
+#include "reducer/astrometry/solve_astrometry.h"
+#include "reducer/reduction/star_list_file.h"
+#include "reducer/astrometry/tests/synthetic_field.h"
+#include "reducer/astrometry/tests/test_folder.h"
 
 namespace kestrune {
 namespace {

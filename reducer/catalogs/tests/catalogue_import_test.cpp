@@ -1,4 +1,4 @@
-#include "catalogue_import.h"
+#include "reducer/catalogs/catalogue_import.h"
 
 #include <gtest/gtest.h>
 
@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "catalogue_fixtures.h"
-#include "field_catalogue.h"
-#include "text_format.h"
-#include "tycho2_records.h"
+#include "reducer/catalogs/tests/catalogue_fixtures.h"
+#include "reducer/astrometry/field_catalogue.h"
+#include "common/text_format.h"
+#include "reducer/catalogs/tycho2_records.h"
 
 namespace kestrune {
 namespace {

@@ -1,11 +1,11 @@
-#include "catalogue_input.h"
+#include "reducer/catalogs/catalogue_input.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "catalogue_fixtures.h"
+#include "reducer/catalogs/tests/catalogue_fixtures.h"
 
 namespace kestrune {
 namespace {

@@ -1,11 +1,11 @@
-#include "gcvs_records.h"
+#include "reducer/catalogs/gcvs_records.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "text_format.h"
+#include "common/text_format.h"
 
 namespace kestrune {
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "catalogue_fixtures.h"
-#include "command_line.h"
+#include "reducer/catalogs/tests/catalogue_fixtures.h"
+#include "reducer/run/command_line.h"
 
 namespace kestrune {
 namespace {

@@ -11,11 +11,11 @@
 #include <filesystem>
 #include <memory>
 
-#include "catalogue_fixtures.h"
-#include "fake_dialogs.h"
-#include "import_catalogues_dialog.h"
-#include "reducer_window.h"
-#include "window_helpers.h"
+#include "reducer/catalogs/tests/catalogue_fixtures.h"
+#include "reducer/ui/tests/fake_dialogs.h"
+#include "reducer/ui/import_catalogues_dialog.h"
+#include "reducer/ui/reducer_window.h"
+#include "reducer/ui/tests/window_helpers.h"
 
 namespace {
 namespace fs = std::filesystem;

@@ -1,11 +1,11 @@
-#include "tycho2_records.h"
+#include "reducer/catalogs/tycho2_records.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <vector>
 
-#include "catalogue_fixtures.h"
+#include "reducer/catalogs/tests/catalogue_fixtures.h"
 
 namespace kestrune {
 namespace {

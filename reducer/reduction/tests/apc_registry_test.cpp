@@ -1,4 +1,4 @@
-#include "apc_registry.h"
+#include "reducer/reduction/apc_registry.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "aperture_flux.h"
+#include "reducer/reduction/aperture_flux.h"
 
 #include <gtest/gtest.h>
 

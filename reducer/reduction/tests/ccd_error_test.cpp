@@ -1,4 +1,4 @@
-#include "ccd_error.h"
+#include "reducer/reduction/ccd_error.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "exact_photometry.h"
+#include "reducer/reduction/exact_photometry.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 #include <limits>
 #include <vector>
 
-#include "aperture_flux.h"
-#include "star_detection.h"
-#include "synth_frame.h"
+#include "reducer/reduction/aperture_flux.h"
+#include "reducer/reduction/star_detection.h"
+#include "tools/synthframe/synth_frame.h"
 
 namespace kestrune {
 namespace {

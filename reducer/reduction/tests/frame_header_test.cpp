@@ -1,4 +1,4 @@
-#include "frame_header.h"
+#include "reducer/reduction/frame_header.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "synth_frame.h"
+#include "tools/synthframe/synth_frame.h"
 
 namespace kestrune {
 namespace {

@@ -1,4 +1,4 @@
-#include "gaussian_fit.h"
+#include "reducer/reduction/gaussian_fit.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "reduce_frame.h"
+#include "reducer/reduction/reduce_frame.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "aperture_flux.h"
-#include "frame_image.h"
-#include "star_detection.h"
-#include "star_list_file.h"
-#include "synth_frame.h"
+#include "reducer/reduction/aperture_flux.h"
+#include "reducer/reduction/frame_image.h"
+#include "reducer/reduction/star_detection.h"
+#include "reducer/reduction/star_list_file.h"
+#include "tools/synthframe/synth_frame.h"
 
 namespace kestrune {
 namespace {

@@ -1,4 +1,4 @@
-#include "star_detection.h"
+#include "reducer/reduction/star_detection.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "synth_frame.h"
+#include "tools/synthframe/synth_frame.h"
 
 namespace kestrune {
 namespace {

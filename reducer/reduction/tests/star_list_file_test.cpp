@@ -1,4 +1,4 @@
-#include "star_list_file.h"
+#include "reducer/reduction/star_list_file.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -10,7 +10,7 @@
 #include <functional>
 #include <vector>
 
-#include "reducer_dialogs.h"
+#include "reducer/ui/reducer_dialogs.h"
 
 namespace kestrune_test {
 

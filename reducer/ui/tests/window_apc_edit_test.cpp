@@ -11,11 +11,11 @@
 #include <filesystem>
 #include <fstream>
 
-#include "fake_dialogs.h"
-#include "apc_find_dialog.h"
-#include "reducer_window.h"
-#include "test_field.h"
-#include "window_helpers.h"
+#include "reducer/ui/tests/fake_dialogs.h"
+#include "reducer/ui/apc_find_dialog.h"
+#include "reducer/ui/reducer_window.h"
+#include "reducer/run/tests/test_field.h"
+#include "reducer/ui/tests/window_helpers.h"
 
 namespace {
 namespace fs = std::filesystem;

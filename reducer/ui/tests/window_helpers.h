@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "reducer_window.h"
+#include "reducer/ui/reducer_window.h"
 
 namespace kestrune_test {
 

@@ -14,11 +14,11 @@
 #include <map>
 #include <sstream>
 
-#include "command_line.h"
-#include "fake_dialogs.h"
-#include "reducer_window.h"
-#include "test_field.h"
-#include "window_helpers.h"
+#include "reducer/run/command_line.h"
+#include "reducer/ui/tests/fake_dialogs.h"
+#include "reducer/ui/reducer_window.h"
+#include "reducer/run/tests/test_field.h"
+#include "reducer/ui/tests/window_helpers.h"
 
 namespace {
 namespace fs = std::filesystem;

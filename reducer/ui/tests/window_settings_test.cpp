@@ -16,11 +16,11 @@
 #include <filesystem>
 #include <functional>
 
-#include "reducer_about_box.h"
-#include "fake_dialogs.h"
-#include "reducer_window.h"
-#include "test_field.h"
-#include "window_helpers.h"
+#include "reducer/ui/reducer_about_box.h"
+#include "reducer/ui/tests/fake_dialogs.h"
+#include "reducer/ui/reducer_window.h"
+#include "reducer/run/tests/test_field.h"
+#include "reducer/ui/tests/window_helpers.h"
 
 namespace {
 namespace fs = std::filesystem;

@@ -6,8 +6,8 @@
 
 #include <unistd.h>
 
-#include "source_catalogues.h"
-#include "truth_file.h"
+#include "tools/demo_frames/source_catalogues.h"
+#include "tools/demo_frames/truth_file.h"
 
 namespace {
 

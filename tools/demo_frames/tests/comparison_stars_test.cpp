@@ -1,4 +1,4 @@
-#include "comparison_stars.h"
+#include "tools/demo_frames/comparison_stars.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "demo_field.h"
+#include "tools/demo_frames/demo_field.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "frame_scene.h"
+#include "tools/demo_frames/frame_scene.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "flagged_stars.h"
+#include "tools/demo_frames/flagged_stars.h"
 
 #include <gtest/gtest.h>
 

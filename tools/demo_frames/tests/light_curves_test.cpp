@@ -1,11 +1,11 @@
-#include "light_curves.h"
+#include "tools/demo_frames/light_curves.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 
-#include "demo_field.h"
+#include "tools/demo_frames/demo_field.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "observing_plan.h"
+#include "tools/demo_frames/observing_plan.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "astro_time.h"
+#include "common/astro_time.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "period_report.h"
+#include "tools/demo_frames/period_report.h"
 
 #include <gtest/gtest.h>
 

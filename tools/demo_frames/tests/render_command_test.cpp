@@ -10,11 +10,11 @@
 
 #include <unistd.h>
 
-#include "astro_time.h"
-#include "demo_field.h"
-#include "fits_reader.h"
-#include "frame_scene.h"
-#include "truth_file.h"
+#include "common/astro_time.h"
+#include "tools/demo_frames/demo_field.h"
+#include "common/fits_reader.h"
+#include "tools/demo_frames/frame_scene.h"
+#include "tools/demo_frames/truth_file.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "sky_geometry.h"
+#include "tools/demo_frames/sky_geometry.h"
 
 #include <gtest/gtest.h>
 

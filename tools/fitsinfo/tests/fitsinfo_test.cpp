@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "fits_test_files.h"
+#include "common/tests/fits_test_files.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ccd_limit.h"
+#include "tools/synthframe/ccd_limit.h"
 
 #include <gtest/gtest.h>
 

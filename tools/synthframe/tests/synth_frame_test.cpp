@@ -1,4 +1,4 @@
-#include "synth_frame.h"
+#include "tools/synthframe/synth_frame.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -9,7 +9,7 @@
 #include <fstream>
 #include <numeric>
 
-#include "fits_reader.h"
+#include "common/fits_reader.h"
 
 namespace synth {
 namespace {

@@ -1,4 +1,4 @@
-#include "run_folders.h"
+#include "reducer/run/run_folders.h"
 
 #include <stdlib.h>
 

@@ -1,4 +1,4 @@
-#include "frame_archive.h"
+#include "reducer/run/frame_archive.h"
 
 #include <zip.h>
 

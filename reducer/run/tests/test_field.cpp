@@ -1,4 +1,4 @@
-#include "test_field.h"
+#include "reducer/run/tests/test_field.h"
 
 #include <stdlib.h>
 #include <zip.h>

@@ -1,8 +1,8 @@
-#include "import_catalogs_command.h"
+#include "reducer/run/import_catalogs_command.h"
 
-#include "command_line.h"
-#include "run_folders.h"
-#include "text_format.h"
+#include "reducer/run/command_line.h"
+#include "reducer/run/run_folders.h"
+#include "common/text_format.h"
 
 namespace kestrune {
 namespace {

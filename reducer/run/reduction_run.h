@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "reducer_settings.h"
-#include "star_list_file.h"
-#include "write_photometry.h"
+#include "reducer/reduction/reducer_settings.h"
+#include "reducer/reduction/star_list_file.h"
+#include "reducer/astrometry/write_photometry.h"
 
 namespace kestrune {
 

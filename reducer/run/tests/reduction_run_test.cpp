@@ -1,4 +1,4 @@
-#include "reduction_run.h"
+#include "reducer/run/reduction_run.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <mutex>
 #include <thread>
 
-#include "fake_steps.h"
-#include "test_field.h"
+#include "reducer/run/tests/fake_steps.h"
+#include "reducer/run/tests/test_field.h"
 
 namespace kestrune {
 namespace {

@@ -1,11 +1,11 @@
-#include "setting_values.h"
+#include "reducer/run/setting_values.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
 
-#include "solve_astrometry.h"
+#include "reducer/astrometry/solve_astrometry.h"
 
 namespace kestrune {
 namespace {

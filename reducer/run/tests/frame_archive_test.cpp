@@ -1,10 +1,10 @@
-#include "frame_archive.h"
+#include "reducer/run/frame_archive.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "test_field.h"
+#include "reducer/run/tests/test_field.h"
 
 namespace kestrune {
 namespace {

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "field_catalogue.h"
-#include "run_folders.h"
+#include "reducer/astrometry/field_catalogue.h"
+#include "reducer/run/run_folders.h"
 
 namespace kestrune {
 

@@ -7,9 +7,9 @@
 #include <map>
 #include <sstream>
 
-#include "apc_registry.h"
-#include "command_line.h"
-#include "test_field.h"
+#include "reducer/reduction/apc_registry.h"
+#include "reducer/run/command_line.h"
+#include "reducer/run/tests/test_field.h"
 
 namespace kestrune {
 namespace {

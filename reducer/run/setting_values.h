@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "reducer_settings.h"
+#include "reducer/reduction/reducer_settings.h"
 
 namespace kestrune {
 

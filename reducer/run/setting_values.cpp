@@ -1,11 +1,11 @@
-#include "setting_values.h"
+#include "reducer/run/setting_values.h"
 
 #include <charconv>
 #include <cmath>
 #include <type_traits>
 
-#include "solve_astrometry.h"
-#include "text_format.h"
+#include "reducer/astrometry/solve_astrometry.h"
+#include "common/text_format.h"
 
 namespace kestrune {
 namespace {

@@ -1,4 +1,4 @@
-#include "apc_creation.h"
+#include "reducer/run/apc_creation.h"
 
 #include <cctype>
 #include <filesystem>

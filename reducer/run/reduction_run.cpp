@@ -1,4 +1,4 @@
-#include "reduction_run.h"
+#include "reducer/run/reduction_run.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -7,10 +7,10 @@
 #include <mutex>
 #include <thread>
 
-#include "frame_archive.h"
-#include "reduce_frame.h"
-#include "run_folders.h"
-#include "write_photometry.h"
+#include "reducer/run/frame_archive.h"
+#include "reducer/reduction/reduce_frame.h"
+#include "reducer/run/run_folders.h"
+#include "reducer/astrometry/write_photometry.h"
 
 namespace kestrune {
 

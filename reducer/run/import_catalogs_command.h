@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "catalogue_import.h"
+#include "reducer/catalogs/catalogue_import.h"
 
 namespace kestrune {
 

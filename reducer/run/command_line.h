@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "field_catalogue.h"
-#include "import_catalogs_command.h"
-#include "reduction_run.h"
-#include "setting_values.h"
+#include "reducer/astrometry/field_catalogue.h"
+#include "reducer/run/import_catalogs_command.h"
+#include "reducer/run/reduction_run.h"
+#include "reducer/run/setting_values.h"
 
 namespace kestrune {
 

@@ -1,12 +1,12 @@
-#include "command_line.h"
+#include "reducer/run/command_line.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <sstream>
 
-#include "fake_steps.h"
-#include "test_field.h"
+#include "reducer/run/tests/fake_steps.h"
+#include "reducer/run/tests/test_field.h"
 
 namespace kestrune {
 namespace {

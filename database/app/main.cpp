@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "folders.h"
-#include "morvane_cli.h"
-#include "morvane_dialogs.h"
-#include "morvane_window.h"
+#include "database/core/folders.h"
+#include "database/cli/morvane_cli.h"
+#include "database/ui/morvane_dialogs.h"
+#include "database/ui/morvane_window.h"
 
 int main(int argc, char** argv) {
   if (argc > 1) {

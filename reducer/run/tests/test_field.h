@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "synth_frame.h"
+#include "tools/synthframe/synth_frame.h"
 
 namespace kestrune_test {
 

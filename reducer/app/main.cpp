@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "command_line.h"
-#include "reducer_window.h"
+#include "reducer/run/command_line.h"
+#include "reducer/ui/reducer_window.h"
 
 namespace {
 

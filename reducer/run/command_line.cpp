@@ -1,12 +1,12 @@
-#include "command_line.h"
+#include "reducer/run/command_line.h"
 
 #include <charconv>
 #include <filesystem>
 #include <sstream>
 
-#include "apc_creation.h"
-#include "apc_registry.h"
-#include "run_folders.h"
+#include "reducer/run/apc_creation.h"
+#include "reducer/reduction/apc_registry.h"
+#include "reducer/run/run_folders.h"
 
 namespace kestrune {
 namespace {
