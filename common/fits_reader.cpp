@@ -84,22 +84,35 @@ long long RemainingBytes(std::istream& stream) {
 
 }  // namespace
 
-const char* FitsStatusMessage(int status) {
+const char* FitsStatusMessage(FitsStatus status) {
   switch (status) {
-    case kStatusOk:
+    case FitsStatus::Ok:
       return "OK";
-    case kStatusHeaderReadError:
+    case FitsStatus::HeaderReadError:
       return "FITS header could not be read in full (file truncated or no END card)";
-    case kStatusBadDimensions:
+    case FitsStatus::BadDimensions:
       return "FITS image dimensions NAXIS1/NAXIS2 are negative or too large";
-    case kStatusMissingPixelData:
+    case FitsStatus::MissingPixelData:
       return "FITS pixel data absent or far shorter than the header claims";
-    default:
-      return status > 0 ? "OK (blocks of the primary header)" : "Unknown FITS status";
   }
+  return "Unknown FITS status";
 }
 
-int ReadFitsHeader(std::istream& stream, FitsReadMode mode, FitsHeader& header) {
+int FitsStatusCode(FitsStatus status) {
+  switch (status) {
+    case FitsStatus::Ok:
+      return 0;
+    case FitsStatus::HeaderReadError:
+      return -202;
+    case FitsStatus::BadDimensions:
+      return -210;
+    case FitsStatus::MissingPixelData:
+      return -211;
+  }
+  return -1;
+}
+
+FitsStatus ReadFitsHeader(std::istream& stream, FitsReadMode mode, FitsHeader& header) {
   header = FitsHeader{};
   const bool viewer = mode == FitsReadMode::ViewerMode;
 
@@ -123,7 +136,7 @@ int ReadFitsHeader(std::istream& stream, FitsReadMode mode, FitsHeader& header) 
         header.cards.clear();
         header.cards.shrink_to_fit();
         header.cardCount = 0;
-        return kStatusHeaderReadError;
+        return FitsStatus::HeaderReadError;
       }
       header.cards.emplace_back(raw, kCardLength);
       const std::string& card = header.cards.back();
@@ -163,11 +176,12 @@ int ReadFitsHeader(std::istream& stream, FitsReadMode mode, FitsHeader& header) 
   if (viewer && naxis2 == 0) naxis2 = 1;
   header.naxis1 = ClampToInt(naxis1);
   header.naxis2 = ClampToInt(naxis2);
+  header.primaryBlocks = viewer ? primaryBlocks : 0;
   if (naxis1 < 0 || naxis2 < 0 || naxis1 > kMaxPixels || naxis2 > kMaxPixels ||
       naxis1 * naxis2 > kMaxPixels) {
-    return kStatusBadDimensions;
+    return FitsStatus::BadDimensions;
   }
-  return viewer ? primaryBlocks : kStatusOk;
+  return FitsStatus::Ok;
 }
 
 int FitsElementSize(int bitpix) {
@@ -183,11 +197,11 @@ int FitsElementSize(int bitpix) {
   }
 }
 
-long long ReadFitsPixels(std::istream& stream, int naxis1, int naxis2, int bitpix,
-                         std::vector<unsigned char>& buffer, bool allocate, bool swap) {
-  if (naxis1 < 0 || naxis2 < 0) return kStatusBadDimensions;
+FitsPixelRead ReadFitsPixels(std::istream& stream, int naxis1, int naxis2, int bitpix,
+                             std::vector<unsigned char>& buffer, bool allocate, bool swap) {
+  if (naxis1 < 0 || naxis2 < 0) return {FitsStatus::BadDimensions, 0};
   const long long count = static_cast<long long>(naxis1) * naxis2;
-  if (count > kMaxPixels) return kStatusBadDimensions;
+  if (count > kMaxPixels) return {FitsStatus::BadDimensions, 0};
   const int size = FitsElementSize(bitpix);
   const std::size_t bytes = static_cast<std::size_t>(count) * size;
 
@@ -205,13 +219,13 @@ long long ReadFitsPixels(std::istream& stream, int naxis1, int naxis2, int bitpi
                      static_cast<unsigned long long>(std::clamp(bitsPerElement / 8, 1LL, 8LL));
   const long long remaining = RemainingBytes(stream);
   if (remaining >= 0 && static_cast<unsigned long long>(remaining) < claimed / 2 + (claimed % 2)) {
-    return kStatusMissingPixelData;
+    return {FitsStatus::MissingPixelData, 0};
   }
 
   // Unsupported pixel types need no bytes, so none are missing.
   if (size == 0) {
     if (allocate) buffer.clear();
-    return count;
+    return {FitsStatus::Ok, count};
   }
 
   // Read in slices and swap each while it is still in cache.
@@ -239,7 +253,7 @@ long long ReadFitsPixels(std::istream& stream, int naxis1, int naxis2, int bitpi
     const std::size_t elements = got / size;
     std::fill(fresh.begin() + elements * size, fresh.begin() + got, 0);  // no partial element
     buffer.swap(fresh);
-    return static_cast<long long>(elements);
+    return {FitsStatus::Ok, static_cast<long long>(elements)};
   }
 
   if (buffer.size() < bytes) buffer.resize(bytes);
@@ -258,7 +272,7 @@ long long ReadFitsPixels(std::istream& stream, int naxis1, int naxis2, int bitpi
   const std::size_t elements = got / size;
   // A short file leaves zeros, not a previous image or a partial element.
   std::fill(buffer.begin() + elements * size, buffer.begin() + bytes, 0);
-  return static_cast<long long>(elements);
+  return {FitsStatus::Ok, static_cast<long long>(elements)};
 }
 
 namespace {
@@ -361,14 +375,11 @@ std::vector<float> ConvertFitsPixels(const unsigned char* raw, std::size_t count
       return ScaleElements<std::uint16_t>(raw, count, bscale, bzero);
     case 32:
       return ScaleElements<std::int32_t>(raw, count, bscale, bzero);
-    case -32: {
-      // Float pixels are taken as stored: BSCALE/BZERO do not apply to them here.
-      const float* first = reinterpret_cast<const float*>(raw);
-      if (reinterpret_cast<std::uintptr_t>(raw) % alignof(float) == 0) {
-        return std::vector<float>(first, first + count);
-      }
+    case -32:
+      // Float pixels are taken as stored: BSCALE/BZERO do not apply to them
+      // here. Each is copied bytewise (no float pointer into the byte buffer,
+      // whatever its alignment); the compiler turns this into a plain copy.
       return ConvertAll(raw, count, [](const unsigned char* r, std::ptrdiff_t i) { return Element<float>(r, i); });
-    }
     default:
       return std::vector<float>(count, 0.0f);
   }

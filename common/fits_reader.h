@@ -19,23 +19,27 @@ constexpr int kCardLength = 80;      // bytes per header card
 constexpr int kCardsPerBlock = 36;   // cards per 2880-byte block
 constexpr int kBlockSize = 2880;     // bytes per FITS block
 
-// Status codes of ReadFitsHeader / ReadFitsPixels.
-constexpr int kStatusOk = 0;
-constexpr int kStatusHeaderReadError = -202;  // a card could not be read in full
-constexpr int kStatusBadDimensions = -210;    // NAXIS1/NAXIS2 negative or absurdly large
-constexpr int kStatusMissingPixelData = -211; // data section absent or under half the claimed size
+// Outcome of ReadFitsHeader / ReadFitsPixels.
+enum class FitsStatus {
+  Ok,
+  HeaderReadError,   // a card could not be read in full
+  BadDimensions,     // NAXIS1/NAXIS2 negative or absurdly large
+  MissingPixelData,  // data section absent or under half the claimed size
+};
 
 // Largest image (NAXIS1 x NAXIS2 elements) the reader accepts: 2^28 pixels,
 // i.e. 1 GiB of converted floats.
 constexpr long long kMaxPixels = 1LL << 28;
 
-// Readable text for a status code of this header.
-const char* FitsStatusMessage(int status);
+// Readable text for a FitsStatus.
+const char* FitsStatusMessage(FitsStatus status);
+
+// The number printed for a status (by fitsinfo): 0, -202, -210, -211.
+int FitsStatusCode(FitsStatus status);
 
 enum class FitsReadMode {
-  ReducerMode,  // stop at the first END; status 0 on success
-  ViewerMode,   // follow a data-less primary header into the first extension;
-                // status = number of blocks of the primary header
+  ReducerMode,  // stop at the first END
+  ViewerMode,   // follow a data-less primary header into the first extension
 };
 
 struct FitsHeader {
@@ -46,15 +50,17 @@ struct FitsHeader {
   int naxis2 = 0;
   float bscale = 1.0f;
   float bzero = 0.0f;
+  int primaryBlocks = 0;           // ViewerMode: blocks of the primary header; else 0
 };
 
 // Reads the header from `stream` (binary, at the start of the file) into
-// `header` (defaults first). Returns 0 (ReducerMode) or the number of
-// primary-header blocks (ViewerMode) on success; kStatusHeaderReadError when
-// a card cannot be read in full (cards cleared, cardCount 0);
-// kStatusBadDimensions when NAXIS1/NAXIS2 are negative or their product
-// exceeds kMaxPixels. After success the stream stands at the pixel data.
-int ReadFitsHeader(std::istream& stream, FitsReadMode mode, FitsHeader& header);
+// `header` (defaults first). Returns Ok on success (in ViewerMode
+// header.primaryBlocks then holds the number of primary-header blocks);
+// HeaderReadError when a card cannot be read in full (cards cleared,
+// cardCount 0); BadDimensions when NAXIS1/NAXIS2 are negative or their
+// product exceeds kMaxPixels. After success the stream stands at the pixel
+// data.
+FitsStatus ReadFitsHeader(std::istream& stream, FitsReadMode mode, FitsHeader& header);
 
 // Bytes per pixel element for a BITPIX value: 2 for 16 and -16, 4 for 32 and
 // -32, 0 for everything else (unsupported: no pixel bytes are read).
@@ -66,15 +72,19 @@ int FitsElementSize(int bitpix);
 // that many (it is enlarged if it does not). Elements the stream cannot
 // deliver are left zero. With `swap` each element's bytes are reversed
 // (big-endian FITS to host order).
-// Returns the number of whole elements actually read (== naxis1*naxis2 for a
-// complete file), or kStatusBadDimensions for impossible dimensions. When the
-// stream can tell its size and less than half of the claimed bytes follow,
-// nothing is allocated or read and kStatusMissingPixelData is returned (a
-// header-only file claiming a huge image costs no memory). For an
-// unsupported bitpix nothing is due, nothing is read, and naxis1*naxis2 is
-// returned (the image is simply all zeros, not truncated).
-long long ReadFitsPixels(std::istream& stream, int naxis1, int naxis2, int bitpix,
-                         std::vector<unsigned char>& buffer, bool allocate, bool swap);
+// Returns Ok with the number of whole elements actually read (==
+// naxis1*naxis2 for a complete file), or BadDimensions for impossible
+// dimensions. When the stream can tell its size and less than half of the
+// claimed bytes follow, nothing is allocated or read and MissingPixelData is
+// returned (a header-only file claiming a huge image costs no memory). For
+// an unsupported bitpix nothing is due, nothing is read, and naxis1*naxis2
+// elements are reported (the image is simply all zeros, not truncated).
+struct FitsPixelRead {
+  FitsStatus status = FitsStatus::Ok;
+  long long elements = 0;  // whole elements read; 0 unless status is Ok
+};
+FitsPixelRead ReadFitsPixels(std::istream& stream, int naxis1, int naxis2, int bitpix,
+                             std::vector<unsigned char>& buffer, bool allocate, bool swap);
 
 // Converts `count` raw host-order elements to floats:
 // 16 -> bzero + bscale*int16, -16 -> bzero + bscale*uint16,

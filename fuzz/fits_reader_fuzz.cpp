@@ -41,9 +41,9 @@ void ReadTime(const fits::FitsHeader& h) {
 void ReadOnce(const std::string& bytes, fits::FitsReadMode mode) {
   std::istringstream in(bytes);
   fits::FitsHeader h;
-  const int status = fits::ReadFitsHeader(in, mode, h);
+  const fits::FitsStatus status = fits::ReadFitsHeader(in, mode, h);
   fuzzing::Require(h.cardCount == static_cast<int>(h.cards.size()), "cardCount differs from the cards");
-  if (status == fits::kStatusHeaderReadError) {
+  if (status == fits::FitsStatus::HeaderReadError) {
     fuzzing::Require(h.cardCount == 0, "a failed header keeps cards");
     return;
   }
@@ -52,11 +52,12 @@ void ReadOnce(const std::string& bytes, fits::FitsReadMode mode) {
     fits::FindFitsKeyword(h.cards, h.cardCount, key);
   }
   ReadTime(h);
-  if (status < 0) return;
+  if (status != fits::FitsStatus::Ok) return;
 
   std::vector<unsigned char> raw;
-  const long long got = fits::ReadFitsPixels(in, h.naxis1, h.naxis2, h.bitpix, raw, true, true);
-  if (got < 0) return;
+  const fits::FitsPixelRead read = fits::ReadFitsPixels(in, h.naxis1, h.naxis2, h.bitpix, raw, true, true);
+  if (read.status != fits::FitsStatus::Ok) return;
+  const long long got = read.elements;
   const long long count = static_cast<long long>(h.naxis1) * h.naxis2;
   fuzzing::Require(got <= count, "more elements read than claimed");
   fuzzing::Require(raw.size() <= kBytesPerInputByte * bytes.size() + kSlack, "raw buffer out of bounds");

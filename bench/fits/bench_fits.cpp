@@ -62,13 +62,13 @@ void BM_ReadFrameSharedReader(benchmark::State& state) {
   for (auto _ : state) {
     std::ifstream stream(path, std::ios::binary);
     fits::FitsHeader header;
-    if (fits::ReadFitsHeader(stream, fits::FitsReadMode::ReducerMode, header) != 0) {
+    if (fits::ReadFitsHeader(stream, fits::FitsReadMode::ReducerMode, header) != fits::FitsStatus::Ok) {
       state.SkipWithError("header not read");
       break;
     }
     std::vector<unsigned char> raw;
     const long long got =
-        fits::ReadFitsPixels(stream, header.naxis1, header.naxis2, header.bitpix, raw, true, true);
+        fits::ReadFitsPixels(stream, header.naxis1, header.naxis2, header.bitpix, raw, true, true).elements;
     std::vector<float> image = fits::ConvertFitsPixels(raw.data(), static_cast<std::size_t>(got),
                                                        header.bitpix, header.bscale, header.bzero);
     benchmark::DoNotOptimize(image.data());
@@ -85,12 +85,13 @@ void BM_ReadFrameSharedReaderReusedBuffer(benchmark::State& state) {
   for (auto _ : state) {
     std::ifstream stream(path, std::ios::binary);
     fits::FitsHeader header;
-    if (fits::ReadFitsHeader(stream, fits::FitsReadMode::ViewerMode, header) != 1) {
+    if (fits::ReadFitsHeader(stream, fits::FitsReadMode::ViewerMode, header) != fits::FitsStatus::Ok ||
+        header.primaryBlocks != 1) {
       state.SkipWithError("header not read");
       break;
     }
     const long long got =
-        fits::ReadFitsPixels(stream, header.naxis1, header.naxis2, header.bitpix, raw, false, true);
+        fits::ReadFitsPixels(stream, header.naxis1, header.naxis2, header.bitpix, raw, false, true).elements;
     std::vector<float> image = fits::ConvertFitsPixels(raw.data(), static_cast<std::size_t>(got),
                                                        header.bitpix, header.bscale, header.bzero);
     benchmark::DoNotOptimize(image.data());
@@ -135,13 +136,31 @@ void BM_ReadHeaderWithoutEnd(benchmark::State& state) {
   for (auto _ : state) {
     std::istringstream stream(bytes);
     fits::FitsHeader header;
-    const int status = fits::ReadFitsHeader(stream, fits::FitsReadMode::ReducerMode, header);
-    if (status != fits::kStatusHeaderReadError) state.SkipWithError("a header without END was accepted");
+    const fits::FitsStatus status = fits::ReadFitsHeader(stream, fits::FitsReadMode::ReducerMode, header);
+    if (status != fits::FitsStatus::HeaderReadError) state.SkipWithError("a header without END was accepted");
     benchmark::DoNotOptimize(header);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes.size()));
 }
 
+// BITPIX -32 pixels, already byte-swapped, converted to the float image: a
+// plain copy, from a buffer that is float-aligned (argument 0) or one byte
+// off (argument 1, as a raw buffer inside a larger block may be).
+void BM_ConvertFloatPixels(benchmark::State& state) {
+  const std::size_t count = static_cast<std::size_t>(kSide) * kSide;
+  const std::size_t offset = static_cast<std::size_t>(state.range(0));
+  std::vector<float> source(count + 1);
+  for (std::size_t i = 0; i < source.size(); ++i) source[i] = static_cast<float>(i % 65536) * 0.25f;
+  const unsigned char* raw = reinterpret_cast<const unsigned char*>(source.data()) + offset;
+  for (auto _ : state) {
+    std::vector<float> image = fits::ConvertFitsPixels(raw, count, -32, 1.0f, 0.0f);
+    benchmark::DoNotOptimize(image.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(count * sizeof(float)));
+}
+
+BENCHMARK(BM_ConvertFloatPixels)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadHeaderWithoutEnd)->Arg(4)->Arg(8)->Arg(16)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadFrameSharedReader)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadFrameSharedReaderReusedBuffer)->Unit(benchmark::kMillisecond);

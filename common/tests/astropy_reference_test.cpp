@@ -56,14 +56,14 @@ TEST_F(AstropyReference, PixelsReadAsAstropyReadsThem) {
     std::ifstream file(folder_ / (std::string(name) + ".fits"), std::ios::binary);
     ASSERT_TRUE(file.is_open());
     fits::FitsHeader header;
-    const int status = fits::ReadFitsHeader(file, mode, header);
-    EXPECT_EQ(status, hdu == 0 ? 0 : 1);
+    EXPECT_EQ(fits::ReadFitsHeader(file, mode, header), fits::FitsStatus::Ok);
+    EXPECT_EQ(header.primaryBlocks, hdu == 0 ? 0 : 1);
     ASSERT_EQ(header.naxis1, naxis1);
     ASSERT_EQ(header.naxis2, naxis2);
     ASSERT_EQ(header.bitpix, bitpix);
 
     std::vector<unsigned char> raw;
-    ASSERT_EQ(fits::ReadFitsPixels(file, naxis1, naxis2, bitpix, raw, true, true),
+    ASSERT_EQ(fits::ReadFitsPixels(file, naxis1, naxis2, bitpix, raw, true, true).elements,
               static_cast<long long>(naxis1) * naxis2);
     const std::vector<float> pixels =
         fits::ConvertFitsPixels(raw.data(), raw.size() / fits::FitsElementSize(bitpix), bitpix, header.bscale,

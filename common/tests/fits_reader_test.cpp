@@ -4,7 +4,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
+#include <set>
 #include <sstream>
 
 #include "common/tests/fits_test_files.h"
@@ -42,9 +44,9 @@ TEST_P(HeaderBlocks, ReadsWholeBlocksAndStopsAtPixels) {
   for (FitsReadMode mode : {FitsReadMode::ReducerMode, FitsReadMode::ViewerMode}) {
     auto in = Stream(bytes);
     FitsHeader h;
-    const int status = fits::ReadFitsHeader(in, mode, h);
-    const int expectedStatus = mode == FitsReadMode::ReducerMode ? 0 : c.expectedCards / 36;
-    EXPECT_EQ(status, expectedStatus);
+    EXPECT_EQ(fits::ReadFitsHeader(in, mode, h), fits::FitsStatus::Ok);
+    const int expectedBlocks = mode == FitsReadMode::ReducerMode ? 0 : c.expectedCards / 36;
+    EXPECT_EQ(h.primaryBlocks, expectedBlocks);
     EXPECT_EQ(h.cardCount, c.expectedCards);
     ASSERT_EQ(static_cast<int>(h.cards.size()), c.expectedCards);
     EXPECT_EQ(static_cast<int>(in.tellg()), c.expectedOffset);
@@ -68,7 +70,7 @@ TEST(FitsHeader, DefaultsWhenKeywordsAreMissing) {
   h.bscale = 3.0f;
   h.bzero = 9.0f;
   h.naxis1 = 7;
-  ASSERT_EQ(fits::ReadFitsHeader(in, FitsReadMode::ReducerMode, h), 0);
+  ASSERT_EQ(fits::ReadFitsHeader(in, FitsReadMode::ReducerMode, h), fits::FitsStatus::Ok);
   EXPECT_EQ(h.bitpix, 16);
   EXPECT_EQ(h.bscale, 1.0f);
   EXPECT_EQ(h.bzero, 0.0f);
@@ -85,7 +87,7 @@ TEST(FitsHeader, TakesTheImageKeywords) {
   for (FitsReadMode mode : {FitsReadMode::ReducerMode, FitsReadMode::ViewerMode}) {
     in.clear();
     in.seekg(0);
-    ASSERT_GE(fits::ReadFitsHeader(in, mode, h), 0);
+    ASSERT_EQ(fits::ReadFitsHeader(in, mode, h), fits::FitsStatus::Ok);
     EXPECT_EQ(h.bitpix, -32);
     EXPECT_EQ(h.naxis1, 640);
     EXPECT_EQ(h.naxis2, 480);
@@ -102,7 +104,7 @@ TEST(FitsHeader, NumberFormatsOfScaleCards) {
   for (const auto& [value, expected] : cases) {
     auto in = Stream(Header({KeyCard("SIMPLE", "T"), KeyCard("BSCALE", value), "END"}));
     FitsHeader h;
-    ASSERT_EQ(fits::ReadFitsHeader(in, FitsReadMode::ReducerMode, h), 0);
+    ASSERT_EQ(fits::ReadFitsHeader(in, FitsReadMode::ReducerMode, h), fits::FitsStatus::Ok);
     EXPECT_EQ(h.bscale, expected) << "[" << value << "]";
   }
 }
@@ -116,7 +118,7 @@ TEST(FitsHeader, FileCutInsideHeaderIsReadError) {
     for (FitsReadMode mode : {FitsReadMode::ReducerMode, FitsReadMode::ViewerMode}) {
       auto in = Stream(bytes);
       FitsHeader h;
-      EXPECT_EQ(fits::ReadFitsHeader(in, mode, h), fits::kStatusHeaderReadError) << bytes.size();
+      EXPECT_EQ(fits::ReadFitsHeader(in, mode, h), fits::FitsStatus::HeaderReadError) << bytes.size();
       EXPECT_EQ(h.cardCount, 0);
       EXPECT_TRUE(h.cards.empty());
       EXPECT_FALSE(fits::FindFitsKeyword(h.cards, h.cardCount, "SIMPLE").has_value());
@@ -133,17 +135,32 @@ TEST(FitsHeader, ImpossibleDimensionsAreRefused) {
       auto in = Stream(Header({KeyCard("SIMPLE", "T"), KeyCard("BITPIX", "16"), KeyCard("NAXIS", "2"),
                                KeyCard("NAXIS1", c[0]), KeyCard("NAXIS2", c[1]), "END"}));
       FitsHeader h;
-      EXPECT_EQ(fits::ReadFitsHeader(in, mode, h), fits::kStatusBadDimensions) << c[0] << " x " << c[1];
+      EXPECT_EQ(fits::ReadFitsHeader(in, mode, h), fits::FitsStatus::BadDimensions) << c[0] << " x " << c[1];
       std::vector<unsigned char> buffer;
-      EXPECT_EQ(fits::ReadFitsPixels(in, h.naxis1, h.naxis2, h.bitpix, buffer, true, true),
-                fits::kStatusBadDimensions);
+      const fits::FitsPixelRead read = fits::ReadFitsPixels(in, h.naxis1, h.naxis2, h.bitpix, buffer, true, true);
+      EXPECT_EQ(read.status, fits::FitsStatus::BadDimensions);
+      EXPECT_EQ(read.elements, 0);
     }
   }
   // The largest accepted image is exactly kMaxPixels elements.
   auto in = Stream(Header({KeyCard("NAXIS1", "16384"), KeyCard("NAXIS2", "16384"), "END"}));
   FitsHeader h;
-  EXPECT_EQ(fits::ReadFitsHeader(in, FitsReadMode::ReducerMode, h), 0);
-  EXPECT_STRNE(fits::FitsStatusMessage(fits::kStatusBadDimensions), fits::FitsStatusMessage(0));
+  EXPECT_EQ(fits::ReadFitsHeader(in, FitsReadMode::ReducerMode, h), fits::FitsStatus::Ok);
+}
+
+// The numbers a tool prints for each status, and a message of its own for
+// every one of them.
+TEST(FitsHeader, StatusCodesAndMessages) {
+  const std::pair<fits::FitsStatus, int> cases[] = {{fits::FitsStatus::Ok, 0},
+                                                    {fits::FitsStatus::HeaderReadError, -202},
+                                                    {fits::FitsStatus::BadDimensions, -210},
+                                                    {fits::FitsStatus::MissingPixelData, -211}};
+  std::set<std::string> messages;
+  for (const auto& [status, code] : cases) {
+    EXPECT_EQ(fits::FitsStatusCode(status), code);
+    messages.insert(fits::FitsStatusMessage(status));
+  }
+  EXPECT_EQ(messages.size(), std::size(cases));
 }
 
 // ---- the two-header rule of the viewer ----
@@ -175,7 +192,8 @@ TEST(FitsHeader, ViewerFollowsDatalessPrimaryIntoExtension) {
     const std::string bytes = PrimaryWithoutData(c.primaryBlocks - 1) + ImageExtension(c.withNaxis2);
     auto in = Stream(bytes);
     FitsHeader h;
-    EXPECT_EQ(fits::ReadFitsHeader(in, FitsReadMode::ViewerMode, h), c.primaryBlocks);
+    EXPECT_EQ(fits::ReadFitsHeader(in, FitsReadMode::ViewerMode, h), fits::FitsStatus::Ok);
+    EXPECT_EQ(h.primaryBlocks, c.primaryBlocks);
     EXPECT_EQ(h.bitpix, -32);
     EXPECT_EQ(h.naxis1, 3);
     EXPECT_EQ(h.naxis2, c.naxis2);
@@ -186,13 +204,13 @@ TEST(FitsHeader, ViewerFollowsDatalessPrimaryIntoExtension) {
   // A data-less primary with nothing after it: the second header is missing.
   auto alone = Stream(PrimaryWithoutData());
   FitsHeader lone;
-  EXPECT_EQ(fits::ReadFitsHeader(alone, FitsReadMode::ViewerMode, lone), fits::kStatusHeaderReadError);
+  EXPECT_EQ(fits::ReadFitsHeader(alone, FitsReadMode::ViewerMode, lone), fits::FitsStatus::HeaderReadError);
   EXPECT_EQ(lone.cardCount, 0);
 
   // The reducer stops at the primary's END.
   auto in = Stream(PrimaryWithoutData() + ImageExtension(true));
   FitsHeader h;
-  EXPECT_EQ(fits::ReadFitsHeader(in, FitsReadMode::ReducerMode, h), 0);
+  EXPECT_EQ(fits::ReadFitsHeader(in, FitsReadMode::ReducerMode, h), fits::FitsStatus::Ok);
   EXPECT_EQ(h.bitpix, 8);
   EXPECT_EQ(h.naxis1, 0);
   EXPECT_EQ(h.cardCount, 36);
@@ -207,12 +225,13 @@ TEST(FitsHeader, ViewerReadsOneHeaderForAnImagePrimary) {
                             ImageExtension(true);
   FitsHeader h;
   auto viewer = Stream(bytes);
-  EXPECT_EQ(fits::ReadFitsHeader(viewer, FitsReadMode::ViewerMode, h), 1);
+  EXPECT_EQ(fits::ReadFitsHeader(viewer, FitsReadMode::ViewerMode, h), fits::FitsStatus::Ok);
+  EXPECT_EQ(h.primaryBlocks, 1);
   EXPECT_EQ(h.cardCount, 36);
   EXPECT_EQ(h.bitpix, 16);
   EXPECT_EQ(h.naxis2, 1);
   auto reducer = Stream(bytes);
-  EXPECT_EQ(fits::ReadFitsHeader(reducer, FitsReadMode::ReducerMode, h), 0);
+  EXPECT_EQ(fits::ReadFitsHeader(reducer, FitsReadMode::ReducerMode, h), fits::FitsStatus::Ok);
   EXPECT_EQ(h.naxis2, 0);
 }
 
@@ -257,7 +276,7 @@ TEST(FitsPixels, ConvertTable) {
   for (const ConvertCase& c : cases) {
     auto in = Stream(c.big);
     std::vector<unsigned char> raw;
-    ASSERT_EQ(fits::ReadFitsPixels(in, 1, 1, c.bitpix, raw, true, true), 1);
+    ASSERT_EQ(fits::ReadFitsPixels(in, 1, 1, c.bitpix, raw, true, true).elements, 1);
     const std::vector<float> out = fits::ConvertFitsPixels(raw.data(), 1, c.bitpix, c.bscale, c.bzero);
     ASSERT_EQ(out.size(), 1u);
     EXPECT_FLOAT_EQ(out[0], c.expected) << "bitpix " << c.bitpix;
@@ -289,13 +308,37 @@ TEST(FitsPixels, EveryShortValueMatchesTheFormula) {
   }
 }
 
+// Float pixels are copied bit for bit, into a new vector or a caller's
+// buffer, whether the raw bytes are float-aligned or not (a NaN payload
+// and a negative zero included).
+TEST(FitsPixels, FloatPixelsAreCopiedAtAnyAlignment) {
+  const std::vector<std::uint32_t> bits = {0x3fc00000u, 0x80000000u, 0x7fc01234u, 0xff800000u, 0x00000001u,
+                                           0x4b800001u, 0xc2f6e979u};
+  for (std::size_t offset : {0u, 1u, 2u, 3u}) {
+    std::vector<unsigned char> block(offset + bits.size() * 4);
+    std::memcpy(block.data() + offset, bits.data(), bits.size() * 4);
+    const unsigned char* raw = block.data() + offset;
+    const std::vector<float> copied = fits::ConvertFitsPixels(raw, bits.size(), -32, 2.0f, 5.0f);
+    std::vector<float> into(bits.size(), 9.0f);
+    fits::ConvertFitsPixelsInto(raw, bits.size(), -32, 2.0f, 5.0f, into.data());
+    ASSERT_EQ(copied.size(), bits.size());
+    for (std::size_t i = 0; i < bits.size(); ++i) {
+      std::uint32_t a = 0, b = 0;
+      std::memcpy(&a, &copied[i], 4);
+      std::memcpy(&b, &into[i], 4);
+      EXPECT_EQ(a, bits[i]) << "offset " << offset << " element " << i;
+      EXPECT_EQ(b, bits[i]) << "offset " << offset << " element " << i;
+    }
+  }
+}
+
 TEST(FitsPixels, ConversionKeepsDoublePrecision) {
   // 16777217 is not a float; computing in float would lose the +1 before
   // BZERO pulls the value back into range.
   const std::string big = BigEndian<std::int32_t>({16777217});
   auto in = Stream(big);
   std::vector<unsigned char> raw;
-  ASSERT_EQ(fits::ReadFitsPixels(in, 1, 1, 32, raw, true, true), 1);
+  ASSERT_EQ(fits::ReadFitsPixels(in, 1, 1, 32, raw, true, true).elements, 1);
   EXPECT_EQ(fits::ConvertFitsPixels(raw.data(), 1, 32, 1.0f, -16777216.0f)[0], 1.0f);
 }
 
@@ -307,9 +350,9 @@ TEST(FitsPixels, UnsupportedBitpixGivesZerosAndReadsNothing) {
                               std::string(96, '\x7f');
     auto in = Stream(bytes);
     FitsHeader h;
-    ASSERT_EQ(fits::ReadFitsHeader(in, FitsReadMode::ReducerMode, h), 0);
+    ASSERT_EQ(fits::ReadFitsHeader(in, FitsReadMode::ReducerMode, h), fits::FitsStatus::Ok);
     std::vector<unsigned char> raw;
-    EXPECT_EQ(fits::ReadFitsPixels(in, h.naxis1, h.naxis2, h.bitpix, raw, true, true), 12);
+    EXPECT_EQ(fits::ReadFitsPixels(in, h.naxis1, h.naxis2, h.bitpix, raw, true, true).elements, 12);
     EXPECT_TRUE(raw.empty());
     EXPECT_EQ(in.tellg(), 2880);
     const std::vector<float> out = fits::ConvertFitsPixels(raw.data(), 12, h.bitpix, h.bscale, h.bzero);
@@ -322,13 +365,13 @@ TEST(FitsPixels, RowOrderAndSwapFlag) {
   const std::string data = BigEndian<std::int16_t>({0, 1, 2, 10, 11, 12});
   auto in = Stream(data);
   std::vector<unsigned char> raw;
-  ASSERT_EQ(fits::ReadFitsPixels(in, 3, 2, 16, raw, true, true), 6);
+  ASSERT_EQ(fits::ReadFitsPixels(in, 3, 2, 16, raw, true, true).elements, 6);
   EXPECT_EQ(raw.size(), 12u);
   EXPECT_EQ(fits::ConvertFitsPixels(raw.data(), 6, 16, 1, 0), (std::vector<float>{0, 1, 2, 10, 11, 12}));
 
   // Without swapping the big-endian bytes stay as stored.
   auto again = Stream(data);
-  ASSERT_EQ(fits::ReadFitsPixels(again, 3, 2, 16, raw, true, false), 6);
+  ASSERT_EQ(fits::ReadFitsPixels(again, 3, 2, 16, raw, true, false).elements, 6);
   EXPECT_EQ(fits::ConvertFitsPixels(raw.data(), 2, 16, 1, 0), (std::vector<float>{0, 256}));
 }
 
@@ -349,7 +392,9 @@ TEST(FitsPixels, TruncatedDataIsCountedAndZeroFilled) {
       // A reused buffer full of an older image must not leak into the new one.
       std::vector<unsigned char> raw(4 * 4 * 4, 0xAB);
       auto in = Stream(c.data);
-      const long long got = fits::ReadFitsPixels(in, 4, 4, c.bitpix, raw, allocate, true);
+      const fits::FitsPixelRead read = fits::ReadFitsPixels(in, 4, 4, c.bitpix, raw, allocate, true);
+      EXPECT_EQ(read.status, fits::FitsStatus::Ok);
+      const long long got = read.elements;
       EXPECT_EQ(got, c.expectedElements);
       const std::size_t size = fits::FitsElementSize(c.bitpix);
       if (allocate) {
@@ -373,7 +418,7 @@ TEST(FitsHeader, OnlyTheKeywordEndEndsTheHeader) {
   for (FitsReadMode mode : {FitsReadMode::ReducerMode, FitsReadMode::ViewerMode}) {
     FitsHeader h;
     auto in = Stream(file);
-    EXPECT_GE(fits::ReadFitsHeader(in, mode, h), 0);
+    EXPECT_EQ(fits::ReadFitsHeader(in, mode, h), fits::FitsStatus::Ok);
     EXPECT_EQ(h.cardCount, 36);
     EXPECT_EQ(h.naxis1, 3);
     EXPECT_EQ(h.naxis2, 2);
@@ -408,19 +453,18 @@ TEST(FitsPixels, AbsentOrFarShortDataIsRefusedWithoutAllocating) {
     for (bool allocate : {true, false}) {
       std::vector<unsigned char> raw(8, 0xAB);
       auto in = Stream(c.data);
-      EXPECT_EQ(fits::ReadFitsPixels(in, c.naxis1, c.naxis2, c.bitpix, raw, allocate, true),
-                fits::kStatusMissingPixelData)
+      EXPECT_EQ(fits::ReadFitsPixels(in, c.naxis1, c.naxis2, c.bitpix, raw, allocate, true).status,
+                fits::FitsStatus::MissingPixelData)
           << c.naxis1 << " x " << c.naxis2 << " with " << c.data.size() << " bytes";
       EXPECT_EQ(raw, std::vector<unsigned char>(8, 0xAB));
     }
   }
-  EXPECT_STRNE(fits::FitsStatusMessage(fits::kStatusMissingPixelData), fits::FitsStatusMessage(0));
 }
 
 TEST(FitsPixels, ReusedBufferIsEnlargedWhenTooSmall) {
   std::vector<unsigned char> raw(2);
   auto in = Stream(BigEndian<std::int32_t>({1, 2, 3, 4}));
-  EXPECT_EQ(fits::ReadFitsPixels(in, 2, 2, 32, raw, false, true), 4);
+  EXPECT_EQ(fits::ReadFitsPixels(in, 2, 2, 32, raw, false, true).elements, 4);
   ASSERT_GE(raw.size(), 16u);
   EXPECT_EQ(fits::ConvertFitsPixels(raw.data(), 4, 32, 1, 0), (std::vector<float>{1, 2, 3, 4}));
 }

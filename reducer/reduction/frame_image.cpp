@@ -4,10 +4,10 @@
 #include <fstream>
 
 namespace kestrune {
-int ReadImageHeader(std::istream& in, FloatImage& image) {
+fits::FitsStatus ReadImageHeader(std::istream& in, FloatImage& image) {
   image = FloatImage{};
   image.headerStatus = fits::ReadFitsHeader(in, fits::FitsReadMode::ReducerMode, image.header);
-  if (image.headerStatus != fits::kStatusOk) {
+  if (image.headerStatus != fits::FitsStatus::Ok) {
     image.header = fits::FitsHeader{};
     image.header.naxis1 = image.header.naxis2 = 0;
   }
@@ -18,13 +18,13 @@ ImageReadStatus ReadImagePixels(std::istream& in, FloatImage& image) {
   const fits::FitsHeader& h = image.header;
   const long long count = static_cast<long long>(h.naxis1) * h.naxis2;
   image.pixels.clear();
-  if (image.headerStatus != fits::kStatusOk || count <= 0) return ImageReadStatus::Ok;
+  if (image.headerStatus != fits::FitsStatus::Ok || count <= 0) return ImageReadStatus::Ok;
   const int elementSize = fits::FitsElementSize(h.bitpix);
   if (elementSize == 0) return ImageReadStatus::UnsupportedBitpix;
   std::vector<unsigned char> raw;
-  const long long read = fits::ReadFitsPixels(in, h.naxis1, h.naxis2, h.bitpix, raw, true, true);
-  if (read == fits::kStatusMissingPixelData) return ImageReadStatus::MissingData;
-  if (read != count) return ImageReadStatus::Truncated;
+  const fits::FitsPixelRead read = fits::ReadFitsPixels(in, h.naxis1, h.naxis2, h.bitpix, raw, true, true);
+  if (read.status == fits::FitsStatus::MissingPixelData) return ImageReadStatus::MissingData;
+  if (read.status != fits::FitsStatus::Ok || read.elements != count) return ImageReadStatus::Truncated;
   image.pixels = fits::ConvertFitsPixels(raw.data(), static_cast<std::size_t>(count), h.bitpix,
                                          h.bscale, h.bzero);
   return ImageReadStatus::Ok;

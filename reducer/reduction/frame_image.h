@@ -26,14 +26,14 @@ std::string PixelReadErrorLine(ImageReadStatus status, const std::string& what, 
 
 struct FloatImage {
   fits::FitsHeader header;   // cards and dimensions as read
-  int headerStatus = 0;      // ReadFitsHeader's status
+  fits::FitsStatus headerStatus = fits::FitsStatus::Ok;  // ReadFitsHeader's status
   std::vector<float> pixels; // NAXIS1 x NAXIS2 floats, row by row
 };
 
 // Reads the header (reducer mode) from `in`, standing at the start of the
 // file. A header that cannot be read leaves no cards and zero dimensions, so
 // every keyword lookup fails; returns ReadFitsHeader's status.
-int ReadImageHeader(std::istream& in, FloatImage& image);
+fits::FitsStatus ReadImageHeader(std::istream& in, FloatImage& image);
 
 // Reads the pixels following the header: byte-swapped and converted with the
 // header's BITPIX, BSCALE, BZERO. An unsupported BITPIX (8, -64, ...) gives

@@ -41,12 +41,12 @@ bool LoadCalibration(const CalibrationFrame& entry, const char* what, int width,
 
 }  // namespace
 
-std::string HeaderProblemLine(const std::string& path, int headerStatus) {
+std::string HeaderProblemLine(const std::string& path, fits::FitsStatus headerStatus) {
   std::error_code ec;
   if (std::filesystem::is_directory(path, ec)) {
     return "I/O ERROR: '" + path + "' is a folder, not a FITS file!";
   }
-  if (headerStatus == fits::kStatusBadDimensions) {
+  if (headerStatus == fits::FitsStatus::BadDimensions) {
     return "HEADER ERROR: Impossible image dimensions in '" + path +
            "' (NAXIS1 or NAXIS2 negative, or the image too large)!";
   }
@@ -75,10 +75,10 @@ int ReduceFrame(std::vector<StarListRecord>& stars, const std::vector<ApcRegistr
   }
 
   FloatImage frame;
-  const int headerStatus = ReadImageHeader(in, frame);
+  const fits::FitsStatus headerStatus = ReadImageHeader(in, frame);
   // Without a readable header every keyword lookup would fail and the log
   // would blame missing keywords; one line says what is really wrong.
-  if (headerStatus != fits::kStatusOk) {
+  if (headerStatus != fits::FitsStatus::Ok) {
     log(HeaderProblemLine(framePath, headerStatus));
     return -1;
   }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/fits_reader.h"
 #include "reducer/reduction/reducer_settings.h"
 #include "reducer/reduction/star_list_file.h"
 
@@ -46,7 +47,7 @@ namespace kestrune {
 // file is cut short or has no END card)!" or "HEADER ERROR: Impossible image
 // dimensions in '<path>' (NAXIS1 or NAXIS2 negative, or the image too
 // large)!".
-std::string HeaderProblemLine(const std::string& path, int headerStatus);
+std::string HeaderProblemLine(const std::string& path, fits::FitsStatus headerStatus);
 
 int ReduceFrame(std::vector<StarListRecord>& stars, const std::vector<ApcRegistryEntry>& registry,
                 const std::string& framePath, const PhotometrySettings& settings,

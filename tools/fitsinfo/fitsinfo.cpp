@@ -51,15 +51,16 @@ bool DescribeFile(const std::string& path, const Options& options) {
   }
   fits::FitsHeader header;
   const fits::FitsReadMode mode = options.viewer ? fits::FitsReadMode::ViewerMode : fits::FitsReadMode::ReducerMode;
-  const int status = fits::ReadFitsHeader(stream, mode, header);
-  std::printf("status: %d\n", status);
+  const fits::FitsStatus status = fits::ReadFitsHeader(stream, mode, header);
+  // A header read in viewer mode reports the blocks of its primary header.
+  std::printf("status: %d\n", status == fits::FitsStatus::Ok ? header.primaryBlocks : fits::FitsStatusCode(status));
   std::printf("bitpix: %d\n", header.bitpix);
   std::printf("naxis1: %d\n", header.naxis1);
   std::printf("naxis2: %d\n", header.naxis2);
   PrintC("bscale: %.9g\n", header.bscale);
   PrintC("bzero: %.9g\n", header.bzero);
   std::printf("cards: %d\n", header.cardCount);
-  if (status < 0) {
+  if (status != fits::FitsStatus::Ok) {
     std::printf("elements_read: 0\n");
     std::printf("error: %s\n", fits::FitsStatusMessage(status));
     if (options.cards) {
@@ -69,15 +70,16 @@ bool DescribeFile(const std::string& path, const Options& options) {
   }
 
   std::vector<unsigned char> raw;
-  const long long got =
+  const fits::FitsPixelRead read =
       fits::ReadFitsPixels(stream, header.naxis1, header.naxis2, header.bitpix, raw, true, true);
   const long long expected = static_cast<long long>(header.naxis1) * header.naxis2;
-  if (got < 0) {
+  if (read.status != fits::FitsStatus::Ok) {
     // Refused before any pixel was read (e.g. the data section is missing).
     std::printf("elements_read: 0\n");
-    std::printf("error: %s\n", fits::FitsStatusMessage(static_cast<int>(got)));
+    std::printf("error: %s\n", fits::FitsStatusMessage(read.status));
     return false;
   }
+  const long long got = read.elements;
   std::printf("elements_read: %lld\n", got);
   const std::vector<float> pixels =
       fits::ConvertFitsPixels(raw.data(), static_cast<std::size_t>(expected), header.bitpix, header.bscale,

@@ -43,12 +43,12 @@ LoadResult LoadFitsIntoImage(const std::string& path, const LoadOptions& options
   }
 
   fits::FitsHeader header;
-  const int status = fits::ReadFitsHeader(stream, fits::FitsReadMode::ViewerMode, header);
-  if (status == fits::kStatusBadDimensions) {
+  const fits::FitsStatus status = fits::ReadFitsHeader(stream, fits::FitsReadMode::ViewerMode, header);
+  if (status == fits::FitsStatus::BadDimensions) {
     result.status = LoadStatus::BadDimensions;
     return result;
   }
-  if (status < 0 || header.cardCount <= 0) {
+  if (status != fits::FitsStatus::Ok || header.cardCount <= 0) {
     result.status = LoadStatus::HeaderUnreadable;
     return result;
   }
@@ -63,18 +63,19 @@ LoadResult LoadFitsIntoImage(const std::string& path, const LoadOptions& options
   // current image untouched; on reuse the old buffer's storage is handed over.
   std::vector<unsigned char> raw;
   if (!allocate) raw.swap(image.rawBuffer);
-  const long long read = fits::ReadFitsPixels(stream, header.naxis1, header.naxis2, header.bitpix,
-                                              raw, allocate, options.swabBytes);
+  const fits::FitsPixelRead pixelRead = fits::ReadFitsPixels(stream, header.naxis1, header.naxis2,
+                                                             header.bitpix, raw, allocate, options.swabBytes);
+  const long long read = pixelRead.elements;
   result.elementsExpected = count;
   result.elementsRead = read;
-  if (read == fits::kStatusBadDimensions) {
+  if (pixelRead.status == fits::FitsStatus::BadDimensions) {
     if (!allocate) image.rawBuffer.swap(raw);
     result.status = LoadStatus::BadDimensions;
     return result;
   }
   // Data absent or far shorter than claimed: refused before anything was
   // allocated (a header-only file must not cost the memory of its claim).
-  if (read == fits::kStatusMissingPixelData) {
+  if (pixelRead.status == fits::FitsStatus::MissingPixelData) {
     if (!allocate) image.rawBuffer.swap(raw);
     result.elementsRead = 0;
     result.status = LoadStatus::TruncatedPixels;

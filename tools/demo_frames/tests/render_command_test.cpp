@@ -33,10 +33,10 @@ struct Frame {
 
 bool ReadFrame(const fs::path& path, Frame& frame) {
   std::ifstream in(path, std::ios::binary);
-  if (!in || fits::ReadFitsHeader(in, fits::FitsReadMode::ReducerMode, frame.header) != 0) return false;
+  if (!in || fits::ReadFitsHeader(in, fits::FitsReadMode::ReducerMode, frame.header) != fits::FitsStatus::Ok) return false;
   std::vector<unsigned char> raw;
   const long long n = fits::ReadFitsPixels(in, frame.header.naxis1, frame.header.naxis2,
-                                           frame.header.bitpix, raw, true, true);
+                                           frame.header.bitpix, raw, true, true).elements;
   if (n != static_cast<long long>(frame.header.naxis1) * frame.header.naxis2) return false;
   frame.pixels = fits::ConvertFitsPixels(raw.data(), n, frame.header.bitpix, frame.header.bscale,
                                          frame.header.bzero);

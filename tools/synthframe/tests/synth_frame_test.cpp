@@ -136,7 +136,7 @@ TEST(WriteFits16, ReadsBackThroughTheFitsReader) {
 
   std::ifstream in(path, std::ios::binary);
   fits::FitsHeader h;
-  ASSERT_EQ(fits::ReadFitsHeader(in, fits::FitsReadMode::ReducerMode, h), fits::kStatusOk);
+  ASSERT_EQ(fits::ReadFitsHeader(in, fits::FitsReadMode::ReducerMode, h), fits::FitsStatus::Ok);
   EXPECT_EQ(h.bitpix, 16);
   EXPECT_EQ(h.naxis1, 4);
   EXPECT_EQ(h.naxis2, 2);
@@ -149,7 +149,7 @@ TEST(WriteFits16, ReadsBackThroughTheFitsReader) {
   EXPECT_EQ(fits::FindFitsKeyword(h.cards, h.cardCount, "OBSERVER").value_or(""), "Tellwyn");
   EXPECT_EQ(fits::FindFitsKeyword(h.cards, h.cardCount, "CCD-TEMP").value_or(""), "-20.5");
   std::vector<unsigned char> raw;
-  ASSERT_EQ(fits::ReadFitsPixels(in, 4, 2, 16, raw, true, true), 8);
+  ASSERT_EQ(fits::ReadFitsPixels(in, 4, 2, 16, raw, true, true).elements, 8);
   const auto values = fits::ConvertFitsPixels(raw.data(), 8, 16, h.bscale, h.bzero);
   const std::vector<float> expected = {0.0f, 1234.0f, 1235.0f, 0.0f, 65535.0f, 65535.0f, 32768.0f, 1.0f};
   EXPECT_EQ(values, expected);
@@ -167,7 +167,7 @@ TEST(WriteFits16, LeavesOutEmptyKeywordsAndRefusesShortArrays) {
   ASSERT_TRUE(WriteFits16(path.string(), std::vector<float>(6, 5.0f), 3, 2, header));
   std::ifstream in(path, std::ios::binary);
   fits::FitsHeader h;
-  ASSERT_EQ(fits::ReadFitsHeader(in, fits::FitsReadMode::ReducerMode, h), fits::kStatusOk);
+  ASSERT_EQ(fits::ReadFitsHeader(in, fits::FitsReadMode::ReducerMode, h), fits::FitsStatus::Ok);
   for (const char* key : {"DATE-OBS", "TIME-OBS", "EXPTIME", "FILTER", "OBJECT"})
     EXPECT_FALSE(fits::FindFitsKeyword(h.cards, h.cardCount, key).has_value()) << key;
   std::string error;
