@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string folder = fuzzing::FreshScratchFolder("extracted");
   const kestrune::ArchiveExtraction result = kestrune::ExtractFrameArchive(archive, folder);
   const auto files = std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator());
-  if (result.status != 0) {
+  if (result.status != kestrune::ArchiveStatus::Ok) {
     fuzzing::Require(!result.message.empty(), "a refused archive without a message");
     fuzzing::Require(files == 0, "a refused archive left a file");
     return 0;

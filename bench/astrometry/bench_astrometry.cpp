@@ -63,7 +63,7 @@ void Run(benchmark::State& state, const kestrune::IdentificationSettings& settin
   state.counters["frameStars"] = static_cast<double>(frame.size());
   state.counters["catalogueStars"] = last.catalogueCount;
   state.counters["trials"] = last.trials;
-  state.counters["status"] = last.status;
+  state.counters["status"] = kestrune::AstrometryStatusCode(last.status);
 }
 
 void BM_SolveFirstTrialAccepted(benchmark::State& state) {
@@ -127,7 +127,7 @@ void BM_SolveRotated(benchmark::State& state) {
   }
   std::filesystem::remove(r.entry.path);
   fields.erase(it);
-  if (last.status != 0) state.SkipWithError("the rotated frame was not solved");
+  if (last.status != kestrune::AstrometryStatus::Ok) state.SkipWithError("the rotated frame was not solved");
   state.counters["trials"] = last.trials;
   state.counters["s/trial"] = benchmark::Counter(static_cast<double>(state.iterations()) * last.trials,
                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);

@@ -52,14 +52,17 @@ std::vector<std::vector<Measurement>> ReduceAll(const FrameSettings& settings,
                                                 const kestrune::RunOptions& options) {
   PrecisionField& field = Field();
   const std::vector<kestrune::ApcRegistryEntry> registry = {{"PRECISION", "precision.apc", 0.0, 0.0}};
-  std::vector<kestrune::StarListRecord> starList;
-  const kestrune::CalibrationFrame dark{field.darkPath(), 1}, flat{field.flatPath(), 1};
+  kestrune::FrameJob job;
+  job.registry = registry;
+  job.options = options;
+  job.darkFrame = {field.darkPath(), 1};
+  job.flatField = {field.flatPath(), 1};
   std::vector<std::vector<Measurement>> measured;
   for (size_t f = 0; f < field.frames().size(); ++f) {
-    kestrune::FrameInfo info;
-    kestrune::ReduceFrame(starList, registry, field.frames()[f].raw, settings[f], options, dark, flat, info,
-                          [](const std::string&) {});
-    measured.push_back(precision::FromStarList(starList));
+    job.framePath = field.frames()[f].raw;
+    job.settings = settings[f];
+    const kestrune::FrameReduction reduction = kestrune::ReduceFrame(job, [](const std::string&) {});
+    measured.push_back(precision::FromStarList(reduction.stars));
   }
   return measured;
 }
@@ -283,11 +286,16 @@ void BM_ExactApertureFactor(benchmark::State& state) {
   static std::vector<float> medianFwhm;
   if (medianFwhm.empty()) {
     PrecisionField& field = Field();
-    std::vector<kestrune::StarListRecord> starList;
+    kestrune::FrameJob job;
+    job.registry = {{"PRECISION", "precision.apc", 0.0, 0.0}};
+    job.settings = settings;
+    job.options = options;
+    job.darkFrame = {field.darkPath(), 1};
+    job.flatField = {field.flatPath(), 1};
     for (const auto& frame : field.frames()) {
-      kestrune::FrameInfo info;
-      kestrune::ReduceFrame(starList, {{"PRECISION", "precision.apc", 0.0, 0.0}}, frame.raw, settings, options,
-                            {field.darkPath(), 1}, {field.flatPath(), 1}, info, [](const std::string&) {});
+      job.framePath = frame.raw;
+      const std::vector<kestrune::StarListRecord> starList =
+          kestrune::ReduceFrame(job, [](const std::string&) {}).stars;
       std::vector<kestrune::StarCandidate> widths;
       for (const auto& r : starList) {
         widths.emplace_back();

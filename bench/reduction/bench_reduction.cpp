@@ -86,16 +86,14 @@ const std::string& Frame(int size) {
 
 void BM_ReduceFrame(benchmark::State& state) {
   const std::string& frame = Frame(static_cast<int>(state.range(0)));
-  const std::vector<kestrune::ApcRegistryEntry> registry = {{"BENCH", "bench.apc", 0.0, 0.0}};
-  kestrune::PhotometrySettings settings;
-  kestrune::RunOptions options;
-  kestrune::FrameInfo info;
-  std::vector<kestrune::StarListRecord> list;
+  kestrune::FrameJob job;
+  job.framePath = frame;
+  job.registry = {{"BENCH", "bench.apc", 0.0, 0.0}};
   int stars = 0;
   const double cpuBefore = CpuSeconds();
   for (auto _ : state) {
-    stars = kestrune::ReduceFrame(list, registry, frame, settings, options, {}, {}, info,
-                                  [](const std::string&) {});
+    const kestrune::FrameReduction reduction = kestrune::ReduceFrame(job, [](const std::string&) {});
+    stars = reduction.status == kestrune::FrameStatus::Reduced ? static_cast<int>(reduction.stars.size()) : -1;
     benchmark::DoNotOptimize(stars);
   }
   state.counters["cpu_ms"] = 1000.0 * (CpuSeconds() - cpuBefore) / static_cast<double>(state.iterations());

@@ -141,164 +141,215 @@ void FrameToSky(const SimilarityTransform& t, double centreRa, double centreDec,
   SkyFromOffsets(centreRa, centreDec, p, q, ra, dec);
 }
 
+namespace {
+
+// What every rotation trial of one frame shares; only the frame-star count
+// and the scratch of IndexBox change while the trials run.
+struct TrialSearch {
+  std::vector<StarEntry> subset;  // the bright frame stars
+  std::vector<int> frameIndex;    // their magnitude order
+  int frameCount = 0;             // frame stars matched (at most 1.5 x the box's stars)
+  // The rows are parsed once; every pass selects its box from them exactly
+  // as a fresh read of the file would.
+  std::vector<CatalogueRow> rows;
+  std::vector<SkyPosition> positions;
+  double boxWidth = 0.0, boxHeight = 0.0;
+  int minCommon = 0;
+  int w2 = 0, h2 = 0;
+  // The first pass of a trial always selects its box around the registry
+  // centre, so that box and its magnitude order are made once.
+  std::vector<StarEntry> firstBox;
+  int firstCount = 0;
+  int firstComparisons = 0;
+  std::vector<int> firstIndex;
+  // The boxes of the second passes take their magnitude order from one
+  // stable order of all rows (the same order a stable sort of the box
+  // gives), unless a magnitude is NaN, which only a sort of its own places
+  // as before.
+  std::vector<int> rowsByMagnitude;
+  bool magnitudesOrdered = true;
+  std::vector<int> boxPosition;  // scratch of IndexBox: row -> place in the box, -1 outside
+};
+
+// Where the search stands; carried from trial to trial (a failed trial
+// leaves what it did not reach as the trial before left it).
+struct TrialState {
+  SimilarityTransform t;
+  double rms = std::numeric_limits<double>::infinity();
+  AstrometryStatus status = AstrometryStatus::Ok;
+  int pairs = 0;
+  int catalogueCount = 0;
+  int comparisons = 0;
+  double centreRa = 0.0, centreDec = 0.0;
+  std::vector<StarEntry> catalogue;
+  std::vector<int> catalogueIndex;
+};
+
+TrialSearch PrepareTrialSearch(const std::vector<StarEntry>& frameStars, const ApcRegistryEntry& entry,
+                               double epoch, int width, int height, const IdentificationSettings& settings,
+                               const LogSink& say) {
+  TrialSearch search;
+  search.subset = SelectBrightStars(frameStars);
+  search.frameIndex = SortByMagnitude(search.subset);
+  search.frameCount = static_cast<int>(search.subset.size());
+
+  if (!ReadCatalogueRows(entry.path, search.rows)) {
+    say("Unable to open catalogue file!");
+    say(entry.path);
+  }
+  const std::vector<CatalogueRow>& rows = search.rows;
+  search.positions = PrecessCatalogueRows(rows, epoch);
+
+  const double s0 = settings.pixelScale;
+  search.boxWidth = width * static_cast<double>(settings.calibrationBoxSize) * s0;
+  search.boxHeight = height * static_cast<double>(settings.calibrationBoxSize) * s0;
+  search.minCommon = std::max(settings.minCommonStars, kFewestPairs);
+  search.w2 = width / 2;
+  search.h2 = height / 2;
+
+  search.firstCount = SelectPrecessedBox(rows, search.positions, search.firstComparisons, entry.ra,
+                                         entry.dec, search.boxWidth, search.boxHeight, search.firstBox);
+  search.firstIndex = SortByMagnitude(search.firstBox);
+  search.rowsByMagnitude.resize(rows.size());
+  for (size_t i = 0; i < rows.size(); ++i) search.rowsByMagnitude[i] = static_cast<int>(i);
+  std::stable_sort(search.rowsByMagnitude.begin(), search.rowsByMagnitude.end(),
+                   [&](int a, int b) { return rows[static_cast<size_t>(a)].mag < rows[static_cast<size_t>(b)].mag; });
+  search.magnitudesOrdered =
+      std::none_of(rows.begin(), rows.end(), [](const CatalogueRow& r) { return std::isnan(r.mag); });
+  search.boxPosition.assign(rows.size(), -1);
+  return search;
+}
+
+// The magnitude order of a box of the second pass (see TrialSearch).
+std::vector<int> IndexBox(TrialSearch& search, const std::vector<StarEntry>& box) {
+  if (!search.magnitudesOrdered) return SortByMagnitude(box);
+  std::vector<int>& boxPosition = search.boxPosition;
+  for (size_t j = 0; j < box.size(); ++j) boxPosition[static_cast<size_t>(box[j].index - 1)] = static_cast<int>(j);
+  std::vector<int> index;
+  index.reserve(box.size());
+  for (int row : search.rowsByMagnitude) {
+    const int j = boxPosition[static_cast<size_t>(row)];
+    if (j >= 0) index.push_back(j);
+  }
+  for (const StarEntry& star : box) boxPosition[static_cast<size_t>(star.index - 1)] = -1;
+  return index;
+}
+
+// The two passes of a trial: the offset from the box around the registry
+// centre, then again from the box recentred on the frame centre. Sets
+// NotEnoughCatalogueStars when a box holds too few stars.
+void LocateTrialBox(TrialSearch& search, const IdentificationSettings& settings, TrialState& s) {
+  for (int pass = 0; pass < 2; ++pass) {
+    if (pass == 0) {
+      s.catalogueCount = search.firstCount;
+      s.comparisons = search.firstComparisons;
+    } else {
+      s.catalogueCount = SelectPrecessedBox(search.rows, search.positions, s.comparisons, s.centreRa,
+                                            s.centreDec, search.boxWidth, search.boxHeight, s.catalogue);
+    }
+    if (s.catalogueCount < settings.minCatalogStars) {
+      s.status = AstrometryStatus::NotEnoughCatalogueStars;
+      return;
+    }
+    if (pass == 1) s.catalogueIndex = IndexBox(search, s.catalogue);
+    const std::vector<StarEntry>& box = pass == 0 ? search.firstBox : s.catalogue;
+    const std::vector<int>& boxIndex = pass == 0 ? search.firstIndex : s.catalogueIndex;
+    if (search.frameCount > 1.5 * s.catalogueCount) search.frameCount = static_cast<int>(1.5 * s.catalogueCount);
+    FindOffset(box, boxIndex, s.catalogueCount, search.subset, search.frameIndex, search.frameCount, s.t,
+               s.t.dx, s.t.dy);
+    if (pass == 0) {
+      // Recentre the box on the frame centre for the second pass.
+      double ra = 0.0, dec = 0.0;
+      FrameToSky(s.t, s.centreRa, s.centreDec, search.w2, search.h2, ra, dec);
+      s.centreRa = ra;
+      s.centreDec = dec;
+    }
+  }
+}
+
+// The refinements of a trial on the second pass's box. Sets
+// NotEnoughCommonStars when too few pairs are found.
+void RefineTrial(TrialSearch& search, TrialState& s) {
+  for (int it = 0; it < kRefinements; ++it) {
+    double radius = EstimateMatchRadius(s.catalogue, s.catalogueIndex, s.catalogueCount, search.subset,
+                                        search.frameIndex, search.frameCount, s.t);
+    if (radius >= kLargestMatchRadius) radius = kLargestMatchRadius;
+    s.pairs = CrossIdentify(s.catalogue, s.catalogueIndex, s.catalogueCount, search.subset, search.frameIndex,
+                            search.frameCount, s.t, radius);
+    if (s.pairs < search.minCommon) {
+      s.status = AstrometryStatus::NotEnoughCommonStars;
+      return;
+    }
+    // A failed step (no convergence, no finite result) leaves rms
+    // infinite, so the trial is not accepted.
+    if (!RefineSolution(s.catalogue, s.catalogueIndex, search.subset, search.frameIndex, search.frameCount,
+                        s.pairs, s.t, s.rms)) {
+      return;
+    }
+  }
+}
+
+}  // namespace
+
 AstrometricSolution SolveAstrometry(const std::vector<StarEntry>& frameStars,
                                     const ApcRegistryEntry& entry, double epoch, int width,
                                     int height, const IdentificationSettings& settings,
                                     const LogSink& log) {
   AstrometricSolution result;
-  const auto say = [&](const std::string& line) {
+  const LogSink say = [&](const std::string& line) {
     if (log) log(line);
   };
+  TrialSearch search = PrepareTrialSearch(frameStars, entry, epoch, width, height, settings, say);
 
-  std::vector<StarEntry> subset = SelectBrightStars(frameStars);
-  const std::vector<int> frameIndex = SortByMagnitude(subset);
-  int nF = static_cast<int>(subset.size());
-
-  // The rows are parsed once; every pass selects its box from them exactly as
-  // a fresh read of the file would.
-  std::vector<CatalogueRow> rows;
-  if (!ReadCatalogueRows(entry.path, rows)) {
-    say("Unable to open catalogue file!");
-    say(entry.path);
-  }
-  const std::vector<SkyPosition> positions = PrecessCatalogueRows(rows, epoch);
-
+  TrialState s;
+  s.t.scale = settings.pixelScale;
+  s.centreRa = entry.ra;
+  s.centreDec = entry.dec;
   const int trials = TrialCount(settings.rotationRange, settings.rotationStep);
-  const double s0 = settings.pixelScale;
-  const double boxWidth = width * static_cast<double>(settings.calibrationBoxSize) * s0;
-  const double boxHeight = height * static_cast<double>(settings.calibrationBoxSize) * s0;
-  const int minCommon = std::max(settings.minCommonStars, kFewestPairs);
-  const int w2 = width / 2;
-  const int h2 = height / 2;
-
-  // Data every trial shares. The first pass of a trial always selects its
-  // box around the registry centre, so that box and its magnitude order are
-  // made once. The boxes of the second passes take their magnitude order
-  // from one stable order of all rows (the same order a stable sort of the
-  // box gives), unless a magnitude is NaN, which only a sort of its own
-  // places as before.
-  std::vector<StarEntry> firstBox;
-  int firstComparisons = 0;
-  const int firstCount = SelectPrecessedBox(rows, positions, firstComparisons, entry.ra, entry.dec,
-                                            boxWidth, boxHeight, firstBox);
-  const std::vector<int> firstIndex = SortByMagnitude(firstBox);
-  std::vector<int> rowsByMagnitude(rows.size());
-  for (size_t i = 0; i < rows.size(); ++i) rowsByMagnitude[i] = static_cast<int>(i);
-  std::stable_sort(rowsByMagnitude.begin(), rowsByMagnitude.end(),
-                   [&](int a, int b) { return rows[static_cast<size_t>(a)].mag < rows[static_cast<size_t>(b)].mag; });
-  const bool magnitudesOrdered =
-      std::none_of(rows.begin(), rows.end(), [](const CatalogueRow& r) { return std::isnan(r.mag); });
-  std::vector<int> boxPosition(rows.size(), -1);
-  auto indexBox = [&](const std::vector<StarEntry>& box) {
-    if (!magnitudesOrdered) return SortByMagnitude(box);
-    for (size_t j = 0; j < box.size(); ++j) boxPosition[static_cast<size_t>(box[j].index - 1)] = static_cast<int>(j);
-    std::vector<int> index;
-    index.reserve(box.size());
-    for (int row : rowsByMagnitude) {
-      const int j = boxPosition[static_cast<size_t>(row)];
-      if (j >= 0) index.push_back(j);
-    }
-    for (const StarEntry& star : box) boxPosition[static_cast<size_t>(star.index - 1)] = -1;
-    return index;
-  };
-
-  SimilarityTransform t;
-  t.scale = s0;
-  double rms = std::numeric_limits<double>::infinity();
-  int status = 0;
-  int pairs = 0;
-  int catalogueCount = 0;
-  int comparisons = 0;
-  double centreRa = entry.ra, centreDec = entry.dec;
-  std::vector<StarEntry> catalogue;
-  std::vector<int> catalogueIndex;
-
   for (int k = 0; k < trials; ++k) {
     result.trials = k + 1;
-    t.phi = TrialRotation(k, settings.rotationStep);
+    s.t.phi = TrialRotation(k, settings.rotationStep);
     // Every trial starts from the configured scale: a wrong rotation that
     // refined on chance pairs must not drag the scale of the next trials.
-    t.scale = s0;
-    centreRa = entry.ra;
-    centreDec = entry.dec;
-    status = 0;
-
-    for (int pass = 0; pass < 2; ++pass) {
-      if (pass == 0) {
-        catalogueCount = firstCount;
-        comparisons = firstComparisons;
-      } else {
-        catalogueCount = SelectPrecessedBox(rows, positions, comparisons, centreRa, centreDec,
-                                            boxWidth, boxHeight, catalogue);
-      }
-      if (catalogueCount < settings.minCatalogStars) {
-        status = kNotEnoughCatalogueStars;
-        break;
-      }
-      if (pass == 1) catalogueIndex = indexBox(catalogue);
-      const std::vector<StarEntry>& box = pass == 0 ? firstBox : catalogue;
-      const std::vector<int>& boxIndex = pass == 0 ? firstIndex : catalogueIndex;
-      if (nF > 1.5 * catalogueCount) nF = static_cast<int>(1.5 * catalogueCount);
-      FindOffset(box, boxIndex, catalogueCount, subset, frameIndex, nF, t, t.dx, t.dy);
-      if (pass == 0) {
-        // Recentre the box on the frame centre for the second pass.
-        double ra = 0.0, dec = 0.0;
-        FrameToSky(t, centreRa, centreDec, w2, h2, ra, dec);
-        centreRa = ra;
-        centreDec = dec;
-      }
-    }
-
-    if (status == 0) {
-      for (int it = 0; it < kRefinements; ++it) {
-        double radius = EstimateMatchRadius(catalogue, catalogueIndex, catalogueCount, subset,
-                                            frameIndex, nF, t);
-        if (radius >= kLargestMatchRadius) radius = kLargestMatchRadius;
-        pairs = CrossIdentify(catalogue, catalogueIndex, catalogueCount, subset, frameIndex, nF, t,
-                              radius);
-        if (pairs < minCommon) {
-          status = kNotEnoughCommonStars;
-          break;
-        }
-        // A failed step (no convergence, no finite result) leaves rms
-        // infinite, so the trial is not accepted.
-        if (!RefineSolution(catalogue, catalogueIndex, subset, frameIndex, nF, pairs, t, rms)) break;
-      }
-    }
-
-    if (status == 0 && rms <= static_cast<double>(settings.maxError)) break;
+    s.t.scale = settings.pixelScale;
+    s.centreRa = entry.ra;
+    s.centreDec = entry.dec;
+    s.status = AstrometryStatus::Ok;
+    LocateTrialBox(search, settings, s);
+    if (s.status == AstrometryStatus::Ok) RefineTrial(search, s);
+    if (s.status == AstrometryStatus::Ok && s.rms <= static_cast<double>(settings.maxError)) break;
   }
 
-  if (status == 0 && std::isfinite(rms)) {
-    const RecentringInputs inputs{rows,      positions,      subset,
-                                  frameIndex, nF,            boxWidth,
-                                  boxHeight, settings.minCatalogStars, minCommon,
-                                  w2,        h2};
-    RecentreSolution(inputs, t, centreRa, centreDec, rms, pairs, catalogueCount, comparisons,
-                     catalogue);
+  if (s.status == AstrometryStatus::Ok && std::isfinite(s.rms)) {
+    const RecentringInputs inputs{search.rows,      search.positions, search.subset,
+                                  search.frameIndex, search.frameCount, search.boxWidth,
+                                  search.boxHeight, settings.minCatalogStars, search.minCommon,
+                                  search.w2,        search.h2};
+    RecentreSolution(inputs, s.t, s.centreRa, s.centreDec, s.rms, s.pairs, s.catalogueCount, s.comparisons,
+                     s.catalogue);
   }
 
-  result.transform = t;
-  result.centreRa = centreRa;
-  result.centreDec = centreDec;
-  result.rms = rms;
-  result.pairCount = pairs;
-  result.catalogueCount = catalogueCount;
-  result.comparisonCount = comparisons;
+  result.transform = s.t;
+  result.centreRa = s.centreRa;
+  result.centreDec = s.centreDec;
+  result.rms = s.rms;
+  result.pairCount = s.pairs;
+  result.catalogueCount = s.catalogueCount;
+  result.comparisonCount = s.comparisons;
 
-  if (status != 0) {
-    say("Not enough of common (" + std::to_string(pairs) + ") or catalogue (" +
-        std::to_string(catalogueCount) + ") stars!");
-    result.status = status;
+  if (s.status != AstrometryStatus::Ok) {
+    say("Not enough of common (" + std::to_string(s.pairs) + ") or catalogue (" +
+        std::to_string(s.catalogueCount) + ") stars!");
+    result.status = s.status;
     return result;
   }
-  if (!(rms <= kAcceptedRms)) {
+  if (!(s.rms <= kAcceptedRms)) {
     say("Cannot transform!");
-    result.status = kCannotTransform;
+    result.status = AstrometryStatus::CannotTransform;
     return result;
   }
-  result.status = 0;
-  result.catalogue = std::move(catalogue);
+  result.status = AstrometryStatus::Ok;
+  result.catalogue = std::move(s.catalogue);
   return result;
 }
 

@@ -5,20 +5,19 @@
 
 #include <vector>
 
+#include "reducer/astrometry/astrometry_status.h"
 #include "reducer/reduction/reducer_settings.h"
 #include "reducer/astrometry/star_entry.h"
 #include "reducer/astrometry/star_matching.h"
 
 namespace kestrune {
 
-inline constexpr int kNotEnoughCatalogueStars = -203;
-inline constexpr int kNotEnoughCommonStars = -204;
-inline constexpr int kCannotTransform = -205;
 // Largest accepted final rms in pixels, whatever maxError says.
 inline constexpr double kAcceptedRms = 0.4;
 
 struct AstrometricSolution {
-  int status = 0;             // 0, -203, -204 or -205
+  AstrometryStatus status = AstrometryStatus::Ok;  // or NotEnoughCatalogueStars,
+                                                   // NotEnoughCommonStars, CannotTransform
   SimilarityTransform transform;  // phi (deg), scale (arcsec/px), dx, dy (px)
   double centreRa = 0.0;      // solution centre at the observation epoch, hours: the sky
                               // position of the frame centre pixel (NAXIS1 / 2, NAXIS2 / 2)
@@ -43,8 +42,9 @@ void FrameToSky(const SimilarityTransform& t, double centreRa, double centreDec,
 // refined there once more (the same three iterations on the box around it),
 // so the centre is the frame centre and the rotation the one there; when
 // the box there cannot be solved the trial's solution stays.
-// Failures log "Not enough of common (n) or catalogue (nC) stars!" (-203,
-// -204) or "Cannot transform!" (-205) through `log`.
+// Failures log "Not enough of common (n) or catalogue (nC) stars!"
+// (NotEnoughCatalogueStars, NotEnoughCommonStars) or "Cannot transform!"
+// (CannotTransform) through `log`.
 AstrometricSolution SolveAstrometry(const std::vector<StarEntry>& frameStars,
                                     const ApcRegistryEntry& entry, double epoch, int width,
                                     int height, const IdentificationSettings& settings,

@@ -113,28 +113,19 @@ std::string XyDatFilePath(const std::string& selectedName) {
   return CutAtFirstDot(selectedName) + ".dat";
 }
 
-PhotometryOutput PreparePhotometry(const std::vector<StarListRecord>& starList,
-                                   const std::string& selectedName, const ApcRegistryEntry& entry,
-                                   const IdentificationSettings& settings, const RunOptions& options,
-                                   int width, int height, double julianDate, double epoch,
-                                   const std::string& filter, const LogSink& log) {
-  const auto say = [&](const std::string& line) {
-    if (log) log(line);
-  };
-  PhotometryOutput output;
-  const std::string label = PhotometryFieldLabel(filter, entry.name);
-  output.phtPath = PhotometryFilePath(selectedName, label, julianDate, options.nameByImage != 0);
-  output.datPath = XyDatFilePath(selectedName);
+namespace {
 
-  // Frame stars, flipped for the identification.
+// The frame's stars for the identification, mirrored as the options ask.
+std::vector<StarEntry> IdentificationStars(const PhotometryJob& job) {
+  const RunOptions& options = job.options;
   std::vector<StarEntry> stars;
-  stars.reserve(starList.size());
-  for (size_t i = 0; i < starList.size(); ++i) {
-    const StarListRecord& record = starList[i];
+  stars.reserve(job.stars.size());
+  for (size_t i = 0; i < job.stars.size(); ++i) {
+    const StarListRecord& record = job.stars[i];
     StarEntry s;
     s.index = static_cast<int>(i);
-    s.x = options.flipX ? width - static_cast<double>(record.x) : record.x;
-    s.y = options.flipY ? height - static_cast<double>(record.y) : record.y;
+    s.x = options.flipX ? job.frame.width - static_cast<double>(record.x) : record.x;
+    s.y = options.flipY ? job.frame.height - static_cast<double>(record.y) : record.y;
     s.mag = record.mag;
     s.magErr = record.err;
     s.fwhm = record.fwhm;
@@ -142,10 +133,67 @@ PhotometryOutput PreparePhotometry(const std::vector<StarListRecord>& starList,
     s.match = -1;
     stars.push_back(s);
   }
+  return stars;
+}
 
-  AstrometricSolution solution =
-      SolveAstrometry(stars, entry, epoch, width, height, settings, log);
-  if (solution.status != 0) {
+// The PHT header lines, from the field label to the astrometric error.
+std::string PhtHeaderText(const PhotometryJob& job, const std::string& label, size_t starCount,
+                          const AstrometricSolution& solution) {
+  const SimilarityTransform& t = solution.transform;
+  double jd = job.frame.julianDate;
+  if (job.options.convertToHjd) {
+    jd = astro::HeliocentricCorrection(job.frame.julianDate - 2400000.5, solution.centreRa,
+                                       solution.centreDec) +
+         2400000.5;
+  }
+  std::string text;
+  text += FormatC("FIELD                 =%17s\r\n", label.c_str());
+  text += FormatC("NSTARS                =%17d\r\n", static_cast<int>(starCount));
+  text += FormatC("JD                    =%17.8f\r\n", jd);
+  text += FormatC("EQUINOX               =%17.8f\r\n", job.frame.epoch);
+  text += FormatC("RA (hours)            =%17.6f\r\n", solution.centreRa);
+  text += FormatC("DEC (deg)             =%17.6f\r\n", solution.centreDec);
+  text += FormatC("FIELD ROTATION (deg)  =%17.6f\r\n", t.phi);
+  text += FormatC("PIXSCALE              =%17.6f\r\n", t.scale);
+  text += FormatC("AST_ERROR (pix)       =%17.6f\r\n", solution.rms);
+  return text;
+}
+
+// One PHT line per star (J2000.0 position, calibrated magnitude, stored
+// position) appended to `pht`, and its XY DAT line to `dat`.
+void AppendStarLines(const PhotometryJob& job, const std::vector<StarEntry>& stars, float meanComparison,
+                     std::string& pht, std::string& dat) {
+  const RunOptions& options = job.options;
+  const int width = job.frame.width;
+  const int height = job.frame.height;
+  for (const StarEntry& s : stars) {
+    double ra = 0.0, dec = 0.0;
+    astro::PrecessCoordinates(s.ra, s.dec, job.frame.epoch, 0.0, 0.0, ra, dec, 2000.0);
+    const double x = options.flipX ? width - s.x : s.x;
+    const double y = options.flipY ? height - s.y : s.y;
+    pht += FormatC("%17.12lf %17.12lf %7.4f %7.4f %6.4f %5.1f %5.1f\r\n", ra, dec,
+                   s.mag - static_cast<double>(meanComparison), s.magErr,
+                   static_cast<double>(s.fwhm), x, y);
+    dat += FormatC("%4d %4d\r\n", static_cast<int>(std::trunc(x)) - 1,
+                   static_cast<int>(std::trunc(y)));
+  }
+}
+
+}  // namespace
+
+PhotometryOutput PreparePhotometry(const PhotometryJob& job, const LogSink& log) {
+  const auto say = [&](const std::string& line) {
+    if (log) log(line);
+  };
+  PhotometryOutput output;
+  const std::string label = PhotometryFieldLabel(job.frame.filter, job.entry.name);
+  output.phtPath = PhotometryFilePath(job.selectedName, label, job.frame.julianDate, job.options.nameByImage != 0);
+  output.datPath = XyDatFilePath(job.selectedName);
+
+  std::vector<StarEntry> stars = IdentificationStars(job);
+  AstrometricSolution solution = SolveAstrometry(stars, job.entry, job.frame.epoch, job.frame.width,
+                                                 job.frame.height, job.settings, log);
+  if (solution.status != AstrometryStatus::Ok) {
     output.status = solution.status;
     return output;
   }
@@ -155,7 +203,7 @@ PhotometryOutput PreparePhotometry(const std::vector<StarListRecord>& starList,
 
   // Tolerances of the brightness calibration from the cross-identification
   // radius in pixels.
-  const double r = settings.crossIdRadius;
+  const double r = job.settings.crossIdRadius;
   const double raTolerance = r * t.scale / 56000.0 / std::cos(solution.centreDec * kRadPerDeg);
   const double decTolerance = r * t.scale / 3600.0;
   float meanComparison = 0.0f;
@@ -164,7 +212,7 @@ PhotometryOutput PreparePhotometry(const std::vector<StarListRecord>& starList,
   if (found != solution.comparisonCount) {
     say("Brightness calibration error: only " + std::to_string(found) + " of " +
         std::to_string(solution.comparisonCount) + " stars found.");
-    output.status = kCalibrationFailed;
+    output.status = AstrometryStatus::CalibrationFailed;
     return output;
   }
 
@@ -174,45 +222,22 @@ PhotometryOutput PreparePhotometry(const std::vector<StarListRecord>& starList,
   say("Pixscale: " + FormatC("%.3f", t.scale) + " arcsec/pixel. Field rotation: " +
       FormatC("%.3g", t.phi) + " deg");
 
-  double jd = julianDate;
-  if (options.convertToHjd) {
-    jd = astro::HeliocentricCorrection(julianDate - 2400000.5, solution.centreRa,
-                                       solution.centreDec) +
-         2400000.5;
-  }
-  std::string& text = output.phtText;
-  text += FormatC("FIELD                 =%17s\r\n", label.c_str());
-  text += FormatC("NSTARS                =%17d\r\n", static_cast<int>(stars.size()));
-  text += FormatC("JD                    =%17.8f\r\n", jd);
-  text += FormatC("EQUINOX               =%17.8f\r\n", epoch);
-  text += FormatC("RA (hours)            =%17.6f\r\n", solution.centreRa);
-  text += FormatC("DEC (deg)             =%17.6f\r\n", solution.centreDec);
-  text += FormatC("FIELD ROTATION (deg)  =%17.6f\r\n", t.phi);
-  text += FormatC("PIXSCALE              =%17.6f\r\n", t.scale);
-  text += FormatC("AST_ERROR (pix)       =%17.6f\r\n", solution.rms);
-
+  output.phtText = PhtHeaderText(job, label, stars.size(), solution);
   // The DAT text is made whatever the option says: whether it is written is
   // decided when the files are saved, in frame order.
-  std::string& xy = output.datText;
-  for (const StarEntry& s : stars) {
-    double ra = 0.0, dec = 0.0;
-    astro::PrecessCoordinates(s.ra, s.dec, epoch, 0.0, 0.0, ra, dec, 2000.0);
-    const double x = options.flipX ? width - s.x : s.x;
-    const double y = options.flipY ? height - s.y : s.y;
-    text += FormatC("%17.12lf %17.12lf %7.4f %7.4f %6.4f %5.1f %5.1f\r\n", ra, dec,
-                    s.mag - static_cast<double>(meanComparison), s.magErr,
-                    static_cast<double>(s.fwhm), x, y);
-    xy += FormatC("%4d %4d\r\n", static_cast<int>(std::trunc(x)) - 1,
-                  static_cast<int>(std::trunc(y)));
-  }
+  AppendStarLines(job, stars, meanComparison, output.phtText, output.datText);
   output.comparisonStars = found;
   output.solved = true;
   return output;
 }
 
-int SavePhotometry(const PhotometryOutput& output, RunOptions& options, const LogSink& log,
-                   std::string* writtenPhtPath, PhtNameBook* phtNames) {
-  if (!output.solved) return output.status;
+PhotometryFiles SavePhotometry(const PhotometryOutput& output, const RunOptions& options,
+                               const LogSink& log, PhtNameBook* phtNames) {
+  PhotometryFiles files;
+  if (!output.solved) {
+    files.status = output.status;
+    return files;
+  }
   const auto say = [&](const std::string& line) {
     if (log) log(line);
   };
@@ -233,25 +258,20 @@ int SavePhotometry(const PhotometryOutput& output, RunOptions& options, const Lo
   std::string error;
   if (!tellwyn::WriteFileAtomically(phtPath, output.phtText, &error)) {
     say("I/O ERROR: Cannot open output file: " + phtPath);
-    return kCannotOpenOutput;
+    files.status = AstrometryStatus::CannotOpenOutput;
+    return files;
   }
   if (options.writeXyDat && !tellwyn::WriteFileAtomically(output.datPath, output.datText, &error)) {
     say("I/O ERROR: Cannot open output XY DAT file!");
-    options.writeXyDat = 0;
+    files.xyDatFailed = true;
   }
   say("PHT file written: " + phtPath + " (" + ComparisonStarsText(output.comparisonStars) + ")");
-  if (writtenPhtPath) *writtenPhtPath = phtPath;
-  return 0;
+  files.phtPath = phtPath;
+  return files;
 }
 
-int WritePhotometry(const std::vector<StarListRecord>& stars, const std::string& selectedName,
-                    const ApcRegistryEntry& entry, const IdentificationSettings& settings,
-                    RunOptions& options, int width, int height, double julianDate, double epoch,
-                    const std::string& filter, const LogSink& log, std::string* writtenPhtPath,
-                    PhtNameBook* phtNames) {
-  const PhotometryOutput output = PreparePhotometry(stars, selectedName, entry, settings, options,
-                                                    width, height, julianDate, epoch, filter, log);
-  return SavePhotometry(output, options, log, writtenPhtPath, phtNames);
+PhotometryFiles WritePhotometry(const PhotometryJob& job, const LogSink& log, PhtNameBook* phtNames) {
+  return SavePhotometry(PreparePhotometry(job, log), job.options, log, phtNames);
 }
 
 }  // namespace kestrune

@@ -8,15 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "reducer/reduction/reducer_settings.h"
+#include "reducer/astrometry/astrometry_status.h"
 #include "reducer/astrometry/star_entry.h"
+#include "reducer/reduction/reducer_settings.h"
 #include "reducer/reduction/star_list_file.h"
 
 namespace kestrune {
-
-inline constexpr int kCannotOpenOutput = -105;
-// Not every comparison star of the box was found on the frame: no file.
-inline constexpr int kCalibrationFailed = -206;
 
 // The PHT paths written in one run. Two frames of one field and filter less
 // than about 9 s apart get the same "%9.4f" name; the later one is written
@@ -35,9 +32,21 @@ class PhtNameBook {
   std::set<std::string> taken_;
 };
 
+// One frame's output: its star list and everything the files are made from.
+struct PhotometryJob {
+  std::vector<StarListRecord> stars;  // the frame's star list, as ReduceFrame gives it
+  std::string selectedName;  // the frame as selected (names the PHT and XY DAT files)
+  ApcRegistryEntry entry;    // the frame's field
+  IdentificationSettings settings;
+  RunOptions options;        // flips, file naming, HJD (writeXyDat is the save's)
+  FrameInfo frame;           // width, height, mid-exposure JD, epoch, filter
+};
+
 // What the output step makes of one frame before anything is written.
 struct PhotometryOutput {
-  int status = 0;        // -203/-204/-205 from the astrometry, -206 calibration, else 0
+  // NotEnoughCatalogueStars, NotEnoughCommonStars or CannotTransform from the
+  // astrometry, CalibrationFailed, else Ok.
+  AstrometryStatus status = AstrometryStatus::Ok;
   bool solved = false;   // the PHT text is ready (astrometry and calibration succeeded)
   int comparisonStars = 0;  // comparison stars found (all of the box's)
   std::string phtPath;   // before any renaming by a PhtNameBook
@@ -46,38 +55,39 @@ struct PhotometryOutput {
   std::string datText;   // the whole XY DAT file (written only when asked for)
 };
 
+// What saving a frame's output gave.
+struct PhotometryFiles {
+  AstrometryStatus status = AstrometryStatus::Ok;
+  std::string phtPath;            // the PHT file written; empty when none was
+  bool xyDatFailed = false;       // the XY DAT file could not be written (its error was logged)
+};
+
 // Solves the astrometry of the frame's star list against the field's APC
 // catalogue, calibrates the magnitudes against the comparison stars and
 // forms the PHT and XY DAT texts. Writes no file and changes nothing shared,
 // so frames can be prepared side by side. Log lines (astrometry failures,
 // "Brightness calibration error: ...", "Astrometry fit for ...",
 // "Pixscale: ...") go through `log`.
-PhotometryOutput PreparePhotometry(const std::vector<StarListRecord>& stars,
-                                   const std::string& selectedName, const ApcRegistryEntry& entry,
-                                   const IdentificationSettings& settings, const RunOptions& options,
-                                   int width, int height, double julianDate, double epoch,
-                                   const std::string& filter, const LogSink& log);
+PhotometryOutput PreparePhotometry(const PhotometryJob& job, const LogSink& log);
 
 // Writes the prepared files. With `phtNames`, a default-form name already
-// written in this run gets a "_2", "_3", ... suffix (and a log line). The
-// PHT file and, when options.writeXyDat is set, the XY DAT file are replaced
-// atomically; a DAT file that cannot be written logs its error and clears
-// options.writeXyDat. A written file ends with the line "PHT file written:
-// <path> (<n> comparison stars)" ("0 comparison stars: magnitudes are
-// instrumental" when the box holds none). Returns the prepared status when
-// nothing was prepared, -105 when the PHT file cannot be created, else 0;
-// writtenPhtPath, when given, receives the path of a written PHT file.
-int SavePhotometry(const PhotometryOutput& output, RunOptions& options, const LogSink& log,
-                   std::string* writtenPhtPath = nullptr, PhtNameBook* phtNames = nullptr);
+// written in this run gets a "_2", "_3", ... suffix (and a log line) unless
+// options.nameByImage is set. The PHT file and, when options.writeXyDat is
+// set, the XY DAT file are replaced atomically; a DAT file that cannot be
+// written logs its error and sets xyDatFailed (a run then writes no more DAT
+// files). A written file ends with the line "PHT file written: <path> (<n>
+// comparison stars)" ("0 comparison stars: magnitudes are instrumental" when
+// the box holds none). The status is the prepared one when nothing was
+// prepared, CannotOpenOutput when the PHT file cannot be created, else Ok.
+PhotometryFiles SavePhotometry(const PhotometryOutput& output, const RunOptions& options,
+                               const LogSink& log, PhtNameBook* phtNames = nullptr);
 
-// Both steps for one frame. Returns 0 when the PHT file was written, -206
-// when the brightness calibration failed (no file then), -105 when the PHT
-// file cannot be created, or -203/-204/-205 from the astrometry.
-int WritePhotometry(const std::vector<StarListRecord>& stars, const std::string& selectedName,
-                    const ApcRegistryEntry& entry, const IdentificationSettings& settings,
-                    RunOptions& options, int width, int height, double julianDate,
-                    double epoch, const std::string& filter, const LogSink& log,
-                    std::string* writtenPhtPath = nullptr, PhtNameBook* phtNames = nullptr);
+// Both steps for one frame, with job.options deciding the XY DAT file. The
+// status is Ok when the PHT file was written, CalibrationFailed when the
+// brightness calibration failed (no file then), CannotOpenOutput when the
+// PHT file cannot be created, or the astrometry's failure.
+PhotometryFiles WritePhotometry(const PhotometryJob& job, const LogSink& log,
+                                PhtNameBook* phtNames = nullptr);
 
 // Brightness calibration: each frame star in list order takes the first
 // catalogue star (in stored order) flagged 'c' whose ra and dec both differ

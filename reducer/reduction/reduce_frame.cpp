@@ -61,71 +61,82 @@ std::string HeaderProblemLine(const std::string& path, fits::FitsStatus headerSt
   return "I/O ERROR: '" + path + "' is not a FITS file!";
 }
 
-int ReduceFrame(std::vector<StarListRecord>& stars, const std::vector<ApcRegistryEntry>& registry,
-                const std::string& framePath, const PhotometrySettings& settings,
-                const RunOptions& options, const CalibrationFrame& darkFrame,
-                const CalibrationFrame& flatField, FrameInfo& info, const LogSink& logSink,
-                const std::atomic<bool>* abortFit, const std::string& apcFolder) {
-  const LogSink log = logSink ? logSink : LogSink([](const std::string&) {});
-  stars.clear();
-  std::ifstream in(framePath, std::ios::binary);
-  if (!in) {
-    log("I/O ERROR: Cannot open file '" + framePath + "'!");
-    return -1;
+const char* FrameStatusMessage(FrameStatus status) {
+  switch (status) {
+    case FrameStatus::Reduced:
+      return "Reduced";
+    case FrameStatus::CannotOpen:
+      return "The frame cannot be opened";
+    case FrameStatus::HeaderUnreadable:
+      return "The frame's FITS header cannot be read";
+    case FrameStatus::HeaderErrors:
+      return "The frame's header lacks or has wrong keywords, or its field is not known";
+    case FrameStatus::PixelsUnreadable:
+      return "The frame's pixel data cannot be read";
+    case FrameStatus::CalibrationUnusable:
+      return "The dark frame or flat field cannot be used";
+    case FrameStatus::NoiseFitFailed:
+      return "The frame's noise level could not be fitted";
   }
+  return "Unknown frame status";
+}
 
-  FloatImage frame;
+namespace {
+
+// Opens the frame, checks its header against the registry and reads its
+// pixels. `info` receives the filter and object index once the header is
+// checked.
+FrameStatus ReadFrame(const FrameJob& job, const LogSink& log, FloatImage& frame, FrameHeaderInfo& header,
+                      FrameInfo& info) {
+  std::ifstream in(job.framePath, std::ios::binary);
+  if (!in) {
+    log("I/O ERROR: Cannot open file '" + job.framePath + "'!");
+    return FrameStatus::CannotOpen;
+  }
   const fits::FitsStatus headerStatus = ReadImageHeader(in, frame);
   // Without a readable header every keyword lookup would fail and the log
   // would blame missing keywords; one line says what is really wrong.
   if (headerStatus != fits::FitsStatus::Ok) {
-    log(HeaderProblemLine(framePath, headerStatus));
-    return -1;
+    log(HeaderProblemLine(job.framePath, headerStatus));
+    return FrameStatus::HeaderUnreadable;
   }
 
-  FrameHeaderInfo header;
-  CheckFrameHeader(frame.header, registry, header, log, apcFolder);
+  CheckFrameHeader(frame.header, job.registry, header, log, job.apcFolder);
   info.filter = header.filter;
   info.objectIndex = header.objectIndex;
-  if (header.headerErrors > 0) return -1;
+  if (header.headerErrors > 0) return FrameStatus::HeaderErrors;
 
   const ImageReadStatus pixelStatus = ReadImagePixels(in, frame);
   if (pixelStatus != ImageReadStatus::Ok) {
-    log(PixelReadErrorLine(pixelStatus, "file", framePath, frame.header.bitpix));
-    return -1;
+    log(PixelReadErrorLine(pixelStatus, "file", job.framePath, frame.header.bitpix));
+    return FrameStatus::PixelsUnreadable;
   }
-  in.close();
-  const int width = frame.header.naxis1;
-  const int height = frame.header.naxis2;
-  std::vector<float>& image = frame.pixels;
-  frame.header.cards.clear();
+  return FrameStatus::Reduced;
+}
 
-  if (darkFrame.enabled) {
+// Subtracts the dark frame and divides by the flat field, each when enabled.
+bool CalibrateFrame(const FrameJob& job, int width, int height, std::vector<float>& image, const LogSink& log) {
+  if (job.darkFrame.enabled) {
     FloatImage dark;
-    if (!LoadCalibration(darkFrame, "dark frame", width, height, dark, log)) return -1;
+    if (!LoadCalibration(job.darkFrame, "dark frame", width, height, dark, log)) return false;
     SubtractDark(image.data(), dark.pixels.data(), image.size());
   }
-  if (flatField.enabled) {
+  if (job.flatField.enabled) {
     FloatImage flat;
-    if (!LoadCalibration(flatField, "flat field", width, height, flat, log)) return -1;
+    if (!LoadCalibration(job.flatField, "flat field", width, height, flat, log)) return false;
     DivideByFlat(image.data(), flat.pixels.data(), image.size());
   }
+  return true;
+}
 
-  double epoch = 0.0;
-  const double midJd = MidExposureJulianDate(header, epoch);
-  log(FormatTimeLine(header, midJd, epoch));
-
-  // Written in full by the filter; no need to clear it first.
-  std::unique_ptr<float[]> filtered(new float[image.size()]);
-  double histogram[100];
-  FilterImageWithHistogram(image.data(), width, height, filtered.get(), histogram);
-  NoiseLevel noise;
-  if (!MeasureNoiseLevelFromHistogram(histogram, noise, abortFit)) {
-    log("Noise level fitting error!");
-    return -1;
-  }
-
-  int written = 0;
+// Detects, fits and measures the stars of the calibrated image; one record
+// per accepted star, in scan order.
+std::vector<StarListRecord> MeasureStars(const FrameJob& job, const std::vector<float>& image, int width,
+                                         int height, const float* filtered, const NoiseLevel& noise,
+                                         const LogSink& log) {
+  const PhotometrySettings& settings = job.settings;
+  const RunOptions& options = job.options;
+  std::vector<StarListRecord> stars;
   // The exact aperture mode needs the frame's median FWHM before it measures,
   // so it collects the accepted candidates first.
   std::vector<StarCandidate> accepted;
@@ -146,26 +157,61 @@ int ReduceFrame(std::vector<StarListRecord>& stars, const std::vector<ApcRegistr
     record.fwhm = c.meanFwhm;
     record.shift = c.shift;
     stars.push_back(record);
-    ++written;
   };
   auto onFitAborted = [&] { log("PSF fitting error!"); };
-  ScanCandidates(image.data(), filtered.get(), width, height, settings, noise, onCandidate,
-                 onFitAborted, abortFit);
+  ScanCandidates(image.data(), filtered, width, height, settings, noise, onCandidate, onFitAborted,
+                 job.abortFit);
   if (options.exactAperture == 1) {
     for (const StarListRecord& record :
          MeasureExactApertures(image.data(), width, height, accepted, settings, options)) {
       stars.push_back(record);
-      ++written;
     }
   }
+  return stars;
+}
 
-  info.width = width;
-  info.height = height;
-  info.julianDate = midJd;
-  info.epoch = epoch;
-  log(tellwyn::FormatC("%d stars detected with noise level: %.2f", written,
+}  // namespace
+
+FrameReduction ReduceFrame(const FrameJob& job, const LogSink& logSink) {
+  const LogSink log = logSink ? logSink : LogSink([](const std::string&) {});
+  FrameReduction result;
+  FloatImage frame;
+  FrameHeaderInfo header;
+  result.status = ReadFrame(job, log, frame, header, result.info);
+  if (result.status != FrameStatus::Reduced) return result;
+  const int width = frame.header.naxis1;
+  const int height = frame.header.naxis2;
+  std::vector<float>& image = frame.pixels;
+  frame.header.cards.clear();
+
+  if (!CalibrateFrame(job, width, height, image, log)) {
+    result.status = FrameStatus::CalibrationUnusable;
+    return result;
+  }
+
+  double epoch = 0.0;
+  const double midJd = MidExposureJulianDate(header, epoch);
+  log(FormatTimeLine(header, midJd, epoch));
+
+  // Written in full by the filter; no need to clear it first.
+  std::unique_ptr<float[]> filtered(new float[image.size()]);
+  double histogram[100];
+  FilterImageWithHistogram(image.data(), width, height, filtered.get(), histogram);
+  NoiseLevel noise;
+  if (!MeasureNoiseLevelFromHistogram(histogram, noise, job.abortFit)) {
+    log("Noise level fitting error!");
+    result.status = FrameStatus::NoiseFitFailed;
+    return result;
+  }
+
+  result.stars = MeasureStars(job, image, width, height, filtered.get(), noise, log);
+  result.info.width = width;
+  result.info.height = height;
+  result.info.julianDate = midJd;
+  result.info.epoch = epoch;
+  log(tellwyn::FormatC("%d stars detected with noise level: %.2f", static_cast<int>(result.stars.size()),
                        static_cast<double>(noise.level)));
-  return written;
+  return result;
 }
 
 }  // namespace kestrune

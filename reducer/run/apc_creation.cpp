@@ -29,18 +29,34 @@ std::string FieldCataloguePath(const ReducerFolders& folders, const std::string&
   return folders.apcFolder + FieldCatalogueFileName(fieldName);
 }
 
-int CreateApc(const ReducerFolders& folders, const FieldCatalogueRequest& request,
-              const ProgressSink& progress, const MessageSink& message, std::string* apcPath,
-              bool replaceExisting) {
+const char* ApcCreationStatusMessage(ApcCreationStatus status) {
+  switch (status) {
+    case ApcCreationStatus::Ok:
+      return "The APC file was created";
+    case ApcCreationStatus::CannotOpen:
+      return "A catalogue or the APC file could not be opened";
+    case ApcCreationStatus::BadName:
+      return "The field name cannot name an APC file";
+    case ApcCreationStatus::Exists:
+      return "The APC file exists already";
+    case ApcCreationStatus::NoBaseFolder:
+      return "The base folder does not exist";
+  }
+  return "Unknown APC creation status";
+}
+
+ApcCreationStatus CreateApc(const ReducerFolders& folders, const FieldCatalogueRequest& request,
+                            const ProgressSink& progress, const MessageSink& message, std::string* apcPath,
+                            bool replaceExisting) {
   std::string error;
   if (!CheckFieldName(request.fieldName, error)) {
     if (message) message(error);
-    return kCreateApcBadName;
+    return ApcCreationStatus::BadName;
   }
   std::error_code ec;
   if (!std::filesystem::is_directory(folders.baseFolder, ec)) {
     if (message) message("The base folder '" + folders.baseFolder + "' does not exist!");
-    return kCreateApcNoBaseFolder;
+    return ApcCreationStatus::NoBaseFolder;
   }
   EnsureApcFolder(folders);
   FieldCatalogueRequest inFolders = request;
@@ -49,11 +65,11 @@ int CreateApc(const ReducerFolders& folders, const FieldCatalogueRequest& reques
   if (apcPath) *apcPath = path;
   if (!replaceExisting && std::filesystem::exists(path, ec)) {
     if (message) message("The APC file '" + path + "' already exists!");
-    return kCreateApcExists;
+    return ApcCreationStatus::Exists;
   }
   const int status = CreateFieldCatalogueFromFiles(inFolders, path, folders.catalogFolder + "tycho2.cat",
                                                    folders.catalogFolder + "gcvs.cat", progress, message);
-  return status == 0 ? kCreateApcOk : kCreateApcCannotOpen;
+  return status == 0 ? ApcCreationStatus::Ok : ApcCreationStatus::CannotOpen;
 }
 
 }  // namespace kestrune

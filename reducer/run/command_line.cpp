@@ -292,23 +292,17 @@ int RunReduceCommand(const ReduceArguments& args, std::ostream& out, const std::
     return kExitUsage;
   }
   EnsureApcFolder(folders);
-  const std::vector<ApcRegistryEntry> registry = LoadApcRegistry(folders.apcFolder);
-  SettingsRecords settings = args.settings;
-  CalibrationFrame dark, flat;
-  if (!args.darkFrame.empty()) dark = CalibrationFrame{args.darkFrame, 1};
-  if (!args.flatField.empty()) flat = CalibrationFrame{args.flatField, 1};
-
   RunInputs inputs;
   inputs.frames = args.frames;
   inputs.apcFolder = folders.apcFolder;
   inputs.jobs = args.jobs > 0 ? args.jobs : DefaultJobCount();
   inputs.tempParent = SystemTempFolder();
-  inputs.registry = &registry;
-  inputs.photometry = &settings.photometry;
-  inputs.identification = &settings.identification;
-  inputs.options = &settings.options;
-  inputs.darkFrame = &dark;
-  inputs.flatField = &flat;
+  inputs.registry = LoadApcRegistry(folders.apcFolder);
+  inputs.photometry = args.settings.photometry;
+  inputs.identification = args.settings.identification;
+  inputs.options = args.settings.options;
+  if (!args.darkFrame.empty()) inputs.darkFrame = CalibrationFrame{args.darkFrame, 1};
+  if (!args.flatField.empty()) inputs.flatField = CalibrationFrame{args.flatField, 1};
 
   RunCallbacks callbacks;
   callbacks.log = [&out](const std::string& line) { out << line << '\n' << std::flush; };
@@ -324,18 +318,18 @@ int RunCreateApcCommand(const CreateApcArguments& args, std::ostream& out, std::
   const ReducerFolders folders = MakeReducerFolders(args.baseFolder);
   std::string path;
   std::string message;
-  const int status = CreateApc(folders, args.request, {},
-                               [&message](const std::string& text) { message = text; }, &path,
-                               args.force);
-  if (status == kCreateApcOk) {
+  const ApcCreationStatus status = CreateApc(folders, args.request, {},
+                                             [&message](const std::string& text) { message = text; }, &path,
+                                             args.force);
+  if (status == ApcCreationStatus::Ok) {
     out << message << '\n' << "APC file: " << path << '\n' << std::flush;
     return kExitSuccess;
   }
-  if (status == kCreateApcBadName || status == kCreateApcNoBaseFolder) {
+  if (status == ApcCreationStatus::BadName || status == ApcCreationStatus::NoBaseFolder) {
     err << "kestrune: " << message << '\n';
     return kExitUsage;
   }
-  if (status == kCreateApcExists) {
+  if (status == ApcCreationStatus::Exists) {
     err << "kestrune: " << message
         << " Use --force to replace it (stars marked \"c\" in it stay marked).\n";
     return kExitFailure;

@@ -97,6 +97,20 @@ std::string ArchiveEntryBaseName(const std::string& storedName) {
   return base;
 }
 
+const char* ArchiveStatusMessage(ArchiveStatus status) {
+  switch (status) {
+    case ArchiveStatus::Ok:
+      return "OK";
+    case ArchiveStatus::CannotOpen:
+      return "The archive cannot be opened";
+    case ArchiveStatus::CannotExtract:
+      return "The archive's frame cannot be extracted";
+    case ArchiveStatus::NoFileEntry:
+      return "The archive holds no file";
+  }
+  return "Unknown archive status";
+}
+
 ArchiveExtraction ExtractFrameArchive(const std::string& archivePath, const std::string& folder,
                                       unsigned long long maxEntryBytes) {
   ArchiveExtraction result;
@@ -105,7 +119,7 @@ ArchiveExtraction ExtractFrameArchive(const std::string& archivePath, const std:
   if (!archive) {
     zip_error_t err;
     zip_error_init_with_code(&err, code);
-    result.status = -1;
+    result.status = ArchiveStatus::CannotOpen;
     result.message = "Cannot open archive '" + archivePath + "' (" + zip_error_strerror(&err) + ")!";
     zip_error_fini(&err);
     return result;
@@ -121,7 +135,7 @@ ArchiveExtraction ExtractFrameArchive(const std::string& archivePath, const std:
     const std::string target = (dir / base).string();
     std::string error;
     if (!ExtractEntry(archive.get(), static_cast<zip_uint64_t>(i), target, maxEntryBytes, error)) {
-      result.status = -1;
+      result.status = ArchiveStatus::CannotExtract;
       result.message =
           "Cannot extract '" + std::string(stored) + "' from archive '" + archivePath + "' (" + error + ")!";
       return result;
@@ -130,7 +144,7 @@ ArchiveExtraction ExtractFrameArchive(const std::string& archivePath, const std:
     result.extractedPaths.push_back(target);
     return result;
   }
-  result.status = -1;
+  result.status = ArchiveStatus::NoFileEntry;
   result.message = "Archive '" + archivePath + "' holds no file!";
   return result;
 }

@@ -17,11 +17,22 @@ bool IsFrameArchive(const std::string& path);
 // separators; "" for a folder entry or a name that ends in "." or "..".
 std::string ArchiveEntryBaseName(const std::string& storedName);
 
+enum class ArchiveStatus {
+  Ok,
+  CannotOpen,     // the archive cannot be opened or read
+  CannotExtract,  // its first file entry is damaged, too large or cannot be written
+  NoFileEntry,    // it holds folders only
+};
+
+// Readable text for an ArchiveStatus (ArchiveExtraction::message names the
+// archive and the reason in full).
+const char* ArchiveStatusMessage(ArchiveStatus status);
+
 struct ArchiveExtraction {
-  int status = 0;                   // 0: extracted; -1: failure (see message)
+  ArchiveStatus status = ArchiveStatus::Ok;
   std::string firstEntryPath;       // folder + base name of the first file entry
   std::vector<std::string> extractedPaths;  // the files written: the first entry alone
-  std::string message;              // readable reason when status is -1
+  std::string message;              // readable reason when the status is not Ok
 };
 
 // Largest frame entry extracted: 2^28 pixels of 4 bytes (the reader's own
@@ -34,9 +45,9 @@ inline constexpr unsigned long long kMaxFrameEntryBytes = (1ULL << 30) + (1ULL <
 // name; an existing file of the same name is overwritten. The other entries
 // are never written: only the frame is needed. A damaged entry (bad CRC,
 // unreadable data) or one larger than `maxEntryBytes` (checked against the
-// stored size and again while copying) is not kept. Fails with status -1
-// when the archive cannot be opened or read, holds no file entry, or its
-// first entry cannot be extracted.
+// stored size and again while copying) is not kept. Fails with CannotOpen
+// when the archive cannot be opened or read, NoFileEntry when it holds no
+// file entry, CannotExtract when its first entry cannot be extracted.
 ArchiveExtraction ExtractFrameArchive(const std::string& archivePath, const std::string& folder,
                                       unsigned long long maxEntryBytes = kMaxFrameEntryBytes);
 

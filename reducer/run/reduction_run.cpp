@@ -32,15 +32,36 @@ struct RunContext {
   const RunInputs& in;
   const RunControl& control;
   const FrameSteps& steps;
-  const std::vector<ApcRegistryEntry>& registry;
-  const PhotometrySettings& photometry;
-  const IdentificationSettings& identification;
-  const RunOptions& options;  // the copy taken at the start of the run
-  const CalibrationFrame& darkFrame;
-  const CalibrationFrame& flatField;
+  FrameJob frameJob;          // every frame's reduction job but its path
+  RunOptions options;         // the run's options, with `running` set
   std::string privateFolder;  // "" when it could not be made (or no archive)
   bool folderPerFrame = false;
 };
+
+// Extracts an archive's frame into the run's private folder (a subfolder of
+// its own when frames run side by side). Returns the extracted path, or ""
+// after logging why it failed.
+std::string ExtractArchiveFrame(const RunContext& ctx, int i, const std::string& selectedName,
+                                const LogSink& log) {
+  std::string folder = ctx.privateFolder;
+  if (!folder.empty() && ctx.folderPerFrame) {
+    // Frames side by side may hold entries of the same name.
+    folder += std::to_string(i) + "/";
+    std::error_code ec;
+    std::filesystem::create_directory(folder, ec);
+    if (ec) folder.clear();
+  }
+  if (folder.empty()) {
+    log("I/O ERROR: Cannot create a temporary folder in '" + ctx.in.tempParent + "'!");
+    return {};
+  }
+  const ArchiveExtraction extraction = ExtractFrameArchive(selectedName, folder);
+  if (extraction.status != ArchiveStatus::Ok) {
+    log("I/O ERROR: " + extraction.message);
+    return {};
+  }
+  return extraction.firstEntryPath;
+}
 
 // Reduces frame i and prepares its output; touches nothing shared but the
 // frame's own extracted file.
@@ -50,52 +71,34 @@ void ProcessFrame(const RunContext& ctx, int i, FrameWork& work) {
   const LogSink log = [&lines](const std::string& line) { lines->push_back(line); };
   log(selectedName);
 
-  std::string framePath = selectedName;
+  FrameJob job = ctx.frameJob;
+  job.framePath = selectedName;
   std::string extractedPath;
-  bool extractFailed = false;
   if (IsFrameArchive(selectedName)) {
-    std::string folder = ctx.privateFolder;
-    if (!folder.empty() && ctx.folderPerFrame) {
-      // Frames side by side may hold entries of the same name.
-      folder += std::to_string(i) + "/";
-      std::error_code ec;
-      std::filesystem::create_directory(folder, ec);
-      if (ec) folder.clear();
-    }
-    if (folder.empty()) {
-      log("I/O ERROR: Cannot create a temporary folder in '" + ctx.in.tempParent + "'!");
-      extractFailed = true;
-    } else {
-      const ArchiveExtraction extraction = ExtractFrameArchive(selectedName, folder);
-      if (extraction.status != 0) {
-        log("I/O ERROR: " + extraction.message);
-        extractFailed = true;
-      } else {
-        framePath = extraction.firstEntryPath;
-        extractedPath = framePath;
-      }
-    }
+    extractedPath = ExtractArchiveFrame(ctx, i, selectedName, log);
+    if (extractedPath.empty()) return;
+    job.framePath = extractedPath;
   }
 
-  FrameInfo info;
-  std::vector<StarListRecord> stars;
-  int n = -1;
-  if (!extractFailed) {
-    n = ctx.steps.reduce(stars, ctx.registry, framePath, ctx.photometry, ctx.options, ctx.darkFrame,
-                         ctx.flatField, info, log, ctx.control.abortFit, ctx.in.apcFolder);
-    work.reduced = n >= 0;
-  }
+  FrameReduction reduction = ctx.steps.reduce(job, log);
+  work.reduced = reduction.status == FrameStatus::Reduced;
   if (!extractedPath.empty()) {
     std::error_code ignored;
     std::filesystem::remove(extractedPath, ignored);
   }
 
   lines = &work.prepareLines;
-  if (n > 0 && info.objectIndex >= 0 && info.objectIndex < static_cast<int>(ctx.registry.size())) {
-    const ApcRegistryEntry entry = ctx.registry[static_cast<size_t>(info.objectIndex)];
-    work.output = ctx.steps.prepare(stars, selectedName, entry, ctx.identification, ctx.options,
-                                    info.width, info.height, info.julianDate, info.epoch,
-                                    info.filter, log);
+  const int objectIndex = reduction.info.objectIndex;
+  if (work.reduced && !reduction.stars.empty() && objectIndex >= 0 &&
+      objectIndex < static_cast<int>(job.registry.size())) {
+    PhotometryJob photometry;
+    photometry.stars = std::move(reduction.stars);
+    photometry.selectedName = selectedName;
+    photometry.entry = job.registry[static_cast<size_t>(objectIndex)];
+    photometry.settings = ctx.in.identification;
+    photometry.options = ctx.options;
+    photometry.frame = reduction.info;
+    work.output = ctx.steps.prepare(photometry, log);
     work.prepared = true;
   }
 }
@@ -104,29 +107,167 @@ bool TerminationRequested(const RunControl& control) {
   return control.terminationRequested && control.terminationRequested();
 }
 
+// Runs frame i unless a termination was asked for; a step that throws is
+// kept to be raised again in frame order.
+void StartFrame(const RunContext& ctx, int i, FrameWork& work) {
+  try {
+    if (!TerminationRequested(ctx.control)) {
+      work.started = true;
+      ProcessFrame(ctx, i, work);
+    }
+  } catch (...) {
+    work.error = std::current_exception();
+  }
+}
+
+// Passes finished frames on, in frame order: their lines and updates in the
+// order of a run of one frame after the other, and their files.
+class FrameFinisher {
+ public:
+  FrameFinisher(const RunContext& ctx, const RunCallbacks& cb, int count)
+      : ctx_(ctx), cb_(cb), count_(count), saveOptions_(ctx.options) {
+    summary_.framesSelected = count;
+  }
+
+  void finish(int i, FrameWork& work) {
+    if (!work.started) {
+      summary_.interrupted = true;
+      return;
+    }
+    if (work.error) {
+      for (const std::string& line : work.reduceLines) log(line);
+      for (const std::string& line : work.prepareLines) log(line);
+      std::rethrow_exception(work.error);
+    }
+    ++summary_.framesProcessed;
+    for (const std::string& line : work.reduceLines) log(line);
+    position_ += 50 / count_;
+    progress(position_);
+    for (const std::string& line : work.prepareLines) log(line);
+    // A frame whose output step fails (astrometry, brightness calibration,
+    // the file) is a failed frame, not a reduced one.
+    bool reduced = work.reduced;
+    if (work.prepared && !save(work.output)) reduced = false;
+    if (reduced) ++summary_.framesReduced;
+    position_ = (i + 1) * 100 / count_;
+    progress(position_);
+    if (cb_.title) cb_.title(ProgressTitle(position_));
+    log(kFrameSeparator);
+  }
+
+  const RunSummary& summary() const { return summary_; }
+
+ private:
+  void log(const std::string& line) const {
+    if (cb_.log) cb_.log(line);
+  }
+  void progress(int position) const {
+    if (cb_.progress) cb_.progress(position);
+  }
+
+  // Saves a frame's files; false when its output step failed. Once a DAT
+  // file could not be written, the later frames of the run write none.
+  bool save(const PhotometryOutput& output) {
+    const LogSink log = [this](const std::string& line) { this->log(line); };
+    const PhotometryFiles files = ctx_.steps.save(output, saveOptions_, log, &phtNames_);
+    if (!files.phtPath.empty()) ++summary_.phtFilesWritten;
+    if (files.xyDatFailed) {
+      saveOptions_.writeXyDat = 0;
+      summary_.xyDatSwitchedOff = true;
+    }
+    return files.status == AstrometryStatus::Ok;
+  }
+
+  const RunContext& ctx_;
+  const RunCallbacks& cb_;
+  const int count_;
+  RunOptions saveOptions_;
+  PhtNameBook phtNames_;  // PHT names written in this run; claimed in frame order
+  RunSummary summary_;
+  int position_ = 0;
+};
+
+// One frame after the other on the calling thread.
+void RunFramesInTurn(const RunContext& ctx, int count, FrameFinisher& finisher) {
+  for (int i = 0; i < count; ++i) {
+    FrameWork work;
+    StartFrame(ctx, i, work);
+    finisher.finish(i, work);
+  }
+}
+
+// `jobs` worker threads reduce the frames; the calling thread passes them
+// on in frame order as they are done.
+void RunFramesSideBySide(const RunContext& ctx, int count, int jobs, FrameFinisher& finisher) {
+  // Workers take the frames in order and may run ahead of the frame being
+  // passed on by a few frames, so the held results stay small.
+  const int ahead = 2 * jobs;
+  std::vector<FrameWork> works(static_cast<size_t>(count));
+  std::vector<char> done(static_cast<size_t>(count), 0);
+  std::mutex mutex;
+  std::condition_variable changed;
+  int nextFrame = 0;
+  int finished = 0;  // frames passed on
+  bool stop = false;
+
+  auto worker = [&] {
+    for (;;) {
+      int i;
+      {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return stop || nextFrame >= count || nextFrame < finished + ahead; });
+        if (stop || nextFrame >= count) return;
+        i = nextFrame++;
+      }
+      StartFrame(ctx, i, works[static_cast<size_t>(i)]);
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        done[static_cast<size_t>(i)] = 1;
+      }
+      changed.notify_all();
+    }
+  };
+  std::vector<std::thread> threads;
+  struct Joiner {
+    std::vector<std::thread>& threads;
+    std::mutex& mutex;
+    std::condition_variable& changed;
+    bool& stop;
+    ~Joiner() {  // also when a frame's step threw
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        stop = true;
+      }
+      changed.notify_all();
+      for (std::thread& t : threads) t.join();
+    }
+  } joiner{threads, mutex, changed, stop};
+  for (int t = 0; t < jobs; ++t) threads.emplace_back(worker);
+
+  for (int i = 0; i < count; ++i) {
+    {
+      std::unique_lock<std::mutex> lock(mutex);
+      changed.wait(lock, [&] { return done[static_cast<size_t>(i)] != 0; });
+    }
+    FrameWork work = std::move(works[static_cast<size_t>(i)]);
+    works[static_cast<size_t>(i)] = FrameWork();
+    finisher.finish(i, work);
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      finished = i + 1;
+    }
+    changed.notify_all();
+  }
+}
+
 }  // namespace
 
 FrameSteps StandardFrameSteps() {
   FrameSteps steps;
-  steps.reduce = [](std::vector<StarListRecord>& stars, const std::vector<ApcRegistryEntry>& registry,
-                    const std::string& framePath, const PhotometrySettings& settings,
-                    const RunOptions& options, const CalibrationFrame& darkFrame,
-                    const CalibrationFrame& flatField, FrameInfo& info, const LogSink& log,
-                    const std::atomic<bool>* abortFit, const std::string& apcFolder) {
-    return ReduceFrame(stars, registry, framePath, settings, options, darkFrame, flatField, info, log,
-                       abortFit, apcFolder);
-  };
-  steps.prepare = [](const std::vector<StarListRecord>& stars, const std::string& selectedName,
-                     const ApcRegistryEntry& entry, const IdentificationSettings& settings,
-                     const RunOptions& options, int width, int height, double julianDate,
-                     double epoch, const std::string& filter, const LogSink& log) {
-    return PreparePhotometry(stars, selectedName, entry, settings, options, width, height,
-                             julianDate, epoch, filter, log);
-  };
-  steps.save = [](const PhotometryOutput& output, RunOptions& options, const LogSink& log,
-                  std::string* writtenPhtPath, PhtNameBook* phtNames) {
-    return SavePhotometry(output, options, log, writtenPhtPath, phtNames);
-  };
+  steps.reduce = [](const FrameJob& job, const LogSink& log) { return ReduceFrame(job, log); };
+  steps.prepare = [](const PhotometryJob& job, const LogSink& log) { return PreparePhotometry(job, log); };
+  steps.save = [](const PhotometryOutput& output, const RunOptions& options, const LogSink& log,
+                  PhtNameBook* phtNames) { return SavePhotometry(output, options, log, phtNames); };
   return steps;
 }
 
@@ -141,36 +282,18 @@ std::string ProgressTitle(int percent) {
 
 RunSummary RunReduction(const RunInputs& in, const RunCallbacks& cb, const RunControl& control,
                         const FrameSteps& steps) {
-  const LogSink log = cb.log ? cb.log : LogSink([](const std::string&) {});
-  auto progress = [&](int position) {
-    if (cb.progress) cb.progress(position);
-  };
-  auto title = [&](const std::string& text) {
-    if (cb.title) cb.title(text);
-  };
-  static const std::vector<ApcRegistryEntry> kNoRegistry;
-  const std::vector<ApcRegistryEntry>& registry = in.registry ? *in.registry : kNoRegistry;
-  const PhotometrySettings photometryDefaults;
-  const IdentificationSettings identificationDefaults;
-  RunOptions optionDefaults;
-  const CalibrationFrame noCalibration;
-  const PhotometrySettings& photometry = in.photometry ? *in.photometry : photometryDefaults;
-  const IdentificationSettings& identification =
-      in.identification ? *in.identification : identificationDefaults;
-  RunOptions& options = in.options ? *in.options : optionDefaults;
-  const CalibrationFrame& darkFrame = in.darkFrame ? *in.darkFrame : noCalibration;
-  const CalibrationFrame& flatField = in.flatField ? *in.flatField : noCalibration;
-
-  RunSummary summary;
-  summary.framesSelected = static_cast<int>(in.frames.size());
-  const int count = summary.framesSelected;
-  options.running = 1;
-  // The frames read this copy; only the saves, one at a time, change `options`.
-  const RunOptions frameOptions = options;
+  const int count = static_cast<int>(in.frames.size());
   const int jobs = std::max(1, std::min(in.jobs, count));
 
-  RunContext ctx{in, control, steps, registry, photometry, identification, frameOptions,
-                 darkFrame, flatField, std::string(), jobs > 1};
+  RunContext ctx{in, control, steps, FrameJob{}, in.options, std::string(), jobs > 1};
+  ctx.options.running = 1;
+  ctx.frameJob.registry = in.registry;
+  ctx.frameJob.settings = in.photometry;
+  ctx.frameJob.options = ctx.options;
+  ctx.frameJob.darkFrame = in.darkFrame;
+  ctx.frameJob.flatField = in.flatField;
+  ctx.frameJob.apcFolder = in.apcFolder;
+  ctx.frameJob.abortFit = control.abortFit;
   struct FolderRemover {
     std::string& folder;
     ~FolderRemover() { RemovePrivateFolder(folder); }  // also when a step throws
@@ -178,130 +301,18 @@ RunSummary RunReduction(const RunInputs& in, const RunCallbacks& cb, const RunCo
   if (std::any_of(in.frames.begin(), in.frames.end(), IsFrameArchive))
     ctx.privateFolder = MakePrivateFolder(in.tempParent);
 
-  int position = 0;
-  PhtNameBook phtNames;  // PHT names written in this run; claimed in frame order
-  // Passes a finished frame on: its lines and updates in the order of a run
-  // of one frame after the other, and its files.
-  auto finish = [&](int i, FrameWork& work) {
-    if (!work.started) {
-      summary.interrupted = true;
-      return;
-    }
-    if (work.error) {
-      for (const std::string& line : work.reduceLines) log(line);
-      for (const std::string& line : work.prepareLines) log(line);
-      std::rethrow_exception(work.error);
-    }
-    ++summary.framesProcessed;
-    for (const std::string& line : work.reduceLines) log(line);
-    position += 50 / count;
-    progress(position);
-    for (const std::string& line : work.prepareLines) log(line);
-    // A frame whose output step fails (astrometry, brightness calibration,
-    // the file) is a failed frame, not a reduced one.
-    bool reduced = work.reduced;
-    if (work.prepared) {
-      std::string written;
-      const int status = steps.save(work.output, options, log, &written, &phtNames);
-      if (!written.empty()) ++summary.phtFilesWritten;
-      if (status != 0) reduced = false;
-    }
-    if (reduced) ++summary.framesReduced;
-    position = (i + 1) * 100 / count;
-    progress(position);
-    title(ProgressTitle(position));
-    log(kFrameSeparator);
-  };
-
+  FrameFinisher finisher(ctx, cb, count);
   if (jobs == 1) {
-    for (int i = 0; i < count; ++i) {
-      FrameWork work;
-      try {
-        if (!TerminationRequested(control)) {
-          work.started = true;
-          ProcessFrame(ctx, i, work);
-        }
-      } catch (...) {
-        work.error = std::current_exception();
-      }
-      finish(i, work);
-    }
+    RunFramesInTurn(ctx, count, finisher);
   } else {
-    // Workers take the frames in order and may run ahead of the frame being
-    // passed on by a few frames, so the held results stay small.
-    const int ahead = 2 * jobs;
-    std::vector<FrameWork> works(static_cast<size_t>(count));
-    std::vector<char> done(static_cast<size_t>(count), 0);
-    std::mutex mutex;
-    std::condition_variable changed;
-    int nextFrame = 0;
-    int finished = 0;  // frames passed on
-    bool stop = false;
-
-    auto worker = [&] {
-      for (;;) {
-        int i;
-        {
-          std::unique_lock<std::mutex> lock(mutex);
-          changed.wait(lock, [&] { return stop || nextFrame >= count || nextFrame < finished + ahead; });
-          if (stop || nextFrame >= count) return;
-          i = nextFrame++;
-        }
-        FrameWork& work = works[static_cast<size_t>(i)];
-        try {
-          if (!TerminationRequested(control)) {
-            work.started = true;
-            ProcessFrame(ctx, i, work);
-          }
-        } catch (...) {
-          work.error = std::current_exception();
-        }
-        {
-          std::lock_guard<std::mutex> lock(mutex);
-          done[static_cast<size_t>(i)] = 1;
-        }
-        changed.notify_all();
-      }
-    };
-    std::vector<std::thread> threads;
-    struct Joiner {
-      std::vector<std::thread>& threads;
-      std::mutex& mutex;
-      std::condition_variable& changed;
-      bool& stop;
-      ~Joiner() {  // also when a frame's step threw
-        {
-          std::lock_guard<std::mutex> lock(mutex);
-          stop = true;
-        }
-        changed.notify_all();
-        for (std::thread& t : threads) t.join();
-      }
-    } joiner{threads, mutex, changed, stop};
-    for (int t = 0; t < jobs; ++t) threads.emplace_back(worker);
-
-    for (int i = 0; i < count; ++i) {
-      {
-        std::unique_lock<std::mutex> lock(mutex);
-        changed.wait(lock, [&] { return done[static_cast<size_t>(i)] != 0; });
-      }
-      FrameWork work = std::move(works[static_cast<size_t>(i)]);
-      works[static_cast<size_t>(i)] = FrameWork();
-      finish(i, work);
-      {
-        std::lock_guard<std::mutex> lock(mutex);
-        finished = i + 1;
-      }
-      changed.notify_all();
-    }
+    RunFramesSideBySide(ctx, count, jobs, finisher);
   }
 
   RemovePrivateFolder(ctx.privateFolder);
   ctx.privateFolder.clear();
-  progress(0);
-  title(kApplicationTitle);
-  options.running = 0;
-  return summary;
+  if (cb.progress) cb.progress(0);
+  if (cb.title) cb.title(kApplicationTitle);
+  return finisher.summary();
 }
 
 }  // namespace kestrune

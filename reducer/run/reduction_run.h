@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "reducer/reduction/reducer_settings.h"
-#include "reducer/reduction/star_list_file.h"
 #include "reducer/astrometry/write_photometry.h"
+#include "reducer/reduction/reduce_frame.h"
+#include "reducer/reduction/reducer_settings.h"
 
 namespace kestrune {
 
@@ -23,21 +23,13 @@ inline constexpr const char* kApplicationTitle = "Kestrune";
 // The per-frame steps. Normally ReduceFrame, PreparePhotometry and
 // SavePhotometry; a caller may wrap them (the tests use this to pause inside
 // a frame). `reduce` and `prepare` may run for several frames at once, each
-// with its own star list and log; `save` runs for one frame at a time, in
-// frame order.
-using ReduceStep = std::function<int(
-    std::vector<StarListRecord>& stars, const std::vector<ApcRegistryEntry>& registry,
-    const std::string& framePath, const PhotometrySettings& settings, const RunOptions& options,
-    const CalibrationFrame& darkFrame, const CalibrationFrame& flatField, FrameInfo& info,
-    const LogSink& log, const std::atomic<bool>* abortFit, const std::string& apcFolder)>;
-using PrepareStep = std::function<PhotometryOutput(
-    const std::vector<StarListRecord>& stars, const std::string& selectedName,
-    const ApcRegistryEntry& entry, const IdentificationSettings& settings, const RunOptions& options,
-    int width, int height, double julianDate, double epoch, const std::string& filter,
-    const LogSink& log)>;
-using SaveStep = std::function<int(const PhotometryOutput& output, RunOptions& options,
-                                   const LogSink& log, std::string* writtenPhtPath,
-                                   PhtNameBook* phtNames)>;
+// with its own job and log; `save` runs for one frame at a time, in frame
+// order, with the run's options (writeXyDat cleared once a DAT file could
+// not be written).
+using ReduceStep = std::function<FrameReduction(const FrameJob& job, const LogSink& log)>;
+using PrepareStep = std::function<PhotometryOutput(const PhotometryJob& job, const LogSink& log)>;
+using SaveStep = std::function<PhotometryFiles(const PhotometryOutput& output, const RunOptions& options,
+                                               const LogSink& log, PhtNameBook* phtNames)>;
 
 struct FrameSteps {
   ReduceStep reduce;
@@ -48,21 +40,21 @@ struct FrameSteps {
 // ReduceFrame, PreparePhotometry and SavePhotometry.
 FrameSteps StandardFrameSteps();
 
-// What the run reads. The records are the caller's own: the run sets
-// options.running for its duration, and SavePhotometry may clear
-// options.writeXyDat when a DAT file cannot be written. The frames' steps
-// read a copy of the options taken at the start of the run.
+// What the run reads: copies of the caller's records, so nothing the caller
+// owns is read or written while the run goes on. The steps see the options
+// with `running` set. What the run changes for the caller (XY DAT writing
+// switched off) comes back in the RunSummary.
 struct RunInputs {
   std::vector<std::string> frames;          // as selected, in order
   std::string apcFolder;                    // named in the "Looked up" line of an OBJECT ERROR
   int jobs = 1;                             // frames reduced at once (below 1: one)
   std::string tempParent;                   // where the run's private folder for archives is made
-  const std::vector<ApcRegistryEntry>* registry = nullptr;
-  const PhotometrySettings* photometry = nullptr;
-  const IdentificationSettings* identification = nullptr;
-  RunOptions* options = nullptr;
-  const CalibrationFrame* darkFrame = nullptr;
-  const CalibrationFrame* flatField = nullptr;
+  std::vector<ApcRegistryEntry> registry;
+  PhotometrySettings photometry;
+  IdentificationSettings identification;
+  RunOptions options;
+  CalibrationFrame darkFrame;
+  CalibrationFrame flatField;
 };
 
 struct RunCallbacks {
@@ -87,6 +79,9 @@ struct RunSummary {
                              // whose output step, when it ran, succeeded
   int phtFilesWritten = 0;   // frames whose PHT file was written
   bool interrupted = false;  // a termination request skipped at least one frame
+  // An XY DAT file could not be written: the rest of the run wrote none, and
+  // the caller's writeXyDat option is to be cleared as well.
+  bool xyDatSwitchedOff = false;
 };
 
 // Runs the loop. Per processed frame, in this order: the frame path, the

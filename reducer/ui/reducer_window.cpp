@@ -175,12 +175,12 @@ void ReducerWindow::onReduceClicked() {
   inputs.apcFolder = folders_.apcFolder;
   inputs.jobs = jobs_;
   inputs.tempParent = tempFolder_.toStdString();
-  inputs.registry = &registry_;
-  inputs.photometry = &photometry_;
-  inputs.identification = &identification_;
-  inputs.options = &options_;
-  inputs.darkFrame = &darkFrame_;
-  inputs.flatField = &flatField_;
+  inputs.registry = registry_;
+  inputs.photometry = photometry_;
+  inputs.identification = identification_;
+  inputs.options = options_;
+  inputs.darkFrame = darkFrame_;
+  inputs.flatField = flatField_;
 
   worker_.reset();  // the worker of the previous run has finished already
   worker_ = std::make_unique<ReductionWorker>(std::move(inputs), steps_, &abortFit_);
@@ -214,6 +214,10 @@ void ReducerWindow::onWorkerTitle(const QString& title) { QGuiApplication::setAp
 
 void ReducerWindow::onWorkerFinished() {
   if (worker_) lastSummary_ = worker_->summary();
+  // The run's copy of the options stopped writing XY DAT files after a
+  // failed one; the window's own record follows (its check box is left as
+  // the user set it).
+  if (lastSummary_.xyDatSwitchedOff) options_.writeXyDat = 0;
   pages_->unsetCursor();
   reduceButton_->setText("&Reduce");
   setRunControlsEnabled(true);

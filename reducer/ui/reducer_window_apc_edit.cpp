@@ -218,7 +218,7 @@ void ReducerWindow::onCreateApcClicked() {
   QApplication::setOverrideCursor(Qt::WaitCursor);
   std::string message;
   std::string apcPath;
-  const int status = kestrune::CreateApc(
+  const kestrune::ApcCreationStatus status = kestrune::CreateApc(
       folders_, request,
       [this](int percent) {
         if (progressBar_->value() != percent) {
@@ -230,12 +230,13 @@ void ReducerWindow::onCreateApcClicked() {
   progressBar_->setValue(0);
   QApplication::restoreOverrideCursor();
 
-  const char* caption = status == kestrune::kCreateApcOk           ? kestrune::kCreatorResultsCaption
-                        : status == kestrune::kCreateApcCannotOpen ? kestrune::kCreatorErrorCaption
-                                                                   : "Create APC";
+  using kestrune::ApcCreationStatus;
+  const char* caption = status == ApcCreationStatus::Ok           ? kestrune::kCreatorResultsCaption
+                        : status == ApcCreationStatus::CannotOpen ? kestrune::kCreatorErrorCaption
+                                                                  : "Create APC";
   dialogs_->message(this, caption, QString::fromStdString(message));
-  if (status != kestrune::kCreateApcOk && status != kestrune::kCreateApcCannotOpen) return;
-  if (status == kestrune::kCreateApcOk) loadEditorFile(QString::fromStdString(apcPath));
+  if (status != ApcCreationStatus::Ok && status != ApcCreationStatus::CannotOpen) return;
+  if (status == ApcCreationStatus::Ok) loadEditorFile(QString::fromStdString(apcPath));
   reloadApcRegistry();
 }
 

@@ -34,7 +34,6 @@ void ReductionWorker::run() {
     emit logLine(QString("ERROR: ") + error.what());
     emit progressChanged(0);
     emit titleChanged(kestrune::kApplicationTitle);
-    if (inputs_.options) inputs_.options->running = 0;
   }
   emit runFinished();
 }

@@ -17,8 +17,9 @@ namespace kestrune {
 class ReductionWorker : public QThread {
   Q_OBJECT
  public:
-  // The inputs point at the window's records, which stay unchanged during
-  // the run because their controls are disabled.
+  // The inputs are the worker's own copies of the window's records: the
+  // window may change its records while the run goes on without the run
+  // seeing it. What the run changes for the window comes back in summary().
   ReductionWorker(kestrune::RunInputs inputs, kestrune::FrameSteps steps, const std::atomic<bool>* abortFit,
                   QObject* parent = nullptr);
   ~ReductionWorker() override;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
+#include <set>
 
 #include "reducer/astrometry/sky_projection.h"
 #include "reducer/astrometry/tests/synthetic_field.h"
@@ -93,7 +95,7 @@ TEST_F(SolveTest, RecoversRotationScaleAndCentre) {
     log.clear();
     const AstrometricSolution s = Solve(o, field, IdentificationSettings());
     SCOPED_TRACE(c.rotation);
-    ASSERT_EQ(s.status, 0);
+    ASSERT_EQ(s.status, AstrometryStatus::Ok);
     EXPECT_TRUE(log.empty());
     // The rotation and scale of the solution are those of the true frame
     // seen around the solution centre (the centre moves the meridian the
@@ -148,7 +150,7 @@ TEST_F(SolveTest, WrongRotationTrialsDoNotSpoilTheScaleOfLaterTrials) {
     log.clear();
     const AstrometricSolution s = Solve(o, field, IdentificationSettings());
     SCOPED_TRACE(rotation);
-    ASSERT_EQ(s.status, 0);
+    ASSERT_EQ(s.status, AstrometryStatus::Ok);
     EXPECT_GT(s.trials, 1);
     EXPECT_NEAR(s.transform.scale / o.scale, 1.0, 0.002);
     EXPECT_LT(s.rms, 0.1);
@@ -192,7 +194,7 @@ TEST_F(SolveTest, SolutionCentreIsTheFrameCentreEvenWhenTheFirstOffsetIsWrong) {
                                                   IdentificationSettings(),
                                                   [this](const std::string& l) { log.push_back(l); });
     SCOPED_TRACE(c.seed);
-    ASSERT_EQ(s.status, 0);
+    ASSERT_EQ(s.status, AstrometryStatus::Ok);
     double x = 0, y = 0;
     testing::SkyToPixel(o, s.centreRa, s.centreDec, x, y);
     EXPECT_LT(std::hypot(x - o.width / 2, y - o.height / 2), 1.0);
@@ -219,7 +221,7 @@ TEST_F(SolveTest, TooFewCatalogueStars) {
   o.halfHeight = 0.3;
   SyntheticField field = MakeSyntheticField(o);
   const AstrometricSolution s = Solve(o, field, IdentificationSettings());
-  EXPECT_EQ(s.status, -203);
+  EXPECT_EQ(s.status, AstrometryStatus::NotEnoughCatalogueStars);
   EXPECT_EQ(s.trials, 199);
   ASSERT_EQ(log.size(), 1u);
   EXPECT_EQ(log[0], "Not enough of common (0) or catalogue (5) stars!");
@@ -232,7 +234,7 @@ TEST_F(SolveTest, MissingCatalogueFile) {
   const AstrometricSolution s = SolveAstrometry(field.frame, entry, 2000.0, o.width, o.height,
                                                 IdentificationSettings(),
                                                 [this](const std::string& l) { log.push_back(l); });
-  EXPECT_EQ(s.status, -203);
+  EXPECT_EQ(s.status, AstrometryStatus::NotEnoughCatalogueStars);
   ASSERT_EQ(log.size(), 3u);
   EXPECT_EQ(log[0], "Unable to open catalogue file!");
   EXPECT_EQ(log[1], folder / "missing.apc");
@@ -246,7 +248,7 @@ TEST_F(SolveTest, TooFewCommonStarsAfterAllTrials) {
   IdentificationSettings settings;
   settings.minCommonStars = 31;
   const AstrometricSolution s = Solve(o, field, settings);
-  EXPECT_EQ(s.status, -204);
+  EXPECT_EQ(s.status, AstrometryStatus::NotEnoughCommonStars);
   EXPECT_EQ(s.trials, 199);
   ASSERT_EQ(log.size(), 1u);
   const std::string prefix = "Not enough of common (";
@@ -268,7 +270,7 @@ TEST_F(SolveTest, NonPositiveMinimumOfCommonStarsStillNeedsTwoPairs) {
     settings.rotationRange = 0.3f;
     log.clear();
     const AstrometricSolution s = Solve(o, field, settings);
-    EXPECT_EQ(s.status, -204) << minimum;
+    EXPECT_EQ(s.status, AstrometryStatus::NotEnoughCommonStars) << minimum;
     ASSERT_EQ(log.size(), 1u);
   }
 }
@@ -279,7 +281,7 @@ TEST_F(SolveTest, RangeBelowTheStepGivesNoSolution) {
   IdentificationSettings settings;
   settings.rotationRange = 0.05f;
   const AstrometricSolution s = Solve(o, field, settings);
-  EXPECT_EQ(s.status, -205);
+  EXPECT_EQ(s.status, AstrometryStatus::CannotTransform);
   EXPECT_EQ(s.trials, 0);
   EXPECT_EQ(log, std::vector<std::string>{"Cannot transform!"});
 }
@@ -294,7 +296,7 @@ TEST_F(SolveTest, RmsAboveTheFixedLimitFailsEvenWhenTheSettingAcceptsIt) {
   EXPECT_GT(s.rms, 0.4);
   EXPECT_LT(s.rms, 1.0);
   EXPECT_EQ(s.trials, 1);  // accepted by the search at once
-  EXPECT_EQ(s.status, -205);
+  EXPECT_EQ(s.status, AstrometryStatus::CannotTransform);
   EXPECT_EQ(log, std::vector<std::string>{"Cannot transform!"});
 }
 
@@ -306,7 +308,7 @@ TEST_F(SolveTest, LastTrialAboveTheSettingButWithinTheLimitIsKept) {
   settings.rotationRange = 0.1f;  // one trial, at 0
   const AstrometricSolution s = Solve(o, field, settings);
   EXPECT_EQ(s.trials, 1);
-  EXPECT_EQ(s.status, 0);
+  EXPECT_EQ(s.status, AstrometryStatus::Ok);
   EXPECT_GT(s.rms, 0.0);
   EXPECT_LT(s.rms, 0.1);
   EXPECT_TRUE(log.empty());
@@ -325,6 +327,25 @@ TEST(TrialCount, SinglePrecisionSettings) {
   EXPECT_EQ(TrialCount(20.0f, 0.0f), 1);   // no step: only the trial at 0
   EXPECT_EQ(TrialCount(20.0f, -1.0f), 1);
   EXPECT_EQ(TrialCount(20.0f, 1e-30f), kMaxRotationTrials);  // bounded, never hours per frame
+}
+
+// The numbers reports print for each outcome, and a message of its own for
+// every one of them.
+TEST(KestruneAstrometryStatus, CodesAndMessages) {
+  const std::pair<AstrometryStatus, int> cases[] = {
+      {AstrometryStatus::Ok, 0},
+      {AstrometryStatus::NotEnoughCatalogueStars, -203},
+      {AstrometryStatus::NotEnoughCommonStars, -204},
+      {AstrometryStatus::CannotTransform, -205},
+      {AstrometryStatus::CalibrationFailed, -206},
+      {AstrometryStatus::CannotOpenOutput, -105},
+  };
+  std::set<std::string> messages;
+  for (const auto& [status, code] : cases) {
+    EXPECT_EQ(AstrometryStatusCode(status), code);
+    messages.insert(AstrometryStatusMessage(status));
+  }
+  EXPECT_EQ(messages.size(), std::size(cases));
 }
 
 }  // namespace

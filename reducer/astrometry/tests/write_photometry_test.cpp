@@ -87,12 +87,28 @@ class PhotometryTest : public ::testing::Test {
     records.push_back({12.9f, 12.9f, -5.5f, 0.1f, 3.0f, 1.5f});
   }
 
-  int Run(const std::string& filter = "V") {
+  PhotometryJob Job(const std::string& filter = "V") const {
+    PhotometryJob job;
+    job.stars = records;
+    job.selectedName = selected;
+    job.entry = entry;
+    job.options = options;
+    job.frame.width = o.width;
+    job.frame.height = o.height;
+    job.frame.julianDate = kJd;
+    job.frame.epoch = kEpoch;
+    job.frame.filter = filter;
+    return job;
+  }
+
+  // Writes the files; `written` receives the PHT path ("" when none) and
+  // `xyDatFailed` whether the DAT file could not be written.
+  AstrometryStatus Run(const std::string& filter = "V") {
     log.clear();
-    written.clear();
-    return WritePhotometry(records, selected, entry, IdentificationSettings(), options,
-                           o.width, o.height, kJd, kEpoch, filter,
-                           [this](const std::string& l) { log.push_back(l); }, &written);
+    const PhotometryFiles files = WritePhotometry(Job(filter), [this](const std::string& l) { log.push_back(l); });
+    written = files.phtPath;
+    xyDatFailed = files.xyDatFailed;
+    return files.status;
   }
 
   // Mean instrumental magnitude of the frame stars whose catalogue row is
@@ -152,12 +168,13 @@ class PhotometryTest : public ::testing::Test {
   RunOptions options;
   std::vector<std::string> log;
   std::string written;
+  bool xyDatFailed = false;
 };
 
 TEST_F(PhotometryTest, WritesHeaderAndCalibratedRows) {
   MarkComparisons({field.rowOfFrameStar[3], field.rowOfFrameStar[10], field.rowOfFrameStar[20]});
   WriteInputs();
-  ASSERT_EQ(Run(), 0);
+  ASSERT_EQ(Run(), AstrometryStatus::Ok);
   const std::string path = folder / "frames/V_SA98_3123.4568.pht";
   EXPECT_EQ(written, path);
   ASSERT_TRUE(std::filesystem::exists(path));
@@ -208,14 +225,14 @@ TEST_F(PhotometryTest, FlipsAreUndoneInTheRows) {
     options.flipX = f[0];
     options.flipY = f[1];
     WriteInputs();
-    ASSERT_EQ(Run(), 0);
+    ASSERT_EQ(Run(), AstrometryStatus::Ok);
     CheckRows(SplitCrLf(ReadWholeFile(written)), ComparisonMean());
   }
 }
 
 TEST_F(PhotometryTest, NoComparisonStarsGiveInstrumentalMagnitudes) {
   WriteInputs();
-  ASSERT_EQ(Run(), 0);
+  ASSERT_EQ(Run(), AstrometryStatus::Ok);
   const auto lines = SplitCrLf(ReadWholeFile(written));
   CheckRows(lines, 0.0f);
   EXPECT_EQ(log.back(), "PHT file written: " + written +
@@ -235,7 +252,7 @@ TEST_F(PhotometryTest, ComparisonStarOutsideTheFrameIsACalibrationError) {
   ASSERT_GE(outside, 0);
   MarkComparisons({field.rowOfFrameStar[1], field.rowOfFrameStar[2], outside});
   WriteInputs();
-  EXPECT_EQ(Run(), kCalibrationFailed);
+  EXPECT_EQ(Run(), AstrometryStatus::CalibrationFailed);
   EXPECT_EQ(log, std::vector<std::string>{"Brightness calibration error: only 2 of 3 stars found."});
   EXPECT_TRUE(written.empty());
   EXPECT_FALSE(std::filesystem::exists(folder / "frames/V_SA98_3123.4568.pht"));
@@ -244,7 +261,7 @@ TEST_F(PhotometryTest, ComparisonStarOutsideTheFrameIsACalibrationError) {
 TEST_F(PhotometryTest, XyDatFileTruncatesAndLowersX) {
   options.writeXyDat = 1;
   WriteInputs();
-  ASSERT_EQ(Run(), 0);
+  ASSERT_EQ(Run(), AstrometryStatus::Ok);
   const auto lines = SplitCrLf(ReadWholeFile(folder / "frames/sa98_001.dat"));
   ASSERT_EQ(lines.size(), records.size());
   for (size_t i = 0; i < records.size(); ++i) {
@@ -255,72 +272,72 @@ TEST_F(PhotometryTest, XyDatFileTruncatesAndLowersX) {
   }
   EXPECT_EQ(lines[records.size() - 2], "  -1   12");  // x 0.7: truncated to 0, then lowered
   EXPECT_EQ(lines[records.size() - 1], "  11   12");
-  EXPECT_EQ(options.writeXyDat, 1);
+  EXPECT_FALSE(xyDatFailed);
 }
 
-TEST_F(PhotometryTest, UnwritableDatFileClearsTheOptionButWritesThePht) {
+TEST_F(PhotometryTest, UnwritableDatFileIsReportedButThePhtIsWritten) {
   options.writeXyDat = 1;
   std::filesystem::create_directories(folder / "frames/sa98_001.dat");  // a folder in the way
   WriteInputs();
-  ASSERT_EQ(Run(), 0);
+  ASSERT_EQ(Run(), AstrometryStatus::Ok);
   EXPECT_TRUE(HasLogLine("I/O ERROR: Cannot open output XY DAT file!"));
-  EXPECT_EQ(options.writeXyDat, 0);
+  EXPECT_TRUE(xyDatFailed);
+  EXPECT_EQ(written, folder / "frames/V_SA98_3123.4568.pht");
   EXPECT_TRUE(std::filesystem::exists(folder / "frames/V_SA98_3123.4568.pht"));
 }
 
 TEST_F(PhotometryTest, UnwritablePhtFile) {
   WriteInputs();
   selected = folder / "missing/frame.fits";
-  EXPECT_EQ(Run(), -105);
+  EXPECT_EQ(Run(), AstrometryStatus::CannotOpenOutput);
   const std::string path = folder / "missing/V_SA98_3123.4568.pht";
   EXPECT_EQ(log.back(), "I/O ERROR: Cannot open output file: " + path);
   EXPECT_TRUE(written.empty());
 }
 
-// Preparing writes nothing and leaves the options alone; saving the prepared
-// output writes exactly what the one-step call writes.
+// Preparing writes nothing; saving the prepared output writes exactly what
+// the one-step call writes.
 TEST_F(PhotometryTest, PreparedOutputIsWrittenOnlyBySave) {
   options.writeXyDat = 1;
   WriteInputs();
-  const RunOptions before = options;
   std::vector<std::string> prepareLog;
   const PhotometryOutput output =
-      PreparePhotometry(records, selected, entry, IdentificationSettings(), options, o.width, o.height, kJd,
-                        kEpoch, "V", [&](const std::string& l) { prepareLog.push_back(l); });
+      PreparePhotometry(Job(), [&](const std::string& l) { prepareLog.push_back(l); });
   ASSERT_TRUE(output.solved);
   EXPECT_TRUE(std::filesystem::is_empty(folder / "frames"));
   EXPECT_EQ(output.phtPath, folder / "frames/V_SA98_3123.4568.pht");
   EXPECT_EQ(output.datPath, folder / "frames/sa98_001.dat");
 
-  std::string savedPath;
-  EXPECT_EQ(SavePhotometry(output, options, {}, &savedPath), 0);
-  EXPECT_EQ(savedPath, output.phtPath);
+  const PhotometryFiles saved = SavePhotometry(output, options, {});
+  EXPECT_EQ(saved.status, AstrometryStatus::Ok);
+  EXPECT_EQ(saved.phtPath, output.phtPath);
+  EXPECT_FALSE(saved.xyDatFailed);
   EXPECT_EQ(ReadWholeFile(output.phtPath), output.phtText);
   EXPECT_EQ(ReadWholeFile(output.datPath), output.datText);
   std::filesystem::remove_all(folder / "frames");
   std::filesystem::create_directories(folder / "frames");
 
-  ASSERT_EQ(Run(), 0);
+  ASSERT_EQ(Run(), AstrometryStatus::Ok);
   // The one-step call logs what preparing logs, then the saved file.
   ASSERT_EQ(log.size(), prepareLog.size() + 1);
   EXPECT_EQ(std::vector<std::string>(log.begin(), log.end() - 1), prepareLog);
   EXPECT_EQ(log.back().rfind("PHT file written: " + output.phtPath + " (", 0), 0u) << log.back();
   EXPECT_EQ(ReadWholeFile(output.phtPath), output.phtText);
   EXPECT_EQ(ReadWholeFile(output.datPath), output.datText);
-  EXPECT_EQ(options.writeXyDat, before.writeXyDat);
+  EXPECT_FALSE(xyDatFailed);
 
   // Without the option no DAT file; an unsolved output writes nothing at all.
   std::filesystem::remove(output.datPath);
   options.writeXyDat = 0;
-  EXPECT_EQ(SavePhotometry(output, options, {}), 0);
+  EXPECT_EQ(SavePhotometry(output, options, {}).status, AstrometryStatus::Ok);
   EXPECT_FALSE(std::filesystem::exists(output.datPath));
   PhotometryOutput failed = output;
   failed.solved = false;
-  failed.status = kNotEnoughCommonStars;
+  failed.status = AstrometryStatus::NotEnoughCommonStars;
   failed.phtPath = folder / "frames/other.pht";
-  std::string none;
-  EXPECT_EQ(SavePhotometry(failed, options, {}, &none), kNotEnoughCommonStars);
-  EXPECT_TRUE(none.empty());
+  const PhotometryFiles none = SavePhotometry(failed, options, {});
+  EXPECT_EQ(none.status, AstrometryStatus::NotEnoughCommonStars);
+  EXPECT_TRUE(none.phtPath.empty());
   EXPECT_FALSE(std::filesystem::exists(failed.phtPath));
 }
 
@@ -330,7 +347,7 @@ TEST_F(PhotometryTest, AstrometryFailureWritesNothing) {
   for (int i = 0; i < 4; ++i) four.push_back(field.rows[static_cast<size_t>(field.rowOfFrameStar[static_cast<size_t>(i)])]);
   field.rows = four;
   WriteInputs();
-  EXPECT_EQ(Run(), -203);
+  EXPECT_EQ(Run(), AstrometryStatus::NotEnoughCatalogueStars);
   EXPECT_EQ(log.back(), "Not enough of common (0) or catalogue (4) stars!");
   EXPECT_TRUE(std::filesystem::is_empty(folder / "frames"));
 }
@@ -338,14 +355,14 @@ TEST_F(PhotometryTest, AstrometryFailureWritesNothing) {
 TEST_F(PhotometryTest, ImageNameForm) {
   options.nameByImage = 1;
   WriteInputs();
-  ASSERT_EQ(Run(), 0);
+  ASSERT_EQ(Run(), AstrometryStatus::Ok);
   EXPECT_EQ(written, folder / "frames/sa98_001.pht");
   EXPECT_TRUE(std::filesystem::exists(written));
 }
 
 TEST_F(PhotometryTest, FilterFromTheHeaderCannotLeaveTheFrameFolder) {
   WriteInputs();
-  ASSERT_EQ(Run("../../x/V"), 0);
+  ASSERT_EQ(Run("../../x/V"), AstrometryStatus::Ok);
   EXPECT_EQ(written, folder / "frames/.._.._x_V_SA98_3123.4568.pht");
   ASSERT_TRUE(std::filesystem::exists(written));
   // The FIELD line keeps the value as it came.
@@ -358,7 +375,7 @@ TEST_F(PhotometryTest, FilterFromTheHeaderCannotLeaveTheFrameFolder) {
 TEST_F(PhotometryTest, HeliocentricJulianDate) {
   options.convertToHjd = 1;
   WriteInputs();
-  ASSERT_EQ(Run(), 0);
+  ASSERT_EQ(Run(), AstrometryStatus::Ok);
   // The file name keeps the plain JD.
   EXPECT_EQ(written, folder / "frames/V_SA98_3123.4568.pht");
   const auto lines = SplitCrLf(ReadWholeFile(written));

@@ -54,11 +54,31 @@ class ReduceFrameTest : public ::testing::Test {
     return Path(name);
   }
 
+  FrameJob Job(const std::string& frame, const CalibrationFrame& dark = {}, const CalibrationFrame& flat = {},
+               const std::atomic<bool>* abort = nullptr) const {
+    FrameJob job;
+    job.framePath = frame;
+    job.registry = registry_;
+    job.settings = settings_;
+    job.options = options_;
+    job.darkFrame = dark;
+    job.flatField = flat;
+    job.apcFolder = Path("APCs/");
+    job.abortFit = abort;
+    return job;
+  }
+
+  // Reduces the frame into stars_, info_ and status_; the number of star
+  // records, or -1 for a rejected frame.
   int Reduce(const std::string& frame, const CalibrationFrame& dark = {},
              const CalibrationFrame& flat = {}, const std::atomic<bool>* abort = nullptr) {
     lines_.clear();
-    return ReduceFrame(stars_, registry_, frame, settings_, options_, dark, flat, info_,
-                       [this](const std::string& l) { lines_.push_back(l); }, abort, Path("APCs/"));
+    FrameReduction result = ReduceFrame(Job(frame, dark, flat, abort),
+                                        [this](const std::string& l) { lines_.push_back(l); });
+    stars_ = std::move(result.stars);
+    info_ = result.info;
+    status_ = result.status;
+    return status_ == FrameStatus::Reduced ? static_cast<int>(stars_.size()) : -1;
   }
 
   // The star list as the 24-byte records it stands for.
@@ -78,6 +98,7 @@ class ReduceFrameTest : public ::testing::Test {
   PhotometrySettings settings_;
   RunOptions options_;
   FrameInfo info_;
+  FrameStatus status_ = FrameStatus::Reduced;
   std::vector<std::string> lines_;
   std::vector<StarListRecord> stars_;
 };
@@ -315,37 +336,39 @@ TEST_F(ReduceFrameTest, FailuresTable) {
     std::string frame;
     CalibrationFrame dark, flat;
     std::string lastLine;
+    FrameStatus status;
   };
   const Case cases[] = {
-      {"frame missing", missing, {}, {}, "I/O ERROR: Cannot open file '" + missing + "'!"},
+      {"frame missing", missing, {}, {}, "I/O ERROR: Cannot open file '" + missing + "'!", FrameStatus::CannotOpen},
       {"dark missing", frame, {Path("nodark.fits"), 1}, {},
-       "I/O ERROR: Cannot open file '" + Path("nodark.fits") + "'!"},
+       "I/O ERROR: Cannot open file '" + Path("nodark.fits") + "'!", FrameStatus::CalibrationUnusable},
       {"flat missing", frame, {}, {Path("noflat.fits"), 1},
-       "I/O ERROR: Cannot open file '" + Path("noflat.fits") + "'!"},
+       "I/O ERROR: Cannot open file '" + Path("noflat.fits") + "'!", FrameStatus::CalibrationUnusable},
       {"dark of another size", frame, {smallDark, 1}, {},
-       "I/O ERROR: Size of dark frame '" + smallDark + "' (100 x 200) differs from the frame (200 x 200)!"},
+       "I/O ERROR: Size of dark frame '" + smallDark + "' (100 x 200) differs from the frame (200 x 200)!", FrameStatus::CalibrationUnusable},
       {"flat of another size", frame, {}, {tallFlat, 1},
-       "I/O ERROR: Size of flat field '" + tallFlat + "' (200 x 201) differs from the frame (200 x 200)!"},
-      {"truncated frame", truncated, {}, {}, "I/O ERROR: Truncated pixel data in file '" + truncated + "'!"},
+       "I/O ERROR: Size of flat field '" + tallFlat + "' (200 x 201) differs from the frame (200 x 200)!", FrameStatus::CalibrationUnusable},
+      {"truncated frame", truncated, {}, {}, "I/O ERROR: Truncated pixel data in file '" + truncated + "'!", FrameStatus::PixelsUnreadable},
       {"truncated dark", frame, {truncated, 1}, {},
-       "I/O ERROR: Truncated pixel data in dark frame '" + truncated + "'!"},
+       "I/O ERROR: Truncated pixel data in dark frame '" + truncated + "'!", FrameStatus::CalibrationUnusable},
       // Nothing is allocated for pixels that are not there, and no image of
       // zeros is reduced for a pixel type the reducer cannot read.
       {"header only", headerOnly, {}, {},
-       "I/O ERROR: Pixel data missing in file '" + headerOnly + "' (the file is far shorter than its header claims)!"},
+       "I/O ERROR: Pixel data missing in file '" + headerOnly + "' (the file is far shorter than its header claims)!", FrameStatus::PixelsUnreadable},
       {"flat of header only", frame, {}, {headerOnly, 1},
        "I/O ERROR: Pixel data missing in flat field '" + headerOnly +
-           "' (the file is far shorter than its header claims)!"},
+           "' (the file is far shorter than its header claims)!", FrameStatus::CalibrationUnusable},
       {"BITPIX 8", bytePixels, {}, {},
-       "HEADER ERROR: Unsupported BITPIX 8 in file '" + bytePixels + "' (16, -16, 32 or -32 expected)!"},
+       "HEADER ERROR: Unsupported BITPIX 8 in file '" + bytePixels + "' (16, -16, 32 or -32 expected)!", FrameStatus::PixelsUnreadable},
       {"dark of BITPIX -64", frame, {doublePixels, 1}, {},
-       "HEADER ERROR: Unsupported BITPIX -64 in dark frame '" + doublePixels + "' (16, -16, 32 or -32 expected)!"},
+       "HEADER ERROR: Unsupported BITPIX -64 in dark frame '" + doublePixels + "' (16, -16, 32 or -32 expected)!", FrameStatus::CalibrationUnusable},
   };
   // A rejected frame gives no star records.
   ASSERT_EQ(Reduce(frame), 4);
   for (const Case& c : cases) {
     info_ = FrameInfo{};
     EXPECT_EQ(Reduce(c.frame, c.dark, c.flat), -1) << c.what;
+    EXPECT_EQ(status_, c.status) << c.what;
     ASSERT_FALSE(lines_.empty()) << c.what;
     EXPECT_EQ(lines_.back(), c.lastLine) << c.what;
     EXPECT_TRUE(stars_.empty()) << c.what;
@@ -359,6 +382,7 @@ TEST_F(ReduceFrameTest, HeaderRejectionStopsBeforeThePixels) {
   header.filter = "R";
   const auto frame = Write("frame.fits", SmallField().Render(), 200, 200, header);
   EXPECT_EQ(Reduce(frame), -1);
+  EXPECT_EQ(status_, FrameStatus::HeaderErrors);
   const std::vector<std::string> expected = {
       "OBJECT ERROR: Cannot find object in database!",
       "Looked up 'NGC7000' in " + Path("APCs/") + "; registered fields (closest first): M31, SA98",
@@ -399,6 +423,7 @@ TEST_F(ReduceFrameTest, UnreadableHeaderSaysWhatIsWrong) {
     }
     lines_.clear();
     EXPECT_EQ(Reduce(path), -1) << c.name;
+    EXPECT_EQ(status_, FrameStatus::HeaderUnreadable) << c.name;
     std::string expected = c.line;
     expected.replace(expected.find("<path>"), 6, path);
     EXPECT_EQ(lines_, std::vector<std::string>{expected}) << c.name;
@@ -408,10 +433,8 @@ TEST_F(ReduceFrameTest, UnreadableHeaderSaysWhatIsWrong) {
 
 TEST_F(ReduceFrameTest, WorksWithoutALogSink) {
   const auto frame = Write("frame.fits", SmallField().Render(), 200, 200);
-  EXPECT_EQ(ReduceFrame(stars_, registry_, frame, settings_, options_, {}, {}, info_, LogSink{}), 4);
-  EXPECT_EQ(ReduceFrame(stars_, registry_, Path("nothing.fits"), settings_, options_, {}, {}, info_,
-                        LogSink{}),
-            -1);
+  EXPECT_EQ(ReduceFrame(Job(frame), LogSink{}).stars.size(), 4u);
+  EXPECT_EQ(ReduceFrame(Job(Path("nothing.fits")), LogSink{}).status, FrameStatus::CannotOpen);
 }
 
 TEST_F(ReduceFrameTest, StarListIsTheFramesOwnAndNeedsNoFile) {
@@ -433,6 +456,7 @@ TEST_F(ReduceFrameTest, AbortDuringNoiseFitRejectsTheFrame) {
   const auto frame = Write("frame.fits", SmallField().Render(), 200, 200);
   std::atomic<bool> abort{true};
   EXPECT_EQ(Reduce(frame, {}, {}, &abort), -1);
+  EXPECT_EQ(status_, FrameStatus::NoiseFitFailed);
   ASSERT_FALSE(lines_.empty());
   EXPECT_EQ(lines_.back(), "Noise level fitting error!");
 }

@@ -41,7 +41,7 @@ TEST(KestruneFrameArchive, ExtractsTheFirstFileOnly) {
   const std::string out = scratch.path() + "out/";
   fs::create_directory(out);
   const ArchiveExtraction result = ExtractFrameArchive(zip, out);
-  ASSERT_EQ(result.status, 0) << result.message;
+  ASSERT_EQ(result.status, ArchiveStatus::Ok) << result.message;
   EXPECT_EQ(result.firstEntryPath, out + "first.fits");
   EXPECT_EQ(ReadFileBytes(out + "first.fits"), "FIRST");
   EXPECT_FALSE(fs::exists(out + "second.fits"));
@@ -61,7 +61,7 @@ TEST(KestruneFrameArchive, StoredPathsCannotLeaveTheFolder) {
     const std::string zip = scratch.file("evil.zip");
     ASSERT_TRUE(WriteZip(zip, {{stored, "EVIL"}}));
     const ArchiveExtraction result = ExtractFrameArchive(zip, out);
-    ASSERT_EQ(result.status, 0) << result.message;
+    ASSERT_EQ(result.status, ArchiveStatus::Ok) << result.message;
     EXPECT_EQ(result.firstEntryPath, out + base) << stored;
     EXPECT_EQ(ReadFileBytes(out + base), "EVIL") << stored;
   }
@@ -86,7 +86,7 @@ TEST(KestruneFrameArchive, EntryLargerThanTheCapIsRefused) {
   for (const auto& c : cases) {
     fs::remove(out + "frame.fits");
     const ArchiveExtraction result = ExtractFrameArchive(zip, out, c.cap);
-    EXPECT_EQ(result.status, c.accepted ? 0 : -1) << c.cap;
+    EXPECT_EQ(result.status, c.accepted ? ArchiveStatus::Ok : ArchiveStatus::CannotExtract) << c.cap;
     EXPECT_EQ(fs::exists(out + "frame.fits"), c.accepted) << c.cap;
     if (!c.accepted) {
       EXPECT_NE(result.message.find("larger than " + std::to_string(c.cap) + " bytes"), std::string::npos)
@@ -102,7 +102,7 @@ TEST(KestruneFrameArchive, SameBaseNameTwiceKeepsTheFirstEntry) {
   const std::string zip = scratch.file("twice.zip");
   ASSERT_TRUE(WriteZip(zip, {{"a/frame.fits", "FROM-A"}, {"b/frame.fits", "FROM-B"}}));
   const ArchiveExtraction result = ExtractFrameArchive(zip, scratch.path());
-  ASSERT_EQ(result.status, 0);
+  ASSERT_EQ(result.status, ArchiveStatus::Ok);
   EXPECT_EQ(ReadFileBytes(result.firstEntryPath), "FROM-A");
 }
 
@@ -114,16 +114,17 @@ TEST(KestruneFrameArchive, FailuresAreReportedNotThrown) {
   ASSERT_TRUE(WriteZip(empty, {{"only/", ""}}));
   struct Case {
     std::string path;
+    ArchiveStatus status;
     const char* messagePart;
   };
   const Case cases[] = {
-      {garbage, "Cannot open archive"},
-      {scratch.file("missing.zip"), "Cannot open archive"},
-      {empty, "holds no file"},
+      {garbage, ArchiveStatus::CannotOpen, "Cannot open archive"},
+      {scratch.file("missing.zip"), ArchiveStatus::CannotOpen, "Cannot open archive"},
+      {empty, ArchiveStatus::NoFileEntry, "holds no file"},
   };
   for (const Case& c : cases) {
     const ArchiveExtraction result = ExtractFrameArchive(c.path, scratch.path());
-    EXPECT_EQ(result.status, -1) << c.path;
+    EXPECT_EQ(result.status, c.status) << c.path;
     EXPECT_NE(result.message.find(c.messagePart), std::string::npos) << result.message;
     EXPECT_NE(result.message.find(c.path), std::string::npos) << result.message;
   }
@@ -148,7 +149,7 @@ TEST(KestruneFrameArchive, DamagedFirstEntryIsRefusedAndRemoved) {
   const std::string out = scratch.path() + "out/";
   fs::create_directory(out);
   const ArchiveExtraction result = ExtractFrameArchive(zip, out);
-  EXPECT_EQ(result.status, -1);
+  EXPECT_EQ(result.status, ArchiveStatus::CannotExtract);
   EXPECT_FALSE(result.message.empty());
   EXPECT_FALSE(fs::exists(out + "frame.fits"));
 }

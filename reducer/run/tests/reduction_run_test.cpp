@@ -36,8 +36,8 @@ struct RecordedRun {
     inputs.frames = frames;
     inputs.jobs = jobs;
     inputs.tempParent = tempParent;
-    inputs.registry = &registry;
-    inputs.options = &options;
+    inputs.registry = registry;
+    inputs.options = options;
     RunCallbacks cb;
     cb.log = [&, onLog](const std::string& line) {
       events.push_back("log:" + line);
@@ -86,7 +86,9 @@ TEST(KestruneRunLoop, ThreeFramesInTheDocumentedOrder) {
 // astrometry, the file) is a failed frame, not a reduced one.
 TEST(KestruneRunLoop, FailedOutputStepCountsTheFrameAsFailed) {
   FakeSteps fake;
-  fake.writeStatus = {{"b.fits", kCalibrationFailed}, {"c.fits", -203}, {"d.fits", kCannotOpenOutput}};
+  fake.writeStatus = {{"b.fits", AstrometryStatus::CalibrationFailed},
+                      {"c.fits", AstrometryStatus::NotEnoughCatalogueStars},
+                      {"d.fits", AstrometryStatus::CannotOpenOutput}};
   RecordedRun r;
   r.run({"a.fits", "b.fits", "c.fits", "d.fits"}, fake);
   EXPECT_EQ(fake.writtenNames.size(), 4u);
@@ -120,13 +122,9 @@ TEST(KestruneRunLoop, ProgressStepsFollowIntegerDivision) {
 TEST(KestruneRunLoop, TerminationDuringTheSecondOfFiveFinishesItAndSkipsTheRest) {
   FakeSteps fake;
   bool terminate = false;
-  int runningSeen = -1;
   RecordedRun r;
   fake.onReduce = [&](const std::string& path) {
-    if (path == "2.fits") {
-      terminate = true;
-      runningSeen = r.options.running;
-    }
+    if (path == "2.fits") terminate = true;
   };
   r.run({"1.fits", "2.fits", "3.fits", "4.fits", "5.fits"}, fake, "/tmp/", [&] { return terminate; });
   const std::string sep = kFrameSeparator;
@@ -142,7 +140,8 @@ TEST(KestruneRunLoop, TerminationDuringTheSecondOfFiveFinishesItAndSkipsTheRest)
   EXPECT_TRUE(r.summary.interrupted);
   EXPECT_EQ(r.summary.framesProcessed, 2);
   EXPECT_EQ(r.summary.phtFilesWritten, 2);
-  EXPECT_EQ(runningSeen, 1);
+  // The steps see a run in progress; the caller's record is not touched.
+  EXPECT_EQ(fake.runningFlags, (std::vector<int>{1, 1}));
   EXPECT_EQ(r.options.running, 0);
 }
 
@@ -293,6 +292,31 @@ TEST(KestruneRunLoop, ParallelArchivesDoNotShareEntries) {
   EXPECT_EQ(contents, (std::vector<std::string>{"CONTENT 0", "CONTENT 1", "CONTENT 2", "CONTENT 3"}));
   EXPECT_EQ(fake.writtenNames, frames);
   EXPECT_TRUE(fs::is_empty(tempParent));
+}
+
+// An XY DAT file that cannot be written switches DAT writing off for the
+// rest of the run, serial or side by side, and the summary tells the caller,
+// whose own record the run leaves alone.
+TEST(KestruneRunLoop, FailedXyDatFileSwitchesDatWritingOffForTheRest) {
+  for (int jobs : {1, 3}) {
+    FakeSteps fake;
+    fake.datFailures = {"b.fits", "d.fits"};
+    RecordedRun r;
+    r.options.writeXyDat = 1;
+    r.run({"a.fits", "b.fits", "c.fits", "d.fits"}, fake, "/tmp/", {}, {}, jobs);
+    EXPECT_EQ(fake.saveWriteXyDat, (std::vector<int>{1, 1, 0, 0})) << jobs << " jobs";
+    EXPECT_TRUE(r.summary.xyDatSwitchedOff) << jobs << " jobs";
+    EXPECT_EQ(r.summary.phtFilesWritten, 4) << jobs << " jobs";
+    EXPECT_EQ(r.summary.framesReduced, 4) << jobs << " jobs";
+    EXPECT_EQ(r.options.writeXyDat, 1) << jobs << " jobs";
+  }
+  // Without the option nothing fails and nothing is switched off.
+  FakeSteps fake;
+  fake.datFailures = {"b.fits"};
+  RecordedRun r;
+  r.run({"a.fits", "b.fits"}, fake);
+  EXPECT_EQ(fake.saveWriteXyDat, (std::vector<int>{0, 0}));
+  EXPECT_FALSE(r.summary.xyDatSwitchedOff);
 }
 
 TEST(KestruneRunLoop, NoFramesStillRestoresTheReadyState) {

@@ -118,20 +118,14 @@ TEST(KestruneWindowRun, InterruptDuringTheSecondOfFiveFrames) {
   std::atomic<bool> secondStarted{false};
   const std::string second = night.frames[1];
   auto realReduce = steps.reduce;
-  steps.reduce = [&, realReduce](std::vector<kestrune::StarListRecord>& starList,
-                                 const std::vector<kestrune::ApcRegistryEntry>& registry,
-                                 const std::string& frame, const kestrune::PhotometrySettings& s,
-                                 const kestrune::RunOptions& o, const kestrune::CalibrationFrame& d,
-                                 const kestrune::CalibrationFrame& f, kestrune::FrameInfo& info,
-                                 const kestrune::LogSink& log, const std::atomic<bool>* abortFit,
-                                 const std::string& apcFolder) {
-    if (frame == second) {
+  steps.reduce = [&, realReduce](const kestrune::FrameJob& job, const kestrune::LogSink& log) {
+    if (job.framePath == second) {
       secondStarted = true;
       QElapsedTimer timer;
       timer.start();
       while (!QThread::currentThread()->isInterruptionRequested() && timer.elapsed() < 20000) QThread::msleep(5);
     }
-    return realReduce(starList, registry, frame, s, o, d, f, info, log, abortFit, apcFolder);
+    return realReduce(job, log);
   };
   form.setFrameSteps(steps);
   dialogs.openFilesAnswers = {ToQt(night.frames)};
@@ -169,11 +163,7 @@ TEST(KestruneWindowRun, AFailingStepStillRestoresTheReadyState) {
   FakeDialogs dialogs;
   kestrune::ReducerWindow form(&dialogs, base.path());
   kestrune::FrameSteps steps = kestrune::StandardFrameSteps();
-  steps.reduce = [](std::vector<kestrune::StarListRecord>&, const std::vector<kestrune::ApcRegistryEntry>&,
-                    const std::string&,
-                    const kestrune::PhotometrySettings&, const kestrune::RunOptions&, const kestrune::CalibrationFrame&,
-                    const kestrune::CalibrationFrame&, kestrune::FrameInfo&, const kestrune::LogSink&,
-                    const std::atomic<bool>*, const std::string&) -> int {
+  steps.reduce = [](const kestrune::FrameJob&, const kestrune::LogSink&) -> kestrune::FrameReduction {
     throw std::runtime_error("no memory for the frame");
   };
   form.setFrameSteps(steps);
