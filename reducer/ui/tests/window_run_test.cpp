@@ -1,5 +1,6 @@
 // "&Reduce" in the window: the worker thread over real synthetic frames, the
 // log, progress and title it hands back, and "Interrupt".
+#include <QCheckBox>
 #include <QGuiApplication>
 #include <QProgressBar>
 #include <QPushButton>
@@ -7,9 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 
+#include "reducer/astrometry/write_photometry.h"
 #include "reducer/run/command_line.h"
 #include "reducer/ui/tests/fake_dialogs.h"
 #include "reducer/ui/reducer_window.h"
@@ -155,6 +158,34 @@ TEST(KestruneWindowRun, InterruptDuringTheSecondOfFiveFrames) {
 }  // namespace
 
 namespace {
+
+// An XY DAT file that cannot be written switches DAT writing off for the rest
+// of the run; afterwards the window's own option is off as well, while its
+// check box stays as the user left it.
+TEST(KestruneWindowRun, FailedXyDatFileSwitchesTheOptionOff) {
+  kestrune_test::SyntheticNight night({"21:03:15", "22:10:00"});
+  FakeDialogs dialogs;
+  kestrune::ReducerWindow form(&dialogs, night.scratch.path());
+  form.setJobCount(1);
+  auto* writeXyDat = Control<QCheckBox>(form, "CheckBox3");
+  writeXyDat->click();
+  ASSERT_TRUE(writeXyDat->isChecked());
+  ASSERT_EQ(form.runOptions().writeXyDat, 1);
+  fs::create_directories(kestrune::XyDatFilePath(night.frames[0]));  // a folder in the way
+  dialogs.openFilesAnswers = {ToQt(night.frames)};
+  Control<QPushButton>(form, "OpenButton")->click();
+  Control<QPushButton>(form, "StartButton")->click();
+  ASSERT_TRUE(ServeUntil([&] { return !form.isRunning(); }));
+  ExpectReadyState(form);
+
+  const std::vector<std::string> lines = MemoLines(form);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "I/O ERROR: Cannot open output XY DAT file!"), 1);
+  EXPECT_EQ(form.lastRunSummary().phtFilesWritten, 2);
+  EXPECT_TRUE(form.lastRunSummary().xyDatSwitchedOff);
+  EXPECT_FALSE(fs::exists(kestrune::XyDatFilePath(night.frames[1])));
+  EXPECT_EQ(form.runOptions().writeXyDat, 0);
+  EXPECT_TRUE(writeXyDat->isChecked());
+}
 
 // A step that throws (out of memory, say) ends the run but not the program,
 // and the window comes back ready.
