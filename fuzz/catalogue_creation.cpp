@@ -25,9 +25,9 @@ void CreateAndReadBack(const std::string& tycho, const std::string& gcvs) {
   request.boxHeight = 360.0;
   request.magnitudeLimit = 99.0;
   std::string message;
-  const int status = kestrune::CreateFieldCatalogueFromFiles(
+  const kestrune::FieldCatalogueStatus status = kestrune::CreateFieldCatalogueFromFiles(
       request, apcPath, tychoPath, gcvsPath, nullptr, [&](const std::string& text) { message = text; });
-  Require(status == 0, "the catalogues could not be opened");
+  Require(status == kestrune::FieldCatalogueStatus::Ok, "the catalogues could not be opened");
 
   // The rows the creator wrote are the rows the reducer reads.
   int common = -1, variables = -1;

@@ -172,7 +172,8 @@ int main(int argc, char** argv) {
   request.magnitudeLimit = 11.0;
   const fs::path apc = scratch / "rtand.apc";
   if (kestrune::CreateFieldCatalogueFromFiles(request, apc.string(), (catalogs / "tycho2.cat").string(),
-                                              (catalogs / "gcvs.cat").string(), nullptr, nullptr) != 0) {
+                                              (catalogs / "gcvs.cat").string(), nullptr, nullptr) !=
+      kestrune::FieldCatalogueStatus::Ok) {
     std::fprintf(stderr, "make_fuzz_seeds: cannot create the APC from %s\n", catalogs.c_str());
     return 1;
   }

@@ -162,7 +162,19 @@ std::string FormatCatalogueRow(const CatalogueRow& row) {
                 row.pmDec, row.mag, static_cast<double>(row.extra), row.flag);
 }
 
-int CreateFieldCatalogue(const FieldCatalogueRequest& request, const ProgressSink& progress,
+const char* FieldCatalogueStatusMessage(FieldCatalogueStatus status) {
+  switch (status) {
+    case FieldCatalogueStatus::Ok:
+      return "The field catalogue was created";
+    case FieldCatalogueStatus::CannotOpenCatalogues:
+      return "A source catalogue cannot be opened";
+    case FieldCatalogueStatus::CannotWriteApc:
+      return "The APC file cannot be written";
+  }
+  return "Unknown field catalogue status";
+}
+
+FieldCatalogueStatus CreateFieldCatalogue(const FieldCatalogueRequest& request, const ProgressSink& progress,
                          const MessageSink& message) {
   return CreateFieldCatalogueFromFiles(
       request, JoinPath(request.baseFolder, "APCs/" + FieldCatalogueFileName(request.fieldName)),
@@ -170,10 +182,10 @@ int CreateFieldCatalogue(const FieldCatalogueRequest& request, const ProgressSin
       JoinPath(request.baseFolder, "CATALOGS/gcvs.cat"), progress, message);
 }
 
-int CreateFieldCatalogueFromFiles(const FieldCatalogueRequest& request,
-                                  const std::string& apcPath, const std::string& tychoPath,
-                                  const std::string& gcvsPath, const ProgressSink& progress,
-                                  const MessageSink& message) {
+FieldCatalogueStatus CreateFieldCatalogueFromFiles(const FieldCatalogueRequest& request,
+                                                   const std::string& apcPath, const std::string& tychoPath,
+                                                   const std::string& gcvsPath, const ProgressSink& progress,
+                                                   const MessageSink& message) {
   const auto report = [&](int percent) {
     if (progress) progress(percent);
   };
@@ -212,7 +224,7 @@ int CreateFieldCatalogueFromFiles(const FieldCatalogueRequest& request,
       if (!ok) missing += "\n" + *path;
     }
     say("Cannot open files!" + missing);
-    return 1;
+    return FieldCatalogueStatus::CannotOpenCatalogues;
   }
 
   // Tycho-2 extract: 16-byte little-endian records.
@@ -322,7 +334,7 @@ int CreateFieldCatalogueFromFiles(const FieldCatalogueRequest& request,
   if (!tellwyn::WriteFileAtomically(apcPath, text, &error)) {
     report(0);
     say("Cannot open files!\n" + apcPath + ": " + error);
-    return 1;
+    return FieldCatalogueStatus::CannotWriteApc;
   }
 
   report(0);
@@ -337,7 +349,7 @@ int CreateFieldCatalogueFromFiles(const FieldCatalogueRequest& request,
                       static_cast<int>(marked.size()));
   }
   say(result);
-  return 0;
+  return FieldCatalogueStatus::Ok;
 }
 
 bool ParseCatalogueRow(const std::string& line, CatalogueRow& row) {

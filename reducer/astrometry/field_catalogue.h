@@ -55,27 +55,38 @@ inline constexpr const char* kCreatorErrorCaption = "I/O Error";
 // creation is counted against it.
 inline constexpr long kTychoRecordCount = 2467939;
 
+// How the creation of a field's catalogue ended; a failure has sent its
+// message ("Cannot open files!" and the paths).
+enum class FieldCatalogueStatus {
+  Ok,
+  CannotOpenCatalogues,  // tycho2.cat or gcvs.cat cannot be opened; nothing is written
+  CannotWriteApc,        // the APC file cannot be written; an existing one stays as it was
+};
+
+// Readable text for a FieldCatalogueStatus.
+const char* FieldCatalogueStatusMessage(FieldCatalogueStatus status);
+
 // File name of a field's catalogue: the field name in lower case + ".apc".
 std::string FieldCatalogueFileName(const std::string& fieldName);
 
 // Creates <baseFolder>/APCs/<lower-case name>.apc from
 // <baseFolder>/CATALOGS/tycho2.cat and <baseFolder>/CATALOGS/gcvs.cat.
-// Returns 0 on success, 1 when a catalogue cannot be opened or the APC file
-// cannot be written (the message sink then receives "Cannot open files!"
-// and the paths). The APC file is written atomically after both catalogues
+// Returns Ok on success, CannotOpenCatalogues or CannotWriteApc when a
+// catalogue cannot be opened or the APC file cannot be written (the message
+// sink then receives "Cannot open files!" and the paths). The APC file is written atomically after both catalogues
 // have been read, so a failure leaves an existing file as it was. Stars
 // flagged c in an existing file of that path keep the flag in the new one
 // when they are within 1 arcsecond of a new row. Blank lines of gcvs.cat
 // are passed over; Tycho-2 records and gcvs.cat lines with NaN or
 // out-of-range positions are skipped and counted. Either sink may be empty.
-int CreateFieldCatalogue(const FieldCatalogueRequest& request, const ProgressSink& progress,
-                         const MessageSink& message);
+FieldCatalogueStatus CreateFieldCatalogue(const FieldCatalogueRequest& request, const ProgressSink& progress,
+                                          const MessageSink& message);
 
 // The same with explicit paths (request.baseFolder is not used).
-int CreateFieldCatalogueFromFiles(const FieldCatalogueRequest& request,
-                                  const std::string& apcPath, const std::string& tychoPath,
-                                  const std::string& gcvsPath, const ProgressSink& progress,
-                                  const MessageSink& message);
+FieldCatalogueStatus CreateFieldCatalogueFromFiles(const FieldCatalogueRequest& request,
+                                                   const std::string& apcPath, const std::string& tychoPath,
+                                                   const std::string& gcvsPath, const ProgressSink& progress,
+                                                   const MessageSink& message);
 
 // One star row of an APC file as written (J2000.0 position, proper motions
 // in mas/yr, the RA motion already divided by cos Dec).

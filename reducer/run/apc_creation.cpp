@@ -67,9 +67,9 @@ ApcCreationStatus CreateApc(const ReducerFolders& folders, const FieldCatalogueR
     if (message) message("The APC file '" + path + "' already exists!");
     return ApcCreationStatus::Exists;
   }
-  const int status = CreateFieldCatalogueFromFiles(inFolders, path, folders.catalogFolder + "tycho2.cat",
+  const FieldCatalogueStatus status = CreateFieldCatalogueFromFiles(inFolders, path, folders.catalogFolder + "tycho2.cat",
                                                    folders.catalogFolder + "gcvs.cat", progress, message);
-  return status == 0 ? ApcCreationStatus::Ok : ApcCreationStatus::CannotOpen;
+  return status == FieldCatalogueStatus::Ok ? ApcCreationStatus::Ok : ApcCreationStatus::CannotOpen;
 }
 
 }  // namespace kestrune

@@ -62,7 +62,7 @@ class CreatorTest : public ::testing::Test {
     request.magnitudeLimit = 10;
   }
 
-  int Create() {
+  FieldCatalogueStatus Create() {
     return CreateFieldCatalogue(
         request, [&](int p) { progress.push_back(p); },
         [&](const std::string& m) { messages.push_back(m); });
@@ -99,7 +99,7 @@ TEST_F(CreatorTest, WindowLimitsCrossIdentificationAndRowFormats) {
             "garbage line\n"
             "707 0.2 0.2 5.0\n");        // after the first bad line: not read
 
-  ASSERT_EQ(Create(), 0);
+  ASSERT_EQ(Create(), FieldCatalogueStatus::Ok);
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0], "Extracted: 4 common stars and 4 variables.");
   ASSERT_FALSE(progress.empty());
@@ -151,7 +151,7 @@ TEST_F(CreatorTest, CatalogueLinesTable) {
     WriteText(folder / "CATALOGS/gcvs.cat", c.gcvs);
     std::filesystem::remove(folder / "APCs/rtand.apc");
     messages.clear();
-    ASSERT_EQ(Create(), 0) << c.what;
+    ASSERT_EQ(Create(), FieldCatalogueStatus::Ok) << c.what;
     ASSERT_EQ(messages.size(), 1u) << c.what;
     EXPECT_EQ(messages[0], c.message) << c.what;
     std::vector<CatalogueRow> rows;
@@ -179,7 +179,7 @@ TEST_F(CreatorTest, MarksOfTheOldFileCarryOver) {
   old += FormatCatalogueRow({0, 3.0, 40.0, 0, 0, 9.0, 0, 'c'});                  // no longer in the box
   WriteText(folder / "APCs/rtand.apc", old);
 
-  ASSERT_EQ(Create(), 0);
+  ASSERT_EQ(Create(), FieldCatalogueStatus::Ok);
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0],
             "Extracted: 3 common stars and 1 variables.\nKept 2 of 4 comparison star marks of the old file.");
@@ -195,7 +195,7 @@ TEST_F(CreatorTest, ProgressCountsRecordsAgainstTheFullCatalogue) {
   std::vector<TychoRecord> records(24679, TychoRecord{120000000, 0, 0, 0, 8000, 0});
   WriteTycho(folder / "CATALOGS/tycho2.cat", records);
   WriteText(folder / "CATALOGS/gcvs.cat", "1 12.0 0.0 9.0\n2 12.0 0.0 9.0\n");
-  ASSERT_EQ(Create(), 0);
+  ASSERT_EQ(Create(), FieldCatalogueStatus::Ok);
   EXPECT_EQ(progress, (std::vector<int>{0, 1, 0}));
   EXPECT_EQ(messages.at(0), "Extracted: 0 common stars and 0 variables.");
 }
@@ -209,14 +209,14 @@ TEST_F(CreatorTest, HeaderCarriesTenthsAsSecondsAndSignedDegrees) {
   request.raTenths = 2;
   request.decDegrees = -53;
   request.decMinutes = 2;
-  ASSERT_EQ(Create(), 0);
+  ASSERT_EQ(Create(), FieldCatalogueStatus::Ok);
   EXPECT_EQ(ReadWholeFile(folder / "APCs/sa98.apc"), "SA98 23h11m12s -53d 2m 0s\r\n");
   EXPECT_EQ(messages.at(0), "Extracted: 0 common stars and 0 variables.");
 }
 
 TEST_F(CreatorTest, MissingSourceCatalogueReportsAndWritesNothing) {
   WriteText(folder / "CATALOGS/gcvs.cat", "1 0.1 0.1 9.0\n");
-  EXPECT_NE(Create(), 0);
+  EXPECT_EQ(Create(), FieldCatalogueStatus::CannotOpenCatalogues);
   ASSERT_EQ(messages.size(), 1u);
   // The missing file is named with its full path.
   EXPECT_EQ(messages[0], "Cannot open files!\n" + (folder / "CATALOGS/tycho2.cat"));
@@ -227,7 +227,7 @@ TEST_F(CreatorTest, UnwritableCatalogueReports) {
   WriteTycho(folder / "CATALOGS/tycho2.cat", {});
   WriteText(folder / "CATALOGS/gcvs.cat", "");
   std::filesystem::remove_all(folder / "APCs");
-  EXPECT_NE(Create(), 0);
+  EXPECT_EQ(Create(), FieldCatalogueStatus::CannotWriteApc);
   const std::string prefix = "Cannot open files!\n" + (folder / "APCs/rtand.apc") + ": ";
   EXPECT_EQ(messages.at(0).rfind(prefix, 0), 0u) << messages.at(0);
 }
@@ -377,7 +377,7 @@ TEST_F(CreatorTest, CreatedCatalogueReadsBackIntoTheBox) {
   WriteTycho(folder / "CATALOGS/tycho2.cat",
              {{239500000, 10000000, 0, 0, 9500, 0}, {500000, -15000000, 0, 0, 8000, 0}});
   WriteText(folder / "CATALOGS/gcvs.cat", "");
-  ASSERT_EQ(Create(), 0);
+  ASSERT_EQ(Create(), FieldCatalogueStatus::Ok);
   std::vector<StarEntry> stars;
   int comparisons = -1;
   ASSERT_EQ(ReadFieldCatalogue(comparisons, 0.0, 0.0, 2000.0, 6 * 3600.0, 4 * 3600.0, stars,

@@ -356,7 +356,7 @@ TEST(CatalogueImport, ApcFromImportedCataloguesEqualsApcFromHandMadeFiles) {
     const std::string apc = folder / (from + ".apc");
     EXPECT_EQ(CreateFieldCatalogueFromFiles(field, apc, folder / (from + "/tycho2.cat"), folder / (from + "/gcvs.cat"),
                                             {}, [&message](const std::string& m) { message = m; }),
-              0)
+              FieldCatalogueStatus::Ok)
         << from;
     return ReadBytes(apc);
   };
