@@ -43,7 +43,7 @@ struct RunOptions {
   int32_t flipX = 1;         // mirror x for the identification (PHT keeps unmirrored x)
   int32_t flipY = 0;         // mirror y for the identification
   int32_t nameByImage = 0;   // 0: "object-filter_MJD.pht", 1: "image-name.pht"
-  int32_t running = 0;       // a reduction run is in progress
+  int32_t running = 0;       // set in the run's own copy while a reduction run is in progress
   int32_t writeXyDat = 0;    // also write an XY DAT file of star positions
   int32_t convertToHjd = 0;  // convert JD to heliocentric JD for the field centre
   int32_t autoAperture = 1;  // 1: aperture from the measured FWHM; 0: fixedAperture
