@@ -144,15 +144,18 @@ class FrameFinisher {
     position_ += 50 / count_;
     progress(position_);
     for (const std::string& line : work.prepareLines) log(line);
+    FrameOutcome outcome;
+    outcome.index = i;
     // A frame whose output step fails (astrometry, brightness calibration,
     // the file) is a failed frame, not a reduced one.
-    bool reduced = work.reduced;
-    if (work.prepared && !save(work.output)) reduced = false;
-    if (reduced) ++summary_.framesReduced;
+    outcome.reduced = work.reduced;
+    if (work.prepared && !save(work.output, outcome)) outcome.reduced = false;
+    if (outcome.reduced) ++summary_.framesReduced;
     position_ = (i + 1) * 100 / count_;
     progress(position_);
     if (cb_.title) cb_.title(ProgressTitle(position_));
     log(kFrameSeparator);
+    if (cb_.frameFinished) cb_.frameFinished(outcome);
   }
 
   const RunSummary& summary() const { return summary_; }
@@ -167,13 +170,15 @@ class FrameFinisher {
 
   // Saves a frame's files; false when its output step failed. Once a DAT
   // file could not be written, the later frames of the run write none.
-  bool save(const PhotometryOutput& output) {
+  bool save(const PhotometryOutput& output, FrameOutcome& outcome) {
     const LogSink log = [this](const std::string& line) { this->log(line); };
     const PhotometryFiles files = ctx_.steps.save(output, saveOptions_, log, &phtNames_);
+    outcome.phtPath = files.phtPath;
     if (!files.phtPath.empty()) ++summary_.phtFilesWritten;
     if (files.xyDatFailed) {
       saveOptions_.writeXyDat = 0;
       summary_.xyDatSwitchedOff = true;
+      outcome.xyDatSwitchedOff = true;
     }
     return files.status == AstrometryStatus::Ok;
   }

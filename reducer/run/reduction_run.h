@@ -57,10 +57,21 @@ struct RunInputs {
   CalibrationFrame flatField;
 };
 
+// What one processed frame gave.
+struct FrameOutcome {
+  int index = 0;                  // in RunInputs::frames
+  bool reduced = false;           // counted in RunSummary::framesReduced
+  std::string phtPath;            // the PHT file written; empty when none was
+  // This frame's XY DAT file could not be written, so the frames after it
+  // write none; the caller's writeXyDat option is to be cleared as well.
+  bool xyDatSwitchedOff = false;
+};
+
 struct RunCallbacks {
   LogSink log;                                      // one call per log line
   std::function<void(int position)> progress;       // progress bar, 0..100
   std::function<void(const std::string&)> title;    // application title
+  std::function<void(const FrameOutcome&)> frameFinished;  // after the frame's separator line
 };
 
 struct RunControl {
@@ -88,7 +99,7 @@ struct RunSummary {
 // lines of ReduceFrame (or one "I/O ERROR: " line for an archive that cannot
 // be extracted), the lines of the output step, then progress
 // position + 50 / count, progress (i + 1) * 100 / count, the title
-// "Kestrune... <percent>%" and the separator line. At the end: progress 0
+// "Kestrune... <percent>%", the separator line and frameFinished. At the end: progress 0
 // and the title "Kestrune". With inputs.jobs above 1 that many frames are
 // reduced at once on worker threads; each frame's lines and updates are
 // held back and passed on, together and in frame order, as soon as the

@@ -188,6 +188,8 @@ void ReducerWindow::onReduceClicked() {
   connect(worker_.get(), &ReductionWorker::progressChanged, this, &ReducerWindow::onWorkerProgress,
           Qt::QueuedConnection);
   connect(worker_.get(), &ReductionWorker::titleChanged, this, &ReducerWindow::onWorkerTitle, Qt::QueuedConnection);
+  connect(worker_.get(), &ReductionWorker::xyDatWritingSwitchedOff, this, &ReducerWindow::onWorkerXyDatSwitchedOff,
+          Qt::QueuedConnection);
   connect(worker_.get(), &ReductionWorker::runFinished, this, &ReducerWindow::onWorkerFinished, Qt::QueuedConnection);
   worker_->start();
 }
@@ -212,12 +214,13 @@ void ReducerWindow::onWorkerProgress(int position) { progressBar_->setValue(posi
 
 void ReducerWindow::onWorkerTitle(const QString& title) { QGuiApplication::setApplicationDisplayName(title); }
 
+// The run's copy of the options stopped writing XY DAT files after a failed
+// one; the window's own record follows (its check box is left as the user set
+// it, as it always was).
+void ReducerWindow::onWorkerXyDatSwitchedOff() { options_.writeXyDat = 0; }
+
 void ReducerWindow::onWorkerFinished() {
   if (worker_) lastSummary_ = worker_->summary();
-  // The run's copy of the options stopped writing XY DAT files after a
-  // failed one; the window's own record follows (its check box is left as
-  // the user set it).
-  if (lastSummary_.xyDatSwitchedOff) options_.writeXyDat = 0;
   pages_->unsetCursor();
   reduceButton_->setText("&Reduce");
   setRunControlsEnabled(true);

@@ -117,6 +117,7 @@ class ReducerWindow : public QWidget {
   void onWorkerLogLine(const QString& line);
   void onWorkerProgress(int position);
   void onWorkerTitle(const QString& title);
+  void onWorkerXyDatSwitchedOff();
   void onWorkerFinished();
 
  private:

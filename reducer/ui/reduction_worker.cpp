@@ -21,6 +21,9 @@ void ReductionWorker::run() {
   callbacks.log = [this](const std::string& line) { emit logLine(QString::fromStdString(line)); };
   callbacks.progress = [this](int position) { emit progressChanged(position); };
   callbacks.title = [this](const std::string& title) { emit titleChanged(QString::fromStdString(title)); };
+  callbacks.frameFinished = [this](const kestrune::FrameOutcome& outcome) {
+    if (outcome.xyDatSwitchedOff) emit xyDatWritingSwitchedOff();
+  };
   kestrune::RunControl control;
   control.terminationRequested = [this] { return isInterruptionRequested(); };
   control.abortFit = abortFit_;

@@ -19,7 +19,7 @@ class ReductionWorker : public QThread {
  public:
   // The inputs are the worker's own copies of the window's records: the
   // window may change its records while the run goes on without the run
-  // seeing it. What the run changes for the window comes back in summary().
+  // seeing it. What the run changes for the window comes back by signal.
   ReductionWorker(kestrune::RunInputs inputs, kestrune::FrameSteps steps, const std::atomic<bool>* abortFit,
                   QObject* parent = nullptr);
   ~ReductionWorker() override;
@@ -31,6 +31,9 @@ class ReductionWorker : public QThread {
   void logLine(const QString& line);
   void progressChanged(int position);
   void titleChanged(const QString& title);
+  // A frame's XY DAT file could not be written: the run writes no more of
+  // them, and the window's own option is to follow.
+  void xyDatWritingSwitchedOff();
   // Emitted last, after the final progress and title updates.
   void runFinished();
 

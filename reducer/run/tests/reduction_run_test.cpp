@@ -25,6 +25,7 @@ struct RecordedRun {
   std::vector<std::string> logLines;
   std::vector<int> progress;
   std::vector<std::string> titles;
+  std::vector<FrameOutcome> outcomes;
   RunSummary summary;
   RunOptions options;
   std::vector<ApcRegistryEntry> registry{ApcRegistryEntry{"FIELD", "/apc/field.apc", 1.0, 2.0}};
@@ -51,6 +52,11 @@ struct RecordedRun {
     cb.title = [&](const std::string& t) {
       events.push_back("title:" + t);
       titles.push_back(t);
+    };
+    cb.frameFinished = [&](const FrameOutcome& outcome) {
+      // Always right after the frame's separator line.
+      EXPECT_EQ(logLines.back(), kFrameSeparator);
+      outcomes.push_back(outcome);
     };
     RunControl control;
     control.terminationRequested = std::move(terminate);
@@ -94,6 +100,14 @@ TEST(KestruneRunLoop, FailedOutputStepCountsTheFrameAsFailed) {
   EXPECT_EQ(fake.writtenNames.size(), 4u);
   EXPECT_EQ(r.summary.framesReduced, 1);
   EXPECT_EQ(r.summary.phtFilesWritten, 1);
+  // Each frame's own outcome says the same.
+  ASSERT_EQ(r.outcomes.size(), 4u);
+  EXPECT_TRUE(r.outcomes[0].reduced);
+  EXPECT_EQ(r.outcomes[0].phtPath, "a.fits.pht");
+  for (size_t i = 1; i < 4; ++i) {
+    EXPECT_FALSE(r.outcomes[i].reduced) << i;
+    EXPECT_TRUE(r.outcomes[i].phtPath.empty()) << i;
+  }
 }
 
 TEST(KestruneRunLoop, ProgressStepsFollowIntegerDivision) {
@@ -142,6 +156,7 @@ TEST(KestruneRunLoop, TerminationDuringTheSecondOfFiveFinishesItAndSkipsTheRest)
   EXPECT_EQ(r.summary.phtFilesWritten, 2);
   // The steps see a run in progress; the caller's record is not touched.
   EXPECT_EQ(fake.runningFlags, (std::vector<int>{1, 1}));
+  EXPECT_EQ(r.outcomes.size(), 2u);  // skipped frames give no outcome
   EXPECT_EQ(r.options.running, 0);
 }
 
@@ -306,6 +321,11 @@ TEST(KestruneRunLoop, FailedXyDatFileSwitchesDatWritingOffForTheRest) {
     r.run({"a.fits", "b.fits", "c.fits", "d.fits"}, fake, "/tmp/", {}, {}, jobs);
     EXPECT_EQ(fake.saveWriteXyDat, (std::vector<int>{1, 1, 0, 0})) << jobs << " jobs";
     EXPECT_TRUE(r.summary.xyDatSwitchedOff) << jobs << " jobs";
+    ASSERT_EQ(r.outcomes.size(), 4u) << jobs << " jobs";
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_EQ(r.outcomes[i].index, i) << jobs << " jobs";
+      EXPECT_EQ(r.outcomes[i].xyDatSwitchedOff, i == 1) << i << ", " << jobs << " jobs";
+    }
     EXPECT_EQ(r.summary.phtFilesWritten, 4) << jobs << " jobs";
     EXPECT_EQ(r.summary.framesReduced, 4) << jobs << " jobs";
     EXPECT_EQ(r.options.writeXyDat, 1) << jobs << " jobs";
@@ -317,6 +337,8 @@ TEST(KestruneRunLoop, FailedXyDatFileSwitchesDatWritingOffForTheRest) {
   r.run({"a.fits", "b.fits"}, fake);
   EXPECT_EQ(fake.saveWriteXyDat, (std::vector<int>{0, 0}));
   EXPECT_FALSE(r.summary.xyDatSwitchedOff);
+  ASSERT_EQ(r.outcomes.size(), 2u);
+  EXPECT_FALSE(r.outcomes[0].xyDatSwitchedOff || r.outcomes[1].xyDatSwitchedOff);
 }
 
 TEST(KestruneRunLoop, NoFramesStillRestoresTheReadyState) {
