@@ -38,7 +38,7 @@ struct PhotometryJob {
   std::string selectedName;  // the frame as selected (names the PHT and XY DAT files)
   ApcRegistryEntry entry;    // the frame's field
   IdentificationSettings settings;
-  RunOptions options;        // flips, file naming, HJD (writeXyDat is the save's)
+  RunOptions options;        // flips, file naming, HJD; WritePhotometry also reads writeXyDat
   FrameInfo frame;           // width, height, mid-exposure JD, epoch, filter
 };
 

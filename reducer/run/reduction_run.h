@@ -43,7 +43,7 @@ FrameSteps StandardFrameSteps();
 // What the run reads: copies of the caller's records, so nothing the caller
 // owns is read or written while the run goes on. The steps see the options
 // with `running` set. What the run changes for the caller (XY DAT writing
-// switched off) comes back in the RunSummary.
+// switched off) comes back in the frame's FrameOutcome and the RunSummary.
 struct RunInputs {
   std::vector<std::string> frames;          // as selected, in order
   std::string apcFolder;                    // named in the "Looked up" line of an OBJECT ERROR
