@@ -24,125 +24,6 @@ constexpr int kRecentrings = 2;
 // the solution counts as centred.
 constexpr double kCentredWithin = 0.05;
 
-// Everything one box of the catalogue and its refinement need.
-struct RecentringInputs {
-  const std::vector<CatalogueRow>& rows;
-  const std::vector<SkyPosition>& positions;
-  const std::vector<StarEntry>& frameStars;  // the bright subset
-  const std::vector<int>& frameIndex;
-  int frameCount;
-  double boxWidth, boxHeight;
-  int minCatalogStars, minCommon;
-  int w2, h2;
-};
-
-// Where the frame centre (w2, h2) lies from the solution centre, pixels.
-double CentreOffsetPixels(const SimilarityTransform& t, int w2, int h2) {
-  const double c = std::cos(t.phi * kRadPerDeg), s = std::sin(t.phi * kRadPerDeg);
-  return std::hypot(w2 * c + h2 * s + t.dx, -w2 * s + h2 * c + t.dy);
-}
-
-// The transform of the same mapping seen from a new centre: the frame centre
-// and two points half a frame away are carried to the sky and back into
-// standard coordinates around (ra, dec), which gives rotation, scale and
-// shifts there (the rotation changes with the meridian through the centre).
-SimilarityTransform TransformAround(const SimilarityTransform& t, double centreRa,
-                                    double centreDec, double ra, double dec, int w2, int h2) {
-  const double step = std::max(w2, 1);
-  double raC = 0, decC = 0, raX = 0, decX = 0;
-  FrameToSky(t, centreRa, centreDec, w2, h2, raC, decC);
-  FrameToSky(t, centreRa, centreDec, w2 + step, h2, raX, decX);
-  double xiC = 0, etaC = 0, xiX = 0, etaX = 0;
-  StandardCoordinates(ra, dec, raC, decC, xiC, etaC);
-  StandardCoordinates(ra, dec, raX, decX, xiX, etaX);
-  // Catalogue coordinates in arcseconds: x = -3600 xi, y = 3600 eta.
-  const double ac = -3600.0 * xiC, bc = 3600.0 * etaC;
-  const double ax = -3600.0 * xiX, bx = 3600.0 * etaX;
-  SimilarityTransform out;
-  out.phi = std::atan2(-(bx - bc), ax - ac) / kRadPerDeg;
-  out.scale = std::hypot(ax - ac, bx - bc) / step;
-  const double c = std::cos(out.phi * kRadPerDeg), s = std::sin(out.phi * kRadPerDeg);
-  out.dx = ac / out.scale - (w2 * c + h2 * s);
-  out.dy = bc / out.scale - (-w2 * s + h2 * c);
-  return out;
-}
-
-// The search's solution has its centre where pass 0 of the accepted trial
-// put it, which can be far from the frame centre when that pass's offset was
-// wrong; the rotation is then the one at that point. Moves the centre onto
-// the frame centre with the refined solution, reads the box there and
-// refines again, so that the written centre is the frame centre and the
-// rotation the one there. Leaves everything as it was when the box there
-// cannot be solved.
-void RecentreSolution(const RecentringInputs& in, SimilarityTransform& t, double& centreRa,
-                      double& centreDec, double& rms, int& pairs, int& catalogueCount,
-                      int& comparisons, std::vector<StarEntry>& catalogue) {
-  for (int round = 0; round < kRecentrings; ++round) {
-    if (CentreOffsetPixels(t, in.w2, in.h2) < kCentredWithin) return;
-    double ra = 0.0, dec = 0.0;
-    FrameToSky(t, centreRa, centreDec, in.w2, in.h2, ra, dec);
-    SimilarityTransform moved = TransformAround(t, centreRa, centreDec, ra, dec, in.w2, in.h2);
-    if (!std::isfinite(moved.phi) || !(moved.scale > 0.0)) return;
-
-    std::vector<StarEntry> box;
-    int boxComparisons = 0;
-    const int boxCount = SelectPrecessedBox(in.rows, in.positions, boxComparisons, ra, dec,
-                                            in.boxWidth, in.boxHeight, box);
-    if (boxCount < in.minCatalogStars) return;
-    const std::vector<int> boxIndex = SortByMagnitude(box);
-    std::vector<StarEntry> stars = in.frameStars;
-    double movedRms = std::numeric_limits<double>::infinity();
-    int movedPairs = 0;
-    for (int it = 0; it < kRefinements; ++it) {
-      double radius = EstimateMatchRadius(box, boxIndex, boxCount, stars, in.frameIndex,
-                                          in.frameCount, moved);
-      if (radius >= kLargestMatchRadius) radius = kLargestMatchRadius;
-      movedPairs = CrossIdentify(box, boxIndex, boxCount, stars, in.frameIndex, in.frameCount,
-                                 moved, radius);
-      if (movedPairs < in.minCommon) return;
-      if (!RefineSolution(box, boxIndex, stars, in.frameIndex, in.frameCount, movedPairs, moved,
-                          movedRms)) {
-        return;
-      }
-    }
-    if (!(movedRms <= std::max(rms, kAcceptedRms))) return;
-    t = moved;
-    centreRa = ra;
-    centreDec = dec;
-    rms = movedRms;
-    pairs = movedPairs;
-    catalogueCount = boxCount;
-    comparisons = boxComparisons;
-    catalogue = std::move(box);
-  }
-}
-}  // namespace
-
-int TrialCount(float rotationRange, float rotationStep) {
-  if (!(rotationStep > 0.0f)) return 1;
-  // Divided in double from the single-precision values: 20 / 0.1f gives
-  // 199.999997, so 199 trials.
-  const double trials = static_cast<double>(rotationRange) / static_cast<double>(rotationStep);
-  if (!(trials > 0.0)) return 0;
-  if (trials >= static_cast<double>(kMaxRotationTrials)) return kMaxRotationTrials;
-  return static_cast<int>(trials);
-}
-
-double TrialRotation(int k, float rotationStep) {
-  const double angle = k * static_cast<double>(rotationStep);
-  return (k % 2 == 0) ? angle : -angle;
-}
-
-void FrameToSky(const SimilarityTransform& t, double centreRa, double centreDec, double x,
-                double y, double& ra, double& dec) {
-  const double c = std::cos(t.phi * kRadPerDeg), s = std::sin(t.phi * kRadPerDeg);
-  const double p = (x * c + y * s + t.dx) * t.scale / 3600.0;
-  const double q = (-x * s + y * c + t.dy) * t.scale / 3600.0;
-  SkyFromOffsets(centreRa, centreDec, p, q, ra, dec);
-}
-
-namespace {
-
 // What every rotation trial of one frame shares; only the frame-star count
 // and the scratch of IndexBox change while the trials run.
 struct TrialSearch {
@@ -184,6 +65,111 @@ struct TrialState {
   std::vector<StarEntry> catalogue;
   std::vector<int> catalogueIndex;
 };
+
+// Where the frame centre (w2, h2) lies from the solution centre, pixels.
+double CentreOffsetPixels(const SimilarityTransform& t, int w2, int h2) {
+  const double c = std::cos(t.phi * kRadPerDeg), s = std::sin(t.phi * kRadPerDeg);
+  return std::hypot(w2 * c + h2 * s + t.dx, -w2 * s + h2 * c + t.dy);
+}
+
+// The transform of the same mapping seen from a new centre: the frame centre
+// and two points half a frame away are carried to the sky and back into
+// standard coordinates around (ra, dec), which gives rotation, scale and
+// shifts there (the rotation changes with the meridian through the centre).
+SimilarityTransform TransformAround(const SimilarityTransform& t, double centreRa,
+                                    double centreDec, double ra, double dec, int w2, int h2) {
+  const double step = std::max(w2, 1);
+  double raC = 0, decC = 0, raX = 0, decX = 0;
+  FrameToSky(t, centreRa, centreDec, w2, h2, raC, decC);
+  FrameToSky(t, centreRa, centreDec, w2 + step, h2, raX, decX);
+  double xiC = 0, etaC = 0, xiX = 0, etaX = 0;
+  StandardCoordinates(ra, dec, raC, decC, xiC, etaC);
+  StandardCoordinates(ra, dec, raX, decX, xiX, etaX);
+  // Catalogue coordinates in arcseconds: x = -3600 xi, y = 3600 eta.
+  const double ac = -3600.0 * xiC, bc = 3600.0 * etaC;
+  const double ax = -3600.0 * xiX, bx = 3600.0 * etaX;
+  SimilarityTransform out;
+  out.phi = std::atan2(-(bx - bc), ax - ac) / kRadPerDeg;
+  out.scale = std::hypot(ax - ac, bx - bc) / step;
+  const double c = std::cos(out.phi * kRadPerDeg), s = std::sin(out.phi * kRadPerDeg);
+  out.dx = ac / out.scale - (w2 * c + h2 * s);
+  out.dy = bc / out.scale - (-w2 * s + h2 * c);
+  return out;
+}
+
+// The search's solution has its centre where pass 0 of the accepted trial
+// put it, which can be far from the frame centre when that pass's offset was
+// wrong; the rotation is then the one at that point. Moves the centre onto
+// the frame centre with the refined solution, reads the box there and
+// refines again, so that the written centre is the frame centre and the
+// rotation the one there. Leaves everything as it was when the box there
+// cannot be solved.
+void RecentreSolution(const TrialSearch& in, int minCatalogStars, TrialState& s) {
+  for (int round = 0; round < kRecentrings; ++round) {
+    if (CentreOffsetPixels(s.t, in.w2, in.h2) < kCentredWithin) return;
+    double ra = 0.0, dec = 0.0;
+    FrameToSky(s.t, s.centreRa, s.centreDec, in.w2, in.h2, ra, dec);
+    SimilarityTransform moved = TransformAround(s.t, s.centreRa, s.centreDec, ra, dec, in.w2, in.h2);
+    if (!std::isfinite(moved.phi) || !(moved.scale > 0.0)) return;
+
+    std::vector<StarEntry> box;
+    int boxComparisons = 0;
+    const int boxCount = SelectPrecessedBox(in.rows, in.positions, boxComparisons, ra, dec,
+                                            in.boxWidth, in.boxHeight, box);
+    if (boxCount < minCatalogStars) return;
+    const std::vector<int> boxIndex = SortByMagnitude(box);
+    std::vector<StarEntry> stars = in.subset;
+    double movedRms = std::numeric_limits<double>::infinity();
+    int movedPairs = 0;
+    for (int it = 0; it < kRefinements; ++it) {
+      double radius = EstimateMatchRadius(box, boxIndex, boxCount, stars, in.frameIndex,
+                                          in.frameCount, moved);
+      if (radius >= kLargestMatchRadius) radius = kLargestMatchRadius;
+      movedPairs = CrossIdentify(box, boxIndex, boxCount, stars, in.frameIndex, in.frameCount,
+                                 moved, radius);
+      if (movedPairs < in.minCommon) return;
+      if (!RefineSolution(box, boxIndex, stars, in.frameIndex, in.frameCount, movedPairs, moved,
+                          movedRms)) {
+        return;
+      }
+    }
+    if (!(movedRms <= std::max(s.rms, kAcceptedRms))) return;
+    s.t = moved;
+    s.centreRa = ra;
+    s.centreDec = dec;
+    s.rms = movedRms;
+    s.pairs = movedPairs;
+    s.catalogueCount = boxCount;
+    s.comparisons = boxComparisons;
+    s.catalogue = std::move(box);
+  }
+}
+}  // namespace
+
+int TrialCount(float rotationRange, float rotationStep) {
+  if (!(rotationStep > 0.0f)) return 1;
+  // Divided in double from the single-precision values: 20 / 0.1f gives
+  // 199.999997, so 199 trials.
+  const double trials = static_cast<double>(rotationRange) / static_cast<double>(rotationStep);
+  if (!(trials > 0.0)) return 0;
+  if (trials >= static_cast<double>(kMaxRotationTrials)) return kMaxRotationTrials;
+  return static_cast<int>(trials);
+}
+
+double TrialRotation(int k, float rotationStep) {
+  const double angle = k * static_cast<double>(rotationStep);
+  return (k % 2 == 0) ? angle : -angle;
+}
+
+void FrameToSky(const SimilarityTransform& t, double centreRa, double centreDec, double x,
+                double y, double& ra, double& dec) {
+  const double c = std::cos(t.phi * kRadPerDeg), s = std::sin(t.phi * kRadPerDeg);
+  const double p = (x * c + y * s + t.dx) * t.scale / 3600.0;
+  const double q = (-x * s + y * c + t.dy) * t.scale / 3600.0;
+  SkyFromOffsets(centreRa, centreDec, p, q, ra, dec);
+}
+
+namespace {
 
 TrialSearch PrepareTrialSearch(const std::vector<StarEntry>& frameStars, const ApcRegistryEntry& entry,
                                double epoch, int width, int height, const IdentificationSettings& settings,
@@ -321,12 +307,7 @@ AstrometricSolution SolveAstrometry(const std::vector<StarEntry>& frameStars,
   }
 
   if (s.status == AstrometryStatus::Ok && std::isfinite(s.rms)) {
-    const RecentringInputs inputs{search.rows,      search.positions, search.subset,
-                                  search.frameIndex, search.frameCount, search.boxWidth,
-                                  search.boxHeight, settings.minCatalogStars, search.minCommon,
-                                  search.w2,        search.h2};
-    RecentreSolution(inputs, s.t, s.centreRa, s.centreDec, s.rms, s.pairs, s.catalogueCount, s.comparisons,
-                     s.catalogue);
+    RecentreSolution(search, settings.minCatalogStars, s);
   }
 
   result.transform = s.t;
