@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -54,25 +53,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                    "loaded image of the wrong size");
   if (!vantreel::IsWritableBitpix(image.bitpix)) return 0;
 
-  // A primary image whose BITPIX card is the second card: the header layout
-  // "Save" writes from. (Extensions and other layouts are rewritten by the
-  // save command before this writer sees them.)
+  // A header whose BITPIX card is the second card: the layout "Save" writes
+  // from. Whatever else the header holds (an image extension after a
+  // data-less primary header, stray XTENSION or SIMPLE cards, an axis given
+  // twice or garbled, cards after END), the written file must be a primary
+  // image that loads again with the same size, type and pixels.
   std::vector<std::string> rows = loaded.cards;
   int cardCount = image.cardCount;
   if (rows.size() < 2 || rows[1].compare(0, 6, "BITPIX") != 0) return 0;
-  if (vantreel::FindKeywordRow(rows, cardCount, "XTENSION")) return 0;
-  int endCards = 0;
-  for (int r = 0; r < cardCount; ++r) endCards += vantreel::PadCard(rows[r]).compare(0, 8, "END     ") == 0;
-  if (endCards != 1) return 0;
-  // A NAXIS keyword given twice: the viewer's reader takes the last
-  // NAXIS-prefixed card for the primary's NAXIS, so a save that drops one
-  // of them (NAXIS3) may change what the file means. Left out here.
-  std::set<std::string> axisKeywords;
-  for (int r = 0; r < cardCount; ++r) {
-    const std::string keyword = vantreel::PadCard(rows[r]).substr(0, 8);
-    if (keyword.compare(0, 3, "END") == 0 && keyword.find_first_not_of(' ', 3) == std::string::npos) break;
-    if (keyword.compare(0, 5, "NAXIS") == 0 && !axisKeywords.insert(keyword).second) return 0;
-  }
   const std::vector<std::string> cards = vantreel::CardsForSave(rows, cardCount, image.bitpix, false);
 
   const std::string output = fuzzing::ScratchFolder() + "/output.fits";
