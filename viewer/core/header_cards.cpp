@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <initializer_list>
+#include <limits>
 
 #include "common/text_format.h"
 
@@ -160,14 +161,14 @@ std::string ScalingValue(float value) {
   return tellwyn::FormatC("%20.9G", static_cast<double>(value));
 }
 
-// Whether the card's value, read as a float, is `wanted`.
+// Whether the card's value is `wanted`, read as the reader reads it. Only
+// finite values that a float holds exactly count, where reading as a double
+// and as a float cannot differ; other values are written anew.
 bool FloatValueIs(const std::string& card, float wanted) {
-  std::string text = CardValue(card);
-  for (char& c : text) {
-    if (c == 'D' || c == 'd') c = 'E';  // FITS allows a D exponent
-  }
-  const auto value = tellwyn::ParseDouble(text);
-  return value && static_cast<float>(*value) == wanted;
+  const auto value = tellwyn::ParseDouble(CardValue(card));
+  if (!value || !(std::fabs(*value) <= std::numeric_limits<float>::max())) return false;
+  const float narrow = static_cast<float>(*value);
+  return static_cast<double>(narrow) == *value && narrow == wanted;
 }
 
 }  // namespace

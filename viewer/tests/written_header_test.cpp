@@ -208,6 +208,11 @@ TEST(SaveFromAnyHeader, DamagedHeadersGiveAPrimaryImageThatLoadsAgain) {
       // the reader takes the last BITPIX card, even after END
       {"bitpix-after-end-saved-as-floats", {simple, bitpix16, naxis, naxis1, naxis2, object, "END", bitpix16}, -32},
       {"second-bitpix-saved-as-32-bit", {simple, bitpix16, naxis, naxis1, naxis2, bitpix16, object, "END"}, 32},
+      // and the last BZERO: the saved header must say the one it took
+      {"bzero-after-end",
+       {simple, bitpix16, naxis, naxis1, naxis2, "BZERO   =                32768", object, "END",
+        "BZERO   =                    0"},
+       0},
   };
   for (const DamagedHeaderCase& c : cases) CheckSavedFileIsAPrimaryImage(folder, c);
 }
