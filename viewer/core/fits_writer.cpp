@@ -145,6 +145,14 @@ WriteResult WriteFitsFile(const std::string& path, const std::vector<std::string
       PrimaryImageCards(cards, bitpix, std::max(width, 0), std::max(height, 0));
   // Integers are stored as (value - BZERO) / BSCALE: the header must say so.
   if (bitpix != -32) DescribeScaling(header, bscale, bzero);
+  // The data follow the block that holds END: cards kept after END must not
+  // spill into a further block (a card inserted before END pushes them on),
+  // or a reader would take that block for the first pixels.
+  const int endRow = CardRow(header, "END");
+  if (endRow >= 0) {
+    const std::size_t cardsPerBlock = kBlock / 80;
+    header.resize((static_cast<std::size_t>(endRow) / cardsPerBlock + 1) * cardsPerBlock);
+  }
   const int checksumRow = CardRow(header, "CHECKSUM");
   const int datasumRow = CardRow(header, "DATASUM");
   // The sum is taken with the final card text and sixteen zeros in place

@@ -227,14 +227,22 @@ std::vector<std::string> PrimaryImageCards(std::vector<std::string> cards, int b
     }
     cards.swap(image);
   }
-  // The header ends at its END card: what follows it in its block is fill,
-  // written blank (the reader still looks at every card of the block).
+  // Rows after END are written as they are held, except cards that would
+  // change how the file is read: the reader takes BITPIX, NAXIS, BSCALE and
+  // BZERO cards and counts END cards in the whole block, and a primary
+  // header has no XTENSION card. Those are left blank.
   int end = EndRow(cards);
   if (end < 0) {
     cards.push_back(EndCard());
   } else {
-    cards.resize(end + 1);
     if (PadCard(cards[end]) != EndCard()) cards[end] = EndCard();
+    for (std::size_t r = end + 1; r < cards.size(); ++r) {
+      const std::string k = CardKeyword(cards[r]);
+      if (k == "END" || k == "XTENSION" || BeginsWith(cards[r], "BITPIX") || BeginsWith(cards[r], "NAXIS") ||
+          BeginsWith(cards[r], "BSCALE") || BeginsWith(cards[r], "BZERO")) {
+        cards[r].clear();
+      }
+    }
   }
   // A primary header begins with SIMPLE; an XTENSION card there (a lone
   // extension header) becomes it, and the extension's PCOUNT and GCOUNT go.

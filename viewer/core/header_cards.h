@@ -73,8 +73,9 @@ int ExtensionHeaderRow(const std::vector<std::string>& cards);
 // - cards holding a data-less primary header and then an image extension
 //   (ExtensionHeaderRow) become the extension's cards with SIMPLE = T in
 //   place of XTENSION (and without PCOUNT and GCOUNT);
-// - the header ends with its END card (an END card is added when there is
-//   none); the cards after it are left out, so its block is blank fill;
+// - an END card is added when there is none; the cards after END stay,
+//   except those the reader would take (cards beginning with BITPIX, NAXIS,
+//   BSCALE or BZERO, a further END) and XTENSION cards, which are blanked;
 // - the first card is SIMPLE: a lone XTENSION card there becomes SIMPLE = T
 //   (PCOUNT and GCOUNT removed), any other first card gets SIMPLE = T
 //   before it; further SIMPLE and XTENSION cards are removed;
