@@ -1,5 +1,7 @@
-// The viewer's FITS writer: a file the viewer loads is saved with its own
-// pixel type and read back; the pixels must be the same.
+// The viewer's FITS writer: a file the viewer loads is saved ("Save", its own
+// pixel type) and saved as the other kind of pixel ("Save As"), and each
+// written file is read back: it must load, and the pixels must be the same
+// where the pixel type holds them exactly.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -42,6 +44,24 @@ bool SamePixels(const std::vector<float>& a, const std::vector<float>& b) {
   return true;
 }
 
+// Writes the image's pixels as `bitpix` under `cards` and loads the file
+// again: it must load, with the same size and that pixel type.
+vantreel::ViewerImage WriteAndLoad(const std::string& output, const std::vector<std::string>& cards,
+                                   const vantreel::ViewerImage& image, int bitpix) {
+  const vantreel::WriteResult written = vantreel::WriteFitsFile(
+      output, cards, image.pixels.data(), image.width, image.height, bitpix, image.bscale, image.bzero);
+  fuzzing::Require(written.status == vantreel::WriteStatus::Ok, "writing failed");
+  vantreel::ViewerImage again;
+  const vantreel::LoadResult reread = vantreel::LoadFitsIntoImage(output, vantreel::LoadOptions{}, again);
+  if (reread.status != vantreel::LoadStatus::Ok) {
+    std::fprintf(stderr, "%s\n", vantreel::LoadFailureMessage(reread, output).c_str());
+    fuzzing::Require(false, "the written file does not load");
+  }
+  fuzzing::Require(again.width == image.width && again.height == image.height && again.bitpix == bitpix,
+                   "the written file has another size or pixel type");
+  return again;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -64,20 +84,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<std::string> cards = vantreel::CardsForSave(rows, cardCount, image.bitpix, false);
 
   const std::string output = fuzzing::ScratchFolder() + "/output.fits";
-  const vantreel::WriteResult written = vantreel::WriteFitsFile(
-      output, cards, image.pixels.data(), image.width, image.height, image.bitpix, image.bscale, image.bzero);
-  fuzzing::Require(written.status == vantreel::WriteStatus::Ok, "writing failed");
-
-  vantreel::ViewerImage again;
-  const vantreel::LoadResult reread = vantreel::LoadFitsIntoImage(output, vantreel::LoadOptions{}, again);
-  if (reread.status != vantreel::LoadStatus::Ok) {
-    std::fprintf(stderr, "%s\n", vantreel::LoadFailureMessage(reread, output).c_str());
-    fuzzing::Require(false, "the written file does not load");
-  }
-  fuzzing::Require(again.width == image.width && again.height == image.height && again.bitpix == image.bitpix,
-                   "the written file has another size or pixel type");
+  const vantreel::ViewerImage again = WriteAndLoad(output, cards, image, image.bitpix);
   if (ExactRoundTrip(image)) {
     fuzzing::Require(SamePixels(image.pixels, again.pixels), "pixels changed in the round trip");
+  }
+
+  // "Save As" the other kind of pixel: integers as floats, which hold them
+  // as they are, and floats as 16-bit integers (clipped and truncated, so
+  // only the size and type are compared).
+  const int otherBitpix = image.bitpix == -32 ? 16 : -32;
+  rows = loaded.cards;
+  cardCount = image.cardCount;
+  const std::vector<std::string> saveAsCards = vantreel::PrepareRowsForSaveAs(rows, cardCount, otherBitpix, false);
+  const vantreel::ViewerImage converted = WriteAndLoad(output, saveAsCards, image, otherBitpix);
+  if (otherBitpix == -32) {
+    fuzzing::Require(SamePixels(image.pixels, converted.pixels), "pixels changed when saved as floats");
   }
   return 0;
 }
