@@ -255,13 +255,12 @@ PhotometryFiles SavePhotometry(const PhotometryOutput& output, const RunOptions&
   }
   // Written whole to a temporary file and renamed, so an interrupted write
   // never leaves a cut PHT file in place of a good one.
-  std::string error;
-  if (!tellwyn::WriteFileAtomically(phtPath, output.phtText, &error)) {
+  if (!tellwyn::WriteFileAtomically(phtPath, output.phtText).ok()) {
     say("I/O ERROR: Cannot open output file: " + phtPath);
     files.status = AstrometryStatus::CannotOpenOutput;
     return files;
   }
-  if (options.writeXyDat && !tellwyn::WriteFileAtomically(output.datPath, output.datText, &error)) {
+  if (options.writeXyDat && !tellwyn::WriteFileAtomically(output.datPath, output.datText).ok()) {
     say("I/O ERROR: Cannot open output XY DAT file!");
     files.xyDatFailed = true;
   }

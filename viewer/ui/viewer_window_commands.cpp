@@ -382,12 +382,15 @@ void ViewerWindow::onGetPsfTriggered() {
     return;
   }
   const std::string name = FirstWord(psfRequester_->Text(PsfField::File).toStdString());
-  std::string error;
-  if (name.empty() ||
-      !tellwyn::WriteFileAtomically(name, FormatPsfFile(image_.pixels, image_.width, *x, *y, *r), &error)) {
+  tellwyn::AtomicWriteResult written;
+  if (!name.empty()) {
+    written = tellwyn::WriteFileAtomically(name, FormatPsfFile(image_.pixels, image_.width, *x, *y, *r));
+  }
+  if (name.empty() || !written.ok()) {
+    // (no name: the message ends after the colon)
     dialogs_->ShowMessage(this, kMessageCaption,
                           "Unable to write the PSF file " + QString::fromStdString(name) + ": " +
-                              QString::fromStdString(error));
+                              QString::fromStdString(tellwyn::AtomicWriteMessage(written, name)));
     return;
   }
   SetPanel(3, "PSF printed.");
@@ -426,7 +429,7 @@ void ViewerWindow::onXSliceTriggered() {
   }
   const std::string name = FirstWord(sliceRequester_->FileText().toStdString());
   const std::string text = FormatRowSlice(image_.pixels, image_.width, image_.height, *row);
-  if (name.empty() || text.empty() || !tellwyn::WriteFileAtomically(name, text)) return;
+  if (name.empty() || text.empty() || !tellwyn::WriteFileAtomically(name, text).ok()) return;
   SetPanel(3, "X-axis slice done.");
 }
 
@@ -440,7 +443,7 @@ void ViewerWindow::onYSliceTriggered() {
   }
   const std::string name = FirstWord(sliceRequester_->FileText().toStdString());
   const std::string text = FormatColumnSlice(image_.pixels, image_.width, image_.height, *column);
-  if (name.empty() || text.empty() || !tellwyn::WriteFileAtomically(name, text)) return;
+  if (name.empty() || text.empty() || !tellwyn::WriteFileAtomically(name, text).ok()) return;
   SetPanel(3, "Y-axis slice done.");
 }
 
@@ -476,10 +479,11 @@ void ViewerWindow::onAddStarsTriggered() {
   std::srand(static_cast<unsigned>(std::time(nullptr)));
   const std::string log =
       AddArtificialStars(image_.pixels, image_.width, image_.height, stars, [] { return std::rand(); });
-  std::string error;
-  if (!tellwyn::WriteFileAtomically("addstar.log", log, &error)) {
+  const tellwyn::AtomicWriteResult written = tellwyn::WriteFileAtomically("addstar.log", log);
+  if (!written.ok()) {
     dialogs_->ShowMessage(this, kMessageCaption,
-                          "Unable to write addstar.log: " + QString::fromStdString(error));
+                          "Unable to write addstar.log: " +
+                              QString::fromStdString(tellwyn::AtomicWriteMessage(written, "addstar.log")));
   }
   SetPanel(3, "Artifitial stars added.");
   ShowPixelsChanged();
