@@ -37,4 +37,16 @@ inline constexpr double kRadiansPerDegreeForHeliocentric = 0.01745329251;
 // stars an APC file holds, and their proper motions, depend on it.
 inline constexpr double kRadiansPerDegreeForFieldCatalogue = 0.0174532;
 
+// A sky position, RA in hours and Dec in degrees, as two angles in radians
+// (the RA turned into degrees first, times 15), with the factor the caller's
+// computation is defined with.
+struct RadianPosition {
+  double ra = 0.0;
+  double dec = 0.0;
+};
+inline constexpr RadianPosition PositionInRadians(double raHours, double decDegrees,
+                                                  double radiansPerDegree = kRadiansPerDegree) {
+  return {raHours * 15.0 * radiansPerDegree, decDegrees * radiansPerDegree};
+}
+
 }  // namespace tellwyn

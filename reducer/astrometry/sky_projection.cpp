@@ -5,10 +5,8 @@
 namespace kestrune {
 void StandardCoordinates(double centreRa, double centreDec, double ra, double dec, double& xi,
                          double& eta) {
-  const double a0 = centreRa * 15.0 * kRadiansPerDegreeAstrometric;
-  const double d0 = centreDec * kRadiansPerDegreeAstrometric;
-  const double a = ra * 15.0 * kRadiansPerDegreeAstrometric;
-  const double d = dec * kRadiansPerDegreeAstrometric;
+  const auto [a0, d0] = tellwyn::PositionInRadians(centreRa, centreDec, kRadiansPerDegreeAstrometric);
+  const auto [a, d] = tellwyn::PositionInRadians(ra, dec, kRadiansPerDegreeAstrometric);
   const double da = a - a0;
   const double c = std::cos(d0) * std::sin(d) - std::sin(d0) * std::cos(d) * std::cos(da);
   const double k = std::sqrt(1.0 - c * c);

@@ -19,7 +19,6 @@
 // stars in the PHT files with their CCD-equation limit.
 #include <algorithm>
 #include <atomic>
-#include <cstdarg>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -44,13 +43,7 @@
 namespace {
 
 // Report lines on the standard output, always with "." as the decimal point.
-void PrintC(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
-void PrintC(const char* pattern, ...) {
-  va_list args;
-  va_start(args, pattern);
-  std::fputs(tellwyn::FormatCV(pattern, args).c_str(), stdout);
-  va_end(args);
-}
+using tellwyn::PrintC;
 
 const char* kUsage =
     "usage: demo_frames render --catalogs DIR --out DIR [--frames N] [--nights N]\n"

@@ -13,10 +13,8 @@ using tellwyn::kRadiansPerDegree;
 
 void StandardCoordinates(double centreRa, double centreDec, double ra, double dec, double& xi,
                          double& eta) {
-  const double a0 = centreRa * 15.0 * kRadiansPerDegree;
-  const double d0 = centreDec * kRadiansPerDegree;
-  const double a = ra * 15.0 * kRadiansPerDegree;
-  const double d = dec * kRadiansPerDegree;
+  const auto [a0, d0] = tellwyn::PositionInRadians(centreRa, centreDec);
+  const auto [a, d] = tellwyn::PositionInRadians(ra, dec);
   const double da = a - a0;
   // Unit vector of the star in a frame with x towards the centre, y towards
   // increasing RA and z towards the pole of the centre's meridian plane.

@@ -5,7 +5,6 @@
 // --cards every header card and with --pixels every converted pixel, row by
 // row. --viewer reads the way the viewer does (following a data-less primary
 // header into the first extension). Exit status 0 when every file was read.
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -18,13 +17,7 @@
 namespace {
 
 // Lines with numbers, always with "." as the decimal point.
-void PrintC(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
-void PrintC(const char* pattern, ...) {
-  va_list args;
-  va_start(args, pattern);
-  std::fputs(tellwyn::FormatCV(pattern, args).c_str(), stdout);
-  va_end(args);
-}
+using tellwyn::PrintC;
 
 struct Options {
   bool cards = false;

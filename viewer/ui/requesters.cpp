@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "common/ui/button_row.h"
 #include "viewer/core/convolution.h"
 
 namespace vantreel {
@@ -40,6 +41,8 @@ QString NotANumberMessage(const QString& text) {
 
 namespace {
 
+using tellwyn::ButtonRow;
+
 QLineEdit* NewEdit(const char* name, const QString& text, int width = 60) {
   auto* edit = new QLineEdit(text);
   edit->setObjectName(name);
@@ -51,14 +54,6 @@ QPushButton* NewButton(const char* name, const QString& caption) {
   auto* button = new QPushButton(caption);
   button->setObjectName(name);
   return button;
-}
-
-QHBoxLayout* ButtonRow(QPushButton* ok, QPushButton* cancel) {
-  auto* row = new QHBoxLayout;
-  row->addStretch();
-  row->addWidget(ok);
-  row->addWidget(cancel);
-  return row;
 }
 
 }  // namespace
