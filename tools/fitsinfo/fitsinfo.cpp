@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/fits_reader.h"
+#include "common/command_arguments.h"
 #include "common/text_format.h"
 
 namespace {
@@ -120,14 +121,14 @@ int main(int argc, char** argv) {
     } else if (arg[0] == '-' && arg[1] != '\0') {
       std::fprintf(stderr, "fitsinfo: unknown option %s\n", arg);
       PrintUsage(stderr);
-      return 2;
+      return tellwyn::kExitUsage;
     } else {
       options.files.emplace_back(arg);
     }
   }
   if (options.files.empty()) {
     PrintUsage(stderr);
-    return 2;
+    return tellwyn::kExitUsage;
   }
   bool allRead = true;
   for (std::size_t i = 0; i < options.files.size(); ++i) {

@@ -17,22 +17,30 @@
 
 namespace vantreel {
 
-std::optional<double> ParseTypedNumber(const QString& text) {
+namespace {
+
+// The typed text read by `convert(locale, text, &ok)` in the user's locale,
+// else in the C locale.
+template <typename T, typename Convert>
+std::optional<T> ParseInUserOrCLocale(const QString& text, Convert convert) {
   const QString t = text.trimmed();
   bool ok = false;
-  double v = QLocale().toDouble(t, &ok);
-  if (!ok) v = QLocale::c().toDouble(t, &ok);
+  T v = convert(QLocale(), t, &ok);
+  if (!ok) v = convert(QLocale::c(), t, &ok);
   if (!ok) return std::nullopt;
   return v;
 }
 
+}  // namespace
+
+std::optional<double> ParseTypedNumber(const QString& text) {
+  return ParseInUserOrCLocale<double>(
+      text, [](const QLocale& locale, const QString& t, bool* ok) { return locale.toDouble(t, ok); });
+}
+
 std::optional<int> ParseTypedInteger(const QString& text) {
-  const QString t = text.trimmed();
-  bool ok = false;
-  int v = QLocale().toInt(t, &ok);
-  if (!ok) v = QLocale::c().toInt(t, &ok);
-  if (!ok) return std::nullopt;
-  return v;
+  return ParseInUserOrCLocale<int>(
+      text, [](const QLocale& locale, const QString& t, bool* ok) { return locale.toInt(t, ok); });
 }
 
 QString NotANumberMessage(const QString& text) {
