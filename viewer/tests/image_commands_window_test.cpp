@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QStatusBar>
 #include <fstream>
 
@@ -179,6 +180,40 @@ TEST_F(ViewerWindowTest, CalibrationCommandsAndTheirRefusals) {
   vantreel::ViewerImage back;
   ASSERT_EQ(vantreel::LoadFitsIntoImage(light.string(), {}, back).status, vantreel::LoadStatus::Ok);
   EXPECT_EQ(back.pixels, (std::vector<float>{-3, 70000, 10, 100}));
+}
+
+// Every requester's button row: the accepting button is the default one
+// and accepts, "Cancel" rejects, each under its own object name.
+TEST(RequesterButtons, AcceptingButtonIsDefaultAndEachButtonClosesTheRequester) {
+  EnsureApplication();
+  vantreel::NumberRequester number;
+  vantreel::KernelRequester kernel;
+  vantreel::SliceRequester slice;
+  vantreel::PsfRequester psf;
+  const struct {
+    vantreel::Requester* requester;
+    const char* acceptName;
+    const char* acceptCaption;
+    const char* cancelName;
+  } cases[] = {
+      {&number, "Button1", "OK", "Button2"},
+      {&kernel, "Button1", "OK", "Button3"},
+      {&slice, "Button1", "OK", "Button2"},
+      {&psf, "Button1", "Proceed", "Button2"},
+  };
+  for (const auto& c : cases) {
+    auto* accept = Child<QPushButton>(c.requester, c.acceptName);
+    auto* cancel = Child<QPushButton>(c.requester, c.cancelName);
+    EXPECT_EQ(accept->text(), c.acceptCaption) << c.requester->objectName().toStdString();
+    EXPECT_TRUE(accept->isDefault()) << c.requester->objectName().toStdString();
+    EXPECT_EQ(cancel->text(), "Cancel");
+    EXPECT_FALSE(cancel->isDefault());
+    c.requester->setResult(-1);
+    accept->click();
+    EXPECT_EQ(c.requester->result(), QDialog::Accepted) << c.requester->objectName().toStdString();
+    cancel->click();
+    EXPECT_EQ(c.requester->result(), QDialog::Rejected) << c.requester->objectName().toStdString();
+  }
 }
 
 TEST_F(ViewerWindowTest, NumberRequesterIsCentredAndKeepsItsText) {

@@ -72,6 +72,16 @@ Requester::Requester(QWidget* parent)
   setModal(true);
 }
 
+QHBoxLayout* Requester::AcceptCancelRow(const char* acceptName, const QString& acceptCaption,
+                                        const char* cancelName) {
+  acceptButton_ = NewButton(acceptName, acceptCaption);
+  acceptButton_->setDefault(true);
+  cancelButton_ = NewButton(cancelName, "Cancel");
+  connect(acceptButton_, &QPushButton::clicked, this, &QDialog::accept);
+  connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);
+  return ButtonRow(acceptButton_, cancelButton_);
+}
+
 void Requester::CentreOn(const QWidget* owner) {
   if (owner == nullptr) return;
   adjustSize();
@@ -84,15 +94,10 @@ NumberRequester::NumberRequester(QWidget* parent) : Requester(parent) {
   caption_ = new QLabel("Enter a number:");
   caption_->setObjectName("Label1");
   numberEdit_ = NewEdit("Editor", "1", 120);
-  okButton_ = NewButton("Button1", "OK");
-  okButton_->setDefault(true);
-  cancelButton_ = NewButton("Button2", "Cancel");
-  connect(okButton_, &QPushButton::clicked, this, &QDialog::accept);
-  connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(caption_);
   layout->addWidget(numberEdit_);
-  layout->addLayout(ButtonRow(okButton_, cancelButton_));
+  layout->addLayout(AcceptCancelRow("Button1", "OK", "Button2"));
 }
 
 QString NumberRequester::NumberText() const { return numberEdit_->text(); }
@@ -115,11 +120,6 @@ KernelRequester::KernelRequester(QWidget* parent) : Requester(parent) {
   }
   removeNegativesBox_ = new QCheckBox("Remove negative values");
   removeNegativesBox_->setObjectName("CheckBox1");
-  okButton_ = NewButton("Button1", "OK");
-  okButton_->setDefault(true);
-  cancelButton_ = NewButton("Button3", "Cancel");
-  connect(okButton_, &QPushButton::clicked, this, &QDialog::accept);
-  connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);
   connect(kernelChoice_, qOverload<int>(&QComboBox::activated), this, &KernelRequester::onKernelChosen);
   auto* top = new QHBoxLayout;
   top->addWidget(title);
@@ -128,7 +128,7 @@ KernelRequester::KernelRequester(QWidget* parent) : Requester(parent) {
   layout->addLayout(top);
   layout->addLayout(grid);
   layout->addWidget(removeNegativesBox_);
-  layout->addLayout(ButtonRow(okButton_, cancelButton_));
+  layout->addLayout(AcceptCancelRow("Button1", "OK", "Button3"));
 }
 
 void KernelRequester::onKernelChosen(int index) {
@@ -149,17 +149,12 @@ SliceRequester::SliceRequester(QWidget* parent) : Requester(parent) {
   axisCaption_->setObjectName("Label1");
   positionEdit_ = NewEdit("Edit1", "0");
   fileEdit_ = NewEdit("Edit2", "slice.dat", 160);
-  okButton_ = NewButton("Button1", "OK");
-  okButton_->setDefault(true);
-  cancelButton_ = NewButton("Button2", "Cancel");
-  connect(okButton_, &QPushButton::clicked, this, &QDialog::accept);
-  connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);
   auto* form = new QFormLayout;
   form->addRow(axisCaption_, positionEdit_);
   form->addRow("Print to file:", fileEdit_);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(form);
-  layout->addLayout(ButtonRow(okButton_, cancelButton_));
+  layout->addLayout(AcceptCancelRow("Button1", "OK", "Button2"));
 }
 
 void SliceRequester::SetAxisCaption(const QString& caption) { axisCaption_->setText(caption); }
@@ -207,17 +202,12 @@ PsfRequester::PsfRequester(QWidget* parent) : Requester(parent) {
   centre->addWidget(edits_[10]);
   stars->addRow("Centroid: X=", centre);
 
-  proceedButton_ = NewButton("Button1", "Proceed");
-  proceedButton_->setDefault(true);
-  cancelButton_ = NewButton("Button2", "Cancel");
-  connect(proceedButton_, &QPushButton::clicked, this, &QDialog::accept);
-  connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);
   auto* groups = new QHBoxLayout;
   groups->addWidget(psfGroup_);
   groups->addWidget(starsGroup_);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(groups);
-  layout->addLayout(ButtonRow(proceedButton_, cancelButton_));
+  layout->addLayout(AcceptCancelRow("Button1", "Proceed", "Button2"));
 }
 
 QString PsfRequester::Text(Field field) const { return edits_[static_cast<int>(field)]->text(); }
