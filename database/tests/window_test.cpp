@@ -25,6 +25,7 @@
 #include "database/ui/field_chart.h"
 #include "database/ui/grid_table_model.h"
 #include "database/ui/light_curve_image.h"
+#include "database/ui/morvane_about_box.h"
 #include "database/ui/morvane_window.h"
 #include "database/ui/number_edit.h"
 #include "database/ui/options_dialog.h"
@@ -155,6 +156,40 @@ void ExpectShownState(MorvaneWindow& f, bool shown) {
   for (const char* page : {"TabSheet1", "TabSheet2", "TabSheet3"})
     EXPECT_EQ(Child<QWidget>(f, page)->isEnabled(), shown) << page;
   EXPECT_EQ(f.DatabaseShown(), shown);
+}
+
+// The closing buttons of the small dialogs: names, captions, which one is
+// the default, and that each closes its dialog the right way.
+TEST(DialogButtons, EachButtonIsNamedAndClosesItsDialog) {
+  EnsureApplication();
+  OptionsDialog options;
+  AovOptionsDialog aov;
+  RemoveSporadicDialog removeSporadic;
+  MorvaneAboutBox about;
+  const struct {
+    QDialog* dialog;
+    const char* name;
+    const char* caption;
+    bool isDefault;
+    int result;
+  } cases[] = {
+      {&options, "OkButton", "&OK", true, QDialog::Accepted},
+      {&options, "CancelButton", "&Cancel", false, QDialog::Rejected},
+      {&aov, "GoButton", "&GO!", true, QDialog::Accepted},
+      {&aov, "CancelButton", "&Cancel", false, QDialog::Rejected},
+      {&removeSporadic, "RemoveButton", "Remove", false, QDialog::Accepted},
+      {&removeSporadic, "CancelButton", "Cancel", true, QDialog::Rejected},
+      {&about, "OKButton", "OK", true, QDialog::Accepted},
+  };
+  for (const auto& c : cases) {
+    const std::string what = c.dialog->objectName().toStdString() + " " + c.name;
+    auto* button = Child<QPushButton>(c.dialog, c.name);
+    EXPECT_EQ(button->text(), c.caption) << what;
+    EXPECT_EQ(button->isDefault(), c.isDefault) << what;
+    c.dialog->setResult(-1);
+    button->click();
+    EXPECT_EQ(c.dialog->result(), c.result) << what;
+  }
 }
 
 TEST_F(MorvaneWindowTest, StartsResetWithItsFoldersAndRegistry) {

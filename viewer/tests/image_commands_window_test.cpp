@@ -15,6 +15,8 @@
 #include "viewer/ui/display_control_dialog.h"
 #include "viewer/core/header_cards.h"
 #include "viewer/ui/header_window.h"
+#include "viewer/ui/edit_line_dialog.h"
+#include "viewer/ui/viewer_about_box.h"
 #include "viewer/ui/requesters.h"
 #include "viewer/tests/ui_test_support.h"
 #include "viewer/core/viewer_image.h"
@@ -180,6 +182,33 @@ TEST_F(ViewerWindowTest, CalibrationCommandsAndTheirRefusals) {
   vantreel::ViewerImage back;
   ASSERT_EQ(vantreel::LoadFitsIntoImage(light.string(), {}, back).status, vantreel::LoadStatus::Ok);
   EXPECT_EQ(back.pixels, (std::vector<float>{-3, 70000, 10, 100}));
+}
+
+// The header line editor's and the about box's buttons: named, the
+// accepting one the default, each closing its dialog the right way.
+TEST(DialogButtons, EditLineAndAboutButtonsCloseTheirDialogs) {
+  EnsureApplication();
+  vantreel::EditLineDialog editLine;
+  vantreel::ViewerAboutBox about;
+  const struct {
+    QDialog* dialog;
+    const char* name;
+    const char* caption;
+    bool isDefault;
+    int result;
+  } cases[] = {
+      {&editLine, "Button1", "Apply", true, QDialog::Accepted},
+      {&editLine, "Button2", "Cancel", false, QDialog::Rejected},
+      {&about, "OKButton", "OK", true, QDialog::Accepted},
+  };
+  for (const auto& c : cases) {
+    auto* button = Child<QPushButton>(c.dialog, c.name);
+    EXPECT_EQ(button->text(), c.caption) << c.name;
+    EXPECT_EQ(button->isDefault(), c.isDefault) << c.name;
+    c.dialog->setResult(-1);
+    button->click();
+    EXPECT_EQ(c.dialog->result(), c.result) << c.name;
+  }
 }
 
 // Every requester's button row: the accepting button is the default one

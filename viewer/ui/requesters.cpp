@@ -58,12 +58,6 @@ QLineEdit* NewEdit(const char* name, const QString& text, int width = 60) {
   return edit;
 }
 
-QPushButton* NewButton(const char* name, const QString& caption) {
-  auto* button = new QPushButton(caption);
-  button->setObjectName(name);
-  return button;
-}
-
 }  // namespace
 
 Requester::Requester(QWidget* parent)
@@ -74,11 +68,9 @@ Requester::Requester(QWidget* parent)
 
 QHBoxLayout* Requester::AcceptCancelRow(const char* acceptName, const QString& acceptCaption,
                                         const char* cancelName) {
-  acceptButton_ = NewButton(acceptName, acceptCaption);
+  acceptButton_ = tellwyn::NewClosingButton(this, acceptName, acceptCaption, tellwyn::ClosesWith::kAccept);
   acceptButton_->setDefault(true);
-  cancelButton_ = NewButton(cancelName, "Cancel");
-  connect(acceptButton_, &QPushButton::clicked, this, &QDialog::accept);
-  connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);
+  cancelButton_ = tellwyn::NewClosingButton(this, cancelName, "Cancel", tellwyn::ClosesWith::kReject);
   return ButtonRow(acceptButton_, cancelButton_);
 }
 
