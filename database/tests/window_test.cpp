@@ -20,6 +20,7 @@
 #include <memory>
 #include <random>
 
+#include "common/ui/tests/closing_buttons_check.h"
 #include "database/ui/aov_options_dialog.h"
 #include "database/core/dbe_file.h"
 #include "database/ui/field_chart.h"
@@ -166,30 +167,16 @@ TEST(DialogButtons, EachButtonIsNamedAndClosesItsDialog) {
   AovOptionsDialog aov;
   RemoveSporadicDialog removeSporadic;
   MorvaneAboutBox about;
-  const struct {
-    QDialog* dialog;
-    const char* name;
-    const char* caption;
-    bool isDefault;
-    int result;
-  } cases[] = {
+  tellwyn::testing::ExpectClosingButtons({
       {&options, "OkButton", "&OK", true, QDialog::Accepted},
       {&options, "CancelButton", "&Cancel", false, QDialog::Rejected},
       {&aov, "GoButton", "&GO!", true, QDialog::Accepted},
       {&aov, "CancelButton", "&Cancel", false, QDialog::Rejected},
+      // Removing loses data, so Cancel is the default there.
       {&removeSporadic, "RemoveButton", "Remove", false, QDialog::Accepted},
       {&removeSporadic, "CancelButton", "Cancel", true, QDialog::Rejected},
       {&about, "OKButton", "OK", true, QDialog::Accepted},
-  };
-  for (const auto& c : cases) {
-    const std::string what = c.dialog->objectName().toStdString() + " " + c.name;
-    auto* button = Child<QPushButton>(c.dialog, c.name);
-    EXPECT_EQ(button->text(), c.caption) << what;
-    EXPECT_EQ(button->isDefault(), c.isDefault) << what;
-    c.dialog->setResult(-1);
-    button->click();
-    EXPECT_EQ(c.dialog->result(), c.result) << what;
-  }
+  });
 }
 
 TEST_F(MorvaneWindowTest, StartsResetWithItsFoldersAndRegistry) {

@@ -12,6 +12,7 @@
 #include <QStatusBar>
 #include <fstream>
 
+#include "common/ui/tests/closing_buttons_check.h"
 #include "viewer/ui/display_control_dialog.h"
 #include "viewer/core/header_cards.h"
 #include "viewer/ui/header_window.h"
@@ -184,65 +185,30 @@ TEST_F(ViewerWindowTest, CalibrationCommandsAndTheirRefusals) {
   EXPECT_EQ(back.pixels, (std::vector<float>{-3, 70000, 10, 100}));
 }
 
-// The header line editor's and the about box's buttons: named, the
-// accepting one the default, each closing its dialog the right way.
-TEST(DialogButtons, EditLineAndAboutButtonsCloseTheirDialogs) {
-  EnsureApplication();
-  vantreel::EditLineDialog editLine;
-  vantreel::ViewerAboutBox about;
-  const struct {
-    QDialog* dialog;
-    const char* name;
-    const char* caption;
-    bool isDefault;
-    int result;
-  } cases[] = {
-      {&editLine, "Button1", "Apply", true, QDialog::Accepted},
-      {&editLine, "Button2", "Cancel", false, QDialog::Rejected},
-      {&about, "OKButton", "OK", true, QDialog::Accepted},
-  };
-  for (const auto& c : cases) {
-    auto* button = Child<QPushButton>(c.dialog, c.name);
-    EXPECT_EQ(button->text(), c.caption) << c.name;
-    EXPECT_EQ(button->isDefault(), c.isDefault) << c.name;
-    c.dialog->setResult(-1);
-    button->click();
-    EXPECT_EQ(c.dialog->result(), c.result) << c.name;
-  }
-}
-
-// Every requester's button row: the accepting button is the default one
-// and accepts, "Cancel" rejects, each under its own object name.
-TEST(RequesterButtons, AcceptingButtonIsDefaultAndEachButtonClosesTheRequester) {
+// The buttons that close the requesters, the header line editor and the
+// about box: named, the accepting one the default, each closing its dialog
+// the right way.
+TEST(DialogButtons, EachButtonIsNamedAndClosesItsDialog) {
   EnsureApplication();
   vantreel::NumberRequester number;
   vantreel::KernelRequester kernel;
   vantreel::SliceRequester slice;
   vantreel::PsfRequester psf;
-  const struct {
-    vantreel::Requester* requester;
-    const char* acceptName;
-    const char* acceptCaption;
-    const char* cancelName;
-  } cases[] = {
-      {&number, "Button1", "OK", "Button2"},
-      {&kernel, "Button1", "OK", "Button3"},
-      {&slice, "Button1", "OK", "Button2"},
-      {&psf, "Button1", "Proceed", "Button2"},
-  };
-  for (const auto& c : cases) {
-    auto* accept = Child<QPushButton>(c.requester, c.acceptName);
-    auto* cancel = Child<QPushButton>(c.requester, c.cancelName);
-    EXPECT_EQ(accept->text(), c.acceptCaption) << c.requester->objectName().toStdString();
-    EXPECT_TRUE(accept->isDefault()) << c.requester->objectName().toStdString();
-    EXPECT_EQ(cancel->text(), "Cancel");
-    EXPECT_FALSE(cancel->isDefault());
-    c.requester->setResult(-1);
-    accept->click();
-    EXPECT_EQ(c.requester->result(), QDialog::Accepted) << c.requester->objectName().toStdString();
-    cancel->click();
-    EXPECT_EQ(c.requester->result(), QDialog::Rejected) << c.requester->objectName().toStdString();
-  }
+  vantreel::EditLineDialog editLine;
+  vantreel::ViewerAboutBox about;
+  tellwyn::testing::ExpectClosingButtons({
+      {&number, "Button1", "OK", true, QDialog::Accepted},
+      {&number, "Button2", "Cancel", false, QDialog::Rejected},
+      {&kernel, "Button1", "OK", true, QDialog::Accepted},
+      {&kernel, "Button3", "Cancel", false, QDialog::Rejected},
+      {&slice, "Button1", "OK", true, QDialog::Accepted},
+      {&slice, "Button2", "Cancel", false, QDialog::Rejected},
+      {&psf, "Button1", "Proceed", true, QDialog::Accepted},
+      {&psf, "Button2", "Cancel", false, QDialog::Rejected},
+      {&editLine, "Button1", "Apply", true, QDialog::Accepted},
+      {&editLine, "Button2", "Cancel", false, QDialog::Rejected},
+      {&about, "OKButton", "OK", true, QDialog::Accepted},
+  });
 }
 
 TEST_F(ViewerWindowTest, NumberRequesterIsCentredAndKeepsItsText) {
