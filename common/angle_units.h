@@ -2,7 +2,7 @@
 //
 // Most code uses the exact pair. A few computations keep the shorter factors
 // they were designed with, because the files they write (PHT coordinates, APC
-// positions, HJD) depend on the last digits: those factors are named for
+// contents, HJD) depend on the last digits: those factors are named for
 // where they belong and must not be replaced by the exact ones.
 #pragma once
 
@@ -16,13 +16,13 @@ inline constexpr double kRadiansPerDegree = std::numbers::pi / 180.0;  // 0.0174
 inline constexpr double kDegreesPerRadian = 180.0 / std::numbers::pi;  // 57.29577951308232
 
 // Plate solution, standard coordinates and positional match tolerances: the
-// written RA/Dec and the matches depend on this 10-decimal value.
+// written RA/Dec and the matches depend on this ten-digit value.
 inline constexpr double kRadiansPerDegreeAstrometric = 0.01745329252;
 // Its reciprocal, 1 / kRadiansPerDegreeAstrometric to double precision.
 inline constexpr double kDegreesPerRadianAstrometric = 57.295779512896175;
 
-// Precession of catalogue positions works with pi to nine decimals; the APC
-// positions depend on it.
+// Precession works with pi to nine decimals; the positions written to PHT
+// files, the matching of catalogue stars and the HJD depend on it.
 inline constexpr double kPiForPrecession = 3.141592653;
 // The precession angles' arcseconds per radian, to one decimal, for the same
 // reason.
