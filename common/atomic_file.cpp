@@ -25,34 +25,35 @@ bool ReadWholeFile(const std::filesystem::path& path, std::string& content) {
 
 namespace {
 
-bool Fail(std::string* error, const std::string& what) {
-  if (error) *error = what + ": " + std::strerror(errno);
-  return false;
+std::filesystem::path FolderOf(const std::filesystem::path& path) {
+  std::filesystem::path folder = path.parent_path();
+  if (folder.empty()) folder = ".";
+  return folder;
 }
+
+AtomicWriteResult Failed(AtomicWriteStatus status, int systemError) { return {status, systemError}; }
 
 }  // namespace
 
-bool WriteFileAtomically(const std::filesystem::path& path, std::string_view content, std::string* error) {
-  namespace fs = std::filesystem;
-  fs::path folder = path.parent_path();
-  if (folder.empty()) folder = ".";
+AtomicWriteResult WriteFileAtomically(const std::filesystem::path& path, std::string_view content) {
+  const std::filesystem::path folder = FolderOf(path);
 
   struct stat old {};
   bool exists = ::stat(path.c_str(), &old) == 0;
-  if (exists && ::access(path.c_str(), W_OK) != 0) return Fail(error, "the file is not writable");
+  if (exists && ::access(path.c_str(), W_OK) != 0) return Failed(AtomicWriteStatus::kNotWritable, errno);
 
   std::string pattern = (folder / (path.filename().string() + ".saving-XXXXXX")).string();
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
   int fd = ::mkstemp(name.data());
-  if (fd < 0) return Fail(error, "cannot create a file in " + folder.string());
+  if (fd < 0) return Failed(AtomicWriteStatus::kCannotCreateTemporary, errno);
 
-  auto abandon = [&](const std::string& what) {
-    int saved = errno;
-    ::close(fd);
+  // Removes the temporary file; the reason is the failed call's errno.
+  auto abandon = [&](AtomicWriteStatus status, bool close) {
+    const int reason = errno;
+    if (close) ::close(fd);
     ::unlink(name.data());
-    errno = saved;
-    return Fail(error, what);
+    return Failed(status, reason);
   };
 
   mode_t mode;
@@ -63,7 +64,7 @@ bool WriteFileAtomically(const std::filesystem::path& path, std::string_view con
     ::umask(mask);
     mode = 0666 & ~mask;
   }
-  if (::fchmod(fd, mode) != 0) return abandon("cannot set the file mode");
+  if (::fchmod(fd, mode) != 0) return abandon(AtomicWriteStatus::kCannotSetMode, true);
 
   const char* data = content.data();
   size_t left = content.size();
@@ -71,31 +72,51 @@ bool WriteFileAtomically(const std::filesystem::path& path, std::string_view con
     ssize_t written = ::write(fd, data, left);
     if (written < 0) {
       if (errno == EINTR) continue;
-      return abandon("cannot write " + path.string());
+      return abandon(AtomicWriteStatus::kWriteFailed, true);
     }
     data += written;
     left -= static_cast<size_t>(written);
   }
-  if (::fsync(fd) != 0) return abandon("cannot flush " + path.string());
-  if (::close(fd) != 0) {
-    int saved = errno;
-    ::unlink(name.data());
-    errno = saved;
-    return Fail(error, "cannot close " + path.string());
-  }
-  if (::rename(name.data(), path.c_str()) != 0) {
-    int saved = errno;
-    ::unlink(name.data());
-    errno = saved;
-    return Fail(error, "cannot replace " + path.string());
-  }
+  if (::fsync(fd) != 0) return abandon(AtomicWriteStatus::kFlushFailed, true);
+  if (::close(fd) != 0) return abandon(AtomicWriteStatus::kCloseFailed, false);
+  if (::rename(name.data(), path.c_str()) != 0) return abandon(AtomicWriteStatus::kRenameFailed, false);
   // Make the rename itself durable.
   int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
   if (dir >= 0) {
     ::fsync(dir);
     ::close(dir);
   }
-  return true;
+  return {};
+}
+
+std::string AtomicWriteMessage(const AtomicWriteResult& result, const std::filesystem::path& path) {
+  std::string what;
+  switch (result.status) {
+    case AtomicWriteStatus::kOk:
+      return {};
+    case AtomicWriteStatus::kNotWritable:
+      what = "the file is not writable";
+      break;
+    case AtomicWriteStatus::kCannotCreateTemporary:
+      what = "cannot create a file in " + FolderOf(path).string();
+      break;
+    case AtomicWriteStatus::kCannotSetMode:
+      what = "cannot set the file mode";
+      break;
+    case AtomicWriteStatus::kWriteFailed:
+      what = "cannot write " + path.string();
+      break;
+    case AtomicWriteStatus::kFlushFailed:
+      what = "cannot flush " + path.string();
+      break;
+    case AtomicWriteStatus::kCloseFailed:
+      what = "cannot close " + path.string();
+      break;
+    case AtomicWriteStatus::kRenameFailed:
+      what = "cannot replace " + path.string();
+      break;
+  }
+  return what + ": " + std::strerror(result.systemError);
 }
 
 int RemoveAbandonedTemporaries(const std::filesystem::path& path) {

@@ -1,11 +1,12 @@
-// The viewer's FITS writer: a file the viewer loads is saved with its own
-// pixel type and read back; the pixels must be the same.
+// The viewer's FITS writer: a file the viewer loads is saved ("Save", its own
+// pixel type) and saved as the other kind of pixel ("Save As"), and each
+// written file is read back: it must load, and the pixels must be the same
+// where the pixel type holds them exactly.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,24 @@ bool SamePixels(const std::vector<float>& a, const std::vector<float>& b) {
   return true;
 }
 
+// Writes the image's pixels as `bitpix` under `cards` and loads the file
+// again: it must load, with the same size and that pixel type.
+vantreel::ViewerImage WriteAndLoad(const std::string& output, const std::vector<std::string>& cards,
+                                   const vantreel::ViewerImage& image, int bitpix) {
+  const vantreel::WriteResult written = vantreel::WriteFitsFile(
+      output, cards, image.pixels.data(), image.width, image.height, bitpix, image.bscale, image.bzero);
+  fuzzing::Require(written.status == vantreel::WriteStatus::Ok, "writing failed");
+  vantreel::ViewerImage again;
+  const vantreel::LoadResult reread = vantreel::LoadFitsIntoImage(output, vantreel::LoadOptions{}, again);
+  if (reread.status != vantreel::LoadStatus::Ok) {
+    std::fprintf(stderr, "%s\n", vantreel::LoadFailureMessage(reread, output).c_str());
+    fuzzing::Require(false, "the written file does not load");
+  }
+  fuzzing::Require(again.width == image.width && again.height == image.height && again.bitpix == bitpix,
+                   "the written file has another size or pixel type");
+  return again;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -54,42 +73,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                    "loaded image of the wrong size");
   if (!vantreel::IsWritableBitpix(image.bitpix)) return 0;
 
-  // A primary image whose BITPIX card is the second card: the header layout
-  // "Save" writes from. (Extensions and other layouts are rewritten by the
-  // save command before this writer sees them.)
+  // A header whose BITPIX card is the second card: the layout "Save" writes
+  // from. Whatever else the header holds (an image extension after a
+  // data-less primary header, stray XTENSION or SIMPLE cards, an axis given
+  // twice or garbled, cards after END), the written file must be a primary
+  // image that loads again with the same size, type and pixels.
   std::vector<std::string> rows = loaded.cards;
   int cardCount = image.cardCount;
   if (rows.size() < 2 || rows[1].compare(0, 6, "BITPIX") != 0) return 0;
-  if (vantreel::FindKeywordRow(rows, cardCount, "XTENSION")) return 0;
-  int endCards = 0;
-  for (int r = 0; r < cardCount; ++r) endCards += vantreel::PadCard(rows[r]).compare(0, 8, "END     ") == 0;
-  if (endCards != 1) return 0;
-  // A NAXIS keyword given twice: the viewer's reader takes the last
-  // NAXIS-prefixed card for the primary's NAXIS, so a save that drops one
-  // of them (NAXIS3) may change what the file means. Left out here.
-  std::set<std::string> axisKeywords;
-  for (int r = 0; r < cardCount; ++r) {
-    const std::string keyword = vantreel::PadCard(rows[r]).substr(0, 8);
-    if (keyword.compare(0, 3, "END") == 0 && keyword.find_first_not_of(' ', 3) == std::string::npos) break;
-    if (keyword.compare(0, 5, "NAXIS") == 0 && !axisKeywords.insert(keyword).second) return 0;
-  }
   const std::vector<std::string> cards = vantreel::CardsForSave(rows, cardCount, image.bitpix, false);
 
   const std::string output = fuzzing::ScratchFolder() + "/output.fits";
-  const vantreel::WriteResult written = vantreel::WriteFitsFile(
-      output, cards, image.pixels.data(), image.width, image.height, image.bitpix, image.bscale, image.bzero);
-  fuzzing::Require(written.status == vantreel::WriteStatus::Ok, "writing failed");
-
-  vantreel::ViewerImage again;
-  const vantreel::LoadResult reread = vantreel::LoadFitsIntoImage(output, vantreel::LoadOptions{}, again);
-  if (reread.status != vantreel::LoadStatus::Ok) {
-    std::fprintf(stderr, "%s\n", vantreel::LoadFailureMessage(reread, output).c_str());
-    fuzzing::Require(false, "the written file does not load");
-  }
-  fuzzing::Require(again.width == image.width && again.height == image.height && again.bitpix == image.bitpix,
-                   "the written file has another size or pixel type");
+  const vantreel::ViewerImage again = WriteAndLoad(output, cards, image, image.bitpix);
   if (ExactRoundTrip(image)) {
     fuzzing::Require(SamePixels(image.pixels, again.pixels), "pixels changed in the round trip");
+  }
+
+  // "Save As" the other kind of pixel: integers as floats, which hold them
+  // as they are, and floats as 16-bit integers (clipped and truncated, so
+  // only the size and type are compared).
+  const int otherBitpix = image.bitpix == -32 ? 16 : -32;
+  rows = loaded.cards;
+  cardCount = image.cardCount;
+  const std::vector<std::string> saveAsCards = vantreel::PrepareRowsForSaveAs(rows, cardCount, otherBitpix, false);
+  const vantreel::ViewerImage converted = WriteAndLoad(output, saveAsCards, image, otherBitpix);
+  if (otherBitpix == -32) {
+    fuzzing::Require(SamePixels(image.pixels, converted.pixels), "pixels changed when saved as floats");
   }
   return 0;
 }

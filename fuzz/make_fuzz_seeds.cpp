@@ -19,6 +19,7 @@
 #include "database/core/dbe_file.h"
 #include "reducer/astrometry/field_catalogue.h"
 #include "viewer/core/fits_writer.h"
+#include "viewer/core/header_cards.h"
 #include "reducer/reduction/star_list_file.h"
 #include "tools/synthframe/synth_frame.h"
 
@@ -78,17 +79,21 @@ std::vector<std::pair<std::string, std::string>> FitsSeeds(const fs::path& scrat
     vantreel::WriteFitsFile(path.string(), ImageCards(bitpix, 9, 7), pixels.data(), 9, 7, bitpix, 1.0f, 0.0f);
     seeds.emplace_back(path.filename().string(), ReadBytes(path));
   }
-  // A data-less primary header followed by an image extension.
-  const fs::path primary = scratch / "primary.fits";
-  vantreel::WriteFitsFile(primary.string(), {"SIMPLE  =                    T", "BITPIX  =                    8",
-                                             "NAXIS   =                    0", "EXTEND  =                    T", "END"},
-                          nullptr, 0, 0, 16, 1.0f, 0.0f);
-  std::vector<std::string> extension = ImageCards(-32, 5, 4);
-  extension[0] = "XTENSION= 'IMAGE   '";
+  // A data-less primary header followed by an image extension. The writer
+  // writes primary images only: the data-less header is made card by card,
+  // and the extension's first card is put in place afterwards.
+  std::string primary;
+  for (const char* card : {"SIMPLE  =                    T", "BITPIX  =                    8",
+                           "NAXIS   =                    0", "EXTEND  =                    T", "END"}) {
+    primary += vantreel::PadCard(card);
+  }
+  primary.resize(2880, ' ');
   const fs::path image = scratch / "extension.fits";
   const std::vector<float> pixels = Ramp(5, 4, 0.5f);
-  vantreel::WriteFitsFile(image.string(), extension, pixels.data(), 5, 4, -32, 1.0f, 0.0f);
-  seeds.emplace_back("extension.fits", ReadBytes(primary) + ReadBytes(image));
+  vantreel::WriteFitsFile(image.string(), ImageCards(-32, 5, 4), pixels.data(), 5, 4, -32, 1.0f, 0.0f);
+  std::string extension = ReadBytes(image);
+  extension.replace(0, 80, vantreel::PadCard("XTENSION= 'IMAGE   '"));
+  seeds.emplace_back("extension.fits", primary + extension);
   return seeds;
 }
 

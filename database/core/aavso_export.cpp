@@ -122,7 +122,7 @@ AavsoStatus ExportAavsoReport(const PhotometryDatabase& db, int32_t star, const 
     return status;
   }
   const fs::path path = AavsoReportPath(variablesFolder, starFileName, db.fieldName);
-  if (!tellwyn::WriteFileAtomically(path, text)) {
+  if (!tellwyn::WriteFileAtomically(path, text).ok()) {
     sink.ShowMessage(kErrorCaption, AavsoMessage(AavsoStatus::kWriteFailed, path.string()));
     return AavsoStatus::kWriteFailed;
   }

@@ -39,7 +39,9 @@ std::string FormatAovResults(const std::vector<AovResultRow>& rows) {
 }
 
 bool WriteAovResults(const fs::path& path, const std::vector<AovResultRow>& rows, std::string* error) {
-  return tellwyn::WriteFileAtomically(path, FormatAovResults(rows), error);
+  const tellwyn::AtomicWriteResult written = tellwyn::WriteFileAtomically(path, FormatAovResults(rows));
+  if (!written.ok() && error) *error = tellwyn::AtomicWriteMessage(written, path);
+  return written.ok();
 }
 
 namespace {

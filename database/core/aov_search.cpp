@@ -340,7 +340,7 @@ bool WriteAoVLightCurve(const fs::path& path, const DatabaseStar& star, const Ao
     text += tellwyn::FormatFixed(time, 13, 6) + " " + tellwyn::FormatFixed(series.m[i], 12, 6) + " " +
             tellwyn::FormatFixed(std::sqrt(1.0 / series.w[i]), 12, 6) + " \r\n";
   }
-  if (!tellwyn::WriteFileAtomically(path, text)) {
+  if (!tellwyn::WriteFileAtomically(path, text).ok()) {
     sink.ShowMessage(kErrorCaption, "Could not open file: " + path.string());
     return false;
   }

@@ -242,9 +242,10 @@ bool SaveDatabase(const std::filesystem::path& path, const PhotometryDatabase& d
   // A save killed part-way leaves its temporary file; the next save of the
   // database clears them away.
   tellwyn::RemoveAbandonedTemporaries(path);
-  std::string error;
-  if (!tellwyn::WriteFileAtomically(path, bytes, &error)) {
-    sink.ShowMessage(kErrorCaption, "Could not open database file for saving.\n" + error);
+  const tellwyn::AtomicWriteResult written = tellwyn::WriteFileAtomically(path, bytes);
+  if (!written.ok()) {
+    sink.ShowMessage(kErrorCaption,
+                     "Could not open database file for saving.\n" + tellwyn::AtomicWriteMessage(written, path));
     return false;
   }
   sink.SetStatusText(5, "");

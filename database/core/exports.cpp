@@ -44,7 +44,7 @@ bool CheckField(const std::string& fieldName, DatabaseSink& sink) {
 }
 
 bool WriteList(const fs::path& path, const std::string& text, DatabaseSink& sink) {
-  if (!tellwyn::WriteFileAtomically(path, text)) {
+  if (!tellwyn::WriteFileAtomically(path, text).ok()) {
     sink.ShowMessage(kErrorCaption, "Could not open file!");
     return false;
   }
@@ -113,7 +113,7 @@ bool ExportLightCurve(const PhotometryDatabase& db, int32_t star, const Database
   const std::string fileName = StarFileName(db, settings.minDataPoints, star);
   fs::path path = LightCurvePath(variablesFolder, fileName, db.fieldName);
   if (fileName != FormatStarName(s)) sink.ShowMessage(kMessageCaption, RenamedStarsMessage(1));
-  if (!tellwyn::WriteFileAtomically(path, text)) {
+  if (!tellwyn::WriteFileAtomically(path, text).ok()) {
     sink.ShowMessage(kErrorCaption, "Could not open file: " + path.string());
     return false;
   }

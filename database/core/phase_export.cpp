@@ -68,7 +68,7 @@ bool ExportPhaseCurve(const PhotometryDatabase& db, int32_t star, const Database
             tellwyn::FormatFixed(p.err, 12, 6) + "\r\n";
   const fs::path path =
       PhaseCurvePath(variablesFolder, StarFileName(db, settings.minDataPoints, star), db.fieldName);
-  if (!tellwyn::WriteFileAtomically(path, text)) {
+  if (!tellwyn::WriteFileAtomically(path, text).ok()) {
     sink.ShowMessage(kErrorCaption, "Could not open file: " + path.string());
     return false;
   }

@@ -318,10 +318,10 @@ int CreateFieldCatalogueFromFiles(const FieldCatalogueRequest& request,
           CatalogueRow{v.number, v.ra, v.dec, 0.0, 0.0, v.mag, 0.0f, flagFor(v.ra, v.dec)});
     }
   }
-  std::string error;
-  if (!tellwyn::WriteFileAtomically(apcPath, text, &error)) {
+  const tellwyn::AtomicWriteResult written = tellwyn::WriteFileAtomically(apcPath, text);
+  if (!written.ok()) {
     report(0);
-    say("Cannot open files!\n" + apcPath + ": " + error);
+    say("Cannot open files!\n" + apcPath + ": " + tellwyn::AtomicWriteMessage(written, apcPath));
     return 1;
   }
 

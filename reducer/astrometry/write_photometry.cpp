@@ -230,12 +230,11 @@ int SavePhotometry(const PhotometryOutput& output, RunOptions& options, const Lo
   }
   // Written whole to a temporary file and renamed, so an interrupted write
   // never leaves a cut PHT file in place of a good one.
-  std::string error;
-  if (!tellwyn::WriteFileAtomically(phtPath, output.phtText, &error)) {
+  if (!tellwyn::WriteFileAtomically(phtPath, output.phtText).ok()) {
     say("I/O ERROR: Cannot open output file: " + phtPath);
     return kCannotOpenOutput;
   }
-  if (options.writeXyDat && !tellwyn::WriteFileAtomically(output.datPath, output.datText, &error)) {
+  if (options.writeXyDat && !tellwyn::WriteFileAtomically(output.datPath, output.datText).ok()) {
     say("I/O ERROR: Cannot open output XY DAT file!");
     options.writeXyDat = 0;
   }

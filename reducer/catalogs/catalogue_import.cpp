@@ -227,21 +227,22 @@ CatalogueImportReport ImportCatalogues(const CatalogueImportRequest& request, co
     return report;
   }
 
-  std::string why;
   if (haveTycho) {
     const std::string path = (fs::path(request.outFolder) / "tycho2.cat").string();
     // The records are already the file's bytes.
     const std::string_view bytes(reinterpret_cast<const char*>(records.data()), records.size() * sizeof(TychoRecord));
-    if (!tellwyn::WriteFileAtomically(path, bytes, &why)) {
-      Fail(report, CatalogueImportStatus::CannotWriteOutput, path, why);
+    const tellwyn::AtomicWriteResult written = tellwyn::WriteFileAtomically(path, bytes);
+    if (!written.ok()) {
+      Fail(report, CatalogueImportStatus::CannotWriteOutput, path, tellwyn::AtomicWriteMessage(written, path));
       return report;
     }
     report.tychoOutput = path;
   }
   if (haveGcvs) {
     const std::string path = (fs::path(request.outFolder) / "gcvs.cat").string();
-    if (!tellwyn::WriteFileAtomically(path, gcvsText, &why)) {
-      Fail(report, CatalogueImportStatus::CannotWriteOutput, path, why);
+    const tellwyn::AtomicWriteResult written = tellwyn::WriteFileAtomically(path, gcvsText);
+    if (!written.ok()) {
+      Fail(report, CatalogueImportStatus::CannotWriteOutput, path, tellwyn::AtomicWriteMessage(written, path));
       return report;
     }
     report.gcvsOutput = path;

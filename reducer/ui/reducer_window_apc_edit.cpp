@@ -265,7 +265,8 @@ void ReducerWindow::onSaveApcClicked() {
   }
   // Replaced whole, so a failed save never leaves a cut catalogue.
   if (!tellwyn::WriteFileAtomically(QFile::encodeName(path).toStdString(),
-                                    std::string_view(data.constData(), static_cast<size_t>(data.size()))))
+                                    std::string_view(data.constData(), static_cast<size_t>(data.size())))
+           .ok())
     dialogs_->message(this, "I/O Error", "Cannot write file '" + path + "'!");
 }
 

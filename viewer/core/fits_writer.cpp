@@ -1,25 +1,19 @@
 #include "viewer/core/fits_writer.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cmath>
-#include <cstdio>
-#include <cstring>
 #include <algorithm>
-#include <filesystem>
+#include <cmath>
+#include <cstring>
+#include <string_view>
 
-#include "viewer/core/header_cards.h"
+#include "common/atomic_file.h"
 #include "common/text_format.h"
+#include "viewer/core/header_cards.h"
 
 namespace vantreel {
 
 namespace {
 
 constexpr std::size_t kBlock = 2880;
-constexpr std::size_t kCard = 80;
 
 // Truncates toward zero and limits to the range of a signed `bits`-bit
 // integer, without an out-of-range cast.
@@ -52,19 +46,6 @@ void PutBigEndian(std::uint32_t value, int bytes, std::vector<unsigned char>& ou
   for (int shift = 8 * (bytes - 1); shift >= 0; shift -= 8) {
     out.push_back(static_cast<unsigned char>((value >> shift) & 0xFFu));
   }
-}
-
-bool WriteAll(int fd, const unsigned char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t written = ::write(fd, data, size);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += written;
-    size -= static_cast<std::size_t>(written);
-  }
-  return true;
 }
 
 }  // namespace
@@ -162,6 +143,8 @@ WriteResult WriteFitsFile(const std::string& path, const std::vector<std::string
 
   std::vector<std::string> header =
       PrimaryImageCards(cards, bitpix, std::max(width, 0), std::max(height, 0));
+  // Integers are stored as (value - BZERO) / BSCALE: the header must say so.
+  if (bitpix != -32) DescribeScaling(header, bscale, bzero);
   // The data follow the block that holds END: cards kept after END must not
   // spill into a further block (a card inserted before END pushes them on),
   // or a reader would take that block for the first pixels.
@@ -209,35 +192,26 @@ WriteResult WriteFitsFile(const std::string& path, const std::vector<std::string
   putHeader();
   bytes.insert(bytes.end(), data.begin(), data.end());
 
-  // Written beside the target, so the final rename stays in one file system.
-  const std::filesystem::path target(path);
-  std::filesystem::path folder = target.parent_path();
-  if (folder.empty()) folder = ".";
-  std::string temporary = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-  const int fd = ::mkstemp(temporary.data());
-  if (fd < 0) {
-    result.status = WriteStatus::CannotOpen;
-    result.detail = std::strerror(errno);
-    return result;
+  const tellwyn::AtomicWriteResult written = tellwyn::WriteFileAtomically(
+      path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  switch (written.status) {
+    case tellwyn::AtomicWriteStatus::kOk:
+      break;
+    // Nothing could be opened for writing: the file is read-only, or no
+    // file can be made in its folder.
+    case tellwyn::AtomicWriteStatus::kNotWritable:
+    case tellwyn::AtomicWriteStatus::kCannotCreateTemporary:
+      result.status = WriteStatus::CannotOpen;
+      break;
+    case tellwyn::AtomicWriteStatus::kCannotSetMode:
+    case tellwyn::AtomicWriteStatus::kWriteFailed:
+    case tellwyn::AtomicWriteStatus::kFlushFailed:
+    case tellwyn::AtomicWriteStatus::kCloseFailed:
+    case tellwyn::AtomicWriteStatus::kRenameFailed:
+      result.status = WriteStatus::WriteFailed;
+      break;
   }
-  struct stat existing{};
-  if (::stat(path.c_str(), &existing) == 0) {
-    ::fchmod(fd, existing.st_mode & 07777);
-  } else {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
-  }
-  bool ok = WriteAll(fd, bytes.data(), bytes.size());
-  if (ok && ::fsync(fd) != 0) ok = false;
-  const int savedErrno = errno;
-  if (::close(fd) != 0) ok = false;
-  if (ok && std::rename(temporary.c_str(), path.c_str()) != 0) ok = false;
-  if (!ok) {
-    result.status = WriteStatus::WriteFailed;
-    result.detail = std::strerror(errno ? errno : savedErrno);
-    ::unlink(temporary.c_str());
-  }
+  if (!written.ok()) result.detail = std::strerror(written.systemError);
   return result;
 }
 

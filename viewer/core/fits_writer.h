@@ -34,7 +34,7 @@ std::uint32_t OnesComplementSum(const unsigned char* bytes, std::size_t size,
 enum class WriteStatus {
   Ok,
   UnknownBitpix,  // bitpix not 16, 32 or -32: nothing written
-  CannotOpen,     // the file (its temporary beside it) could not be created
+  CannotOpen,     // the file is read-only, or its temporary beside it cannot be created
   WriteFailed,    // writing or renaming failed; the original file is untouched
 };
 
@@ -48,13 +48,15 @@ struct WriteResult {
 std::string ClippedPixelsMessage(long long clipped, int bitpix);
 
 // Writes `cards` (made a valid primary image header by PrimaryImageCards,
-// each cut or padded to 80 characters; blank cards added up to a whole
-// block) and width x height pixels converted for `bitpix`, then zero bytes
-// up to a whole block. A header with CHECKSUM or DATASUM cards gets them
-// recomputed for the bytes written. The file is first written to a temporary
-// file in the target's folder and renamed over `path` only when complete,
-// so a failed write leaves any existing file as it was. An existing file's
-// permission bits are kept.
+// with scaling cards that say `bscale` and `bzero` for integer pixels
+// (DescribeScaling); each card cut or padded to 80 characters, blank cards
+// added up to a whole block) and width x height pixels converted for
+// `bitpix`, then zero bytes up to a whole block. A header with CHECKSUM or
+// DATASUM cards gets them recomputed for the bytes written. The file is
+// written through tellwyn::WriteFileAtomically (a temporary file in the
+// target's folder renamed over `path` only when complete), so a failed
+// write leaves any existing file as it was; an existing file's permission
+// bits are kept, and a read-only one is not replaced (CannotOpen).
 WriteResult WriteFitsFile(const std::string& path, const std::vector<std::string>& cards,
                           const float* pixels, int width, int height, int bitpix, float bscale,
                           float bzero);

@@ -1,7 +1,10 @@
 #include "viewer/core/header_cards.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <initializer_list>
+#include <limits>
 
 #include "common/text_format.h"
 
@@ -27,6 +30,8 @@ std::string NaxisCard(int axis, int value) {
 }
 
 std::string EndCard() { return PadCard("END"); }
+
+std::string SimpleCard() { return PadCard("SIMPLE  =                    T / conforms to FITS standard"); }
 
 std::string PadCard(std::string_view text) {
   std::string card(text.substr(0, std::min(text.size(), kCard)));
@@ -92,29 +97,6 @@ bool IntegerValueIs(const std::string& card, long long wanted) {
   return value && *value == wanted;
 }
 
-bool NumberValueIs(const std::string& card, double wanted) {
-  std::string text = CardValue(card);
-  for (char& c : text) {
-    if (c == 'D' || c == 'd') c = 'E';  // FITS allows a D exponent
-  }
-  const auto value = tellwyn::ParseDouble(text);
-  return value && *value == wanted;
-}
-
-// Replaces the card of `keyword` when its value is not `wanted`, or inserts
-// `text` after row `after` when the card is missing. Returns its row.
-int SetIntegerCard(std::vector<std::string>& cards, std::string_view keyword, long long wanted,
-                   const std::string& text, int after) {
-  int row = KeywordRowBeforeEnd(cards, keyword);
-  if (row < 0) {
-    row = std::min<int>(after + 1, static_cast<int>(cards.size()));
-    cards.insert(cards.begin() + row, text);
-  } else if (!IntegerValueIs(cards[row], wanted)) {
-    cards[row] = text;
-  }
-  return row;
-}
-
 }  // namespace
 
 bool PutCardInHeader(std::vector<std::string>& rows, int cardCount, int row, const std::string& card) {
@@ -136,56 +118,192 @@ bool PutCardInHeader(std::vector<std::string>& rows, int cardCount, int row, con
   return true;
 }
 
+namespace {
+
+constexpr std::size_t kCardsPerBlock = 36;
+
+bool BeginsWith(std::string_view card, std::string_view prefix) {
+  return card.size() >= prefix.size() && card.compare(0, prefix.size(), prefix) == 0;
+}
+
+// Row of the first card with `keyword` after row `after` and before the
+// first END; -1 if none.
+int KeywordRowAfter(const std::vector<std::string>& cards, std::string_view keyword, int after) {
+  for (std::size_t r = 0; r < cards.size(); ++r) {
+    const std::string k = CardKeyword(cards[r]);
+    if (k == "END") break;
+    if (static_cast<int>(r) > after && k == keyword) return static_cast<int>(r);
+  }
+  return -1;
+}
+
+// Inserts `text` at `row` and moves the rows in `kept` that follow it.
+void InsertCard(std::vector<std::string>& cards, int row, const std::string& text,
+                std::initializer_list<int*> kept) {
+  row = std::min<int>(row, static_cast<int>(cards.size()));
+  cards.insert(cards.begin() + row, text);
+  for (int* k : kept) {
+    if (*k >= row) ++*k;
+  }
+}
+
+// Replaces the integer card at `row` when its value is not `wanted`.
+void FixIntegerCard(std::vector<std::string>& cards, int row, long long wanted, const std::string& text) {
+  if (!IntegerValueIs(cards[row], wanted)) cards[row] = text;
+}
+
+// The value text of a BSCALE or BZERO card: one decimal for whole numbers
+// (as "32768.0"), otherwise enough digits to give back the same float.
+std::string ScalingValue(float value) {
+  if (std::isfinite(value) && std::fabs(value) < 1e15f && value == std::trunc(value)) {
+    return tellwyn::FormatC("%20.1f", static_cast<double>(value));
+  }
+  return tellwyn::FormatC("%20.9G", static_cast<double>(value));
+}
+
+// Whether the card's value is `wanted`, read as the reader reads it. Only
+// finite values that a float holds exactly count, where reading as a double
+// and as a float cannot differ; other values are written anew.
+bool FloatValueIs(const std::string& card, float wanted) {
+  const auto value = tellwyn::ParseDouble(CardValue(card));
+  if (!value || !(std::fabs(*value) <= std::numeric_limits<float>::max())) return false;
+  const float narrow = static_cast<float>(*value);
+  return static_cast<double>(narrow) == *value && narrow == wanted;
+}
+
+}  // namespace
+
+int ExtensionHeaderRow(const std::vector<std::string>& cards) {
+  const int end = EndRow(cards);
+  if (end < 0) return -1;
+  const std::size_t next = (static_cast<std::size_t>(end) / kCardsPerBlock + 1) * kCardsPerBlock;
+  if (next >= cards.size() || CardKeyword(cards[next]) != "XTENSION") return -1;
+  return static_cast<int>(next);
+}
+
+void DescribeScaling(std::vector<std::string>& cards, float bscale, float bzero) {
+  // The reader takes the last card that begins with BSCALE or BZERO, so the
+  // first of each is the one kept and the others go.
+  int scaleRow = KeywordRowBeforeEnd(cards, "BSCALE");
+  int zeroRow = KeywordRowBeforeEnd(cards, "BZERO");
+  const int end = EndRow(cards);
+  std::vector<std::string> kept;
+  int newScale = -1, newZero = -1;
+  for (int r = 0; r < static_cast<int>(cards.size()); ++r) {
+    const bool scaling = BeginsWith(cards[r], "BSCALE") || BeginsWith(cards[r], "BZERO");
+    if (r < end && scaling && r != scaleRow && r != zeroRow) continue;
+    if (r == scaleRow) newScale = static_cast<int>(kept.size());
+    if (r == zeroRow) newZero = static_cast<int>(kept.size());
+    kept.push_back(cards[r]);
+  }
+  cards.swap(kept);
+  scaleRow = newScale;
+  zeroRow = newZero;
+  // Missing cards that the values need follow the axes.
+  const int axes = std::max(KeywordRowBeforeEnd(cards, "NAXIS2"), KeywordRowBeforeEnd(cards, "BITPIX"));
+  if (scaleRow >= 0 && !FloatValueIs(cards[scaleRow], bscale)) cards[scaleRow] = "BSCALE  = " + ScalingValue(bscale);
+  if (zeroRow >= 0 && !FloatValueIs(cards[zeroRow], bzero)) cards[zeroRow] = "BZERO   = " + ScalingValue(bzero);
+  if (scaleRow < 0 && bscale != 1.0f) {
+    scaleRow = axes + 1;
+    InsertCard(cards, scaleRow, "BSCALE  = " + ScalingValue(bscale), {&zeroRow});
+  }
+  if (zeroRow < 0 && bzero != 0.0f) {
+    InsertCard(cards, std::max(axes, scaleRow) + 1, "BZERO   = " + ScalingValue(bzero), {});
+  }
+}
+
 std::vector<std::string> PrimaryImageCards(std::vector<std::string> cards, int bitpix, int width,
                                            int height) {
   // An image extension after a data-less primary header: its cards become
   // the header of a primary image.
-  const int end = EndRow(cards);
-  if (end >= 0) {
+  const int extension = ExtensionHeaderRow(cards);
+  if (extension >= 0) {
+    std::vector<std::string> image;
+    image.push_back(SimpleCard());
+    for (std::size_t e = extension + 1; e < cards.size(); ++e) {
+      const std::string ek = CardKeyword(cards[e]);
+      if (ek == "PCOUNT" || ek == "GCOUNT") continue;
+      image.push_back(cards[e]);
+    }
+    cards.swap(image);
+  }
+  // Rows after END are written as they are held, except cards that would
+  // change how the file is read: the reader takes BITPIX, NAXIS, BSCALE and
+  // BZERO cards and counts END cards in the whole block, and a primary
+  // header has no XTENSION card. Those are left blank.
+  int end = EndRow(cards);
+  if (end < 0) {
+    cards.push_back(EndCard());
+  } else {
+    if (PadCard(cards[end]) != EndCard()) cards[end] = EndCard();
     for (std::size_t r = end + 1; r < cards.size(); ++r) {
       const std::string k = CardKeyword(cards[r]);
-      if (k.empty()) continue;
-      if (k == "XTENSION") {
-        std::vector<std::string> image;
-        image.push_back(PadCard("SIMPLE  =                    T / conforms to FITS standard"));
-        for (std::size_t e = r + 1; e < cards.size(); ++e) {
-          const std::string ek = CardKeyword(cards[e]);
-          if (ek == "PCOUNT" || ek == "GCOUNT") continue;
-          image.push_back(cards[e]);
-        }
-        cards.swap(image);
+      if (k == "END" || k == "XTENSION" || BeginsWith(cards[r], "BITPIX") || BeginsWith(cards[r], "NAXIS") ||
+          BeginsWith(cards[r], "BSCALE") || BeginsWith(cards[r], "BZERO")) {
+        cards[r].clear();
       }
-      break;
     }
   }
-  if (EndRow(cards) < 0) cards.push_back(EndCard());
+  // A primary header begins with SIMPLE; an XTENSION card there (a lone
+  // extension header) becomes it, and the extension's PCOUNT and GCOUNT go.
+  if (CardKeyword(cards[0]) == "XTENSION") {
+    cards[0] = SimpleCard();
+    std::erase_if(cards, [](const std::string& card) {
+      const std::string k = CardKeyword(card);
+      return k == "PCOUNT" || k == "GCOUNT";
+    });
+  } else if (CardKeyword(cards[0]) != "SIMPLE") {
+    cards.insert(cards.begin(), SimpleCard());
+  }
 
-  int row = KeywordRowBeforeEnd(cards, "BITPIX");
-  if (row < 0) {
-    row = 1;
-    cards.insert(cards.begin() + std::min<int>(row, static_cast<int>(cards.size())),
-                 SaveBitpixCard(bitpix));
-  } else if (!IntegerValueIs(cards[row], bitpix)) {
-    cards[row] = SaveBitpixCard(bitpix);
+  int bitpixRow = KeywordRowBeforeEnd(cards, "BITPIX");
+  if (bitpixRow < 0) {
+    bitpixRow = 1;
+    InsertCard(cards, bitpixRow, SaveBitpixCard(bitpix), {});
+  } else {
+    FixIntegerCard(cards, bitpixRow, bitpix, SaveBitpixCard(bitpix));
   }
-  row = SetIntegerCard(cards, "NAXIS", 2, "NAXIS   =                    2", row);
-  row = SetIntegerCard(cards, "NAXIS1", width, NaxisCard(1, width), row);
-  SetIntegerCard(cards, "NAXIS2", height, NaxisCard(2, height), row);
-  for (int axis = 3; axis <= 999; ++axis) {
-    const int extra = KeywordRowBeforeEnd(cards, "NAXIS" + std::to_string(axis));
-    if (extra < 0) break;
-    cards.erase(cards.begin() + extra);
+  // NAXIS, NAXIS1 and NAXIS2 in this order, each kept where it stands when
+  // it does. The reader takes the last card beginning with NAXIS for the
+  // question whether the primary header has data, so NAXIS2 must be last.
+  int naxisRow = KeywordRowBeforeEnd(cards, "NAXIS");
+  if (naxisRow < 0) {
+    naxisRow = bitpixRow + 1;
+    InsertCard(cards, naxisRow, "NAXIS   =                    2", {&bitpixRow});
+  } else {
+    FixIntegerCard(cards, naxisRow, 2, "NAXIS   =                    2");
   }
-  if (bitpix == -32) {
-    const int zero = KeywordRowBeforeEnd(cards, "BZERO");
-    if (zero >= 0 && !NumberValueIs(cards[zero], 0.0)) {
-      cards[zero] = "BZERO   =                  0.0";
+  int axis1Row = KeywordRowAfter(cards, "NAXIS1", naxisRow);
+  if (axis1Row < 0) {
+    axis1Row = naxisRow + 1;
+    InsertCard(cards, axis1Row, NaxisCard(1, width), {&bitpixRow});
+  } else {
+    FixIntegerCard(cards, axis1Row, width, NaxisCard(1, width));
+  }
+  int axis2Row = KeywordRowAfter(cards, "NAXIS2", axis1Row);
+  if (axis2Row < 0) {
+    axis2Row = axis1Row + 1;
+    InsertCard(cards, axis2Row, NaxisCard(2, height), {&bitpixRow});
+  } else {
+    FixIntegerCard(cards, axis2Row, height, NaxisCard(2, height));
+  }
+  // Every other card the reader would take for BITPIX or an axis (further
+  // axes, second copies, garbled names beginning so), and a second SIMPLE
+  // or a stray XTENSION card, goes.
+  end = EndRow(cards);
+  std::vector<std::string> kept;
+  for (int r = 0; r < static_cast<int>(cards.size()); ++r) {
+    if (r > 0 && r < end) {
+      const std::string k = CardKeyword(cards[r]);
+      if (k == "SIMPLE" || k == "XTENSION") continue;
+      if (BeginsWith(cards[r], "BITPIX") && r != bitpixRow) continue;
+      if (BeginsWith(cards[r], "NAXIS") && r != naxisRow && r != axis1Row && r != axis2Row) continue;
     }
-    const int scale = KeywordRowBeforeEnd(cards, "BSCALE");
-    if (scale >= 0 && !NumberValueIs(cards[scale], 1.0)) {
-      cards[scale] = "BSCALE  =                  1.0";
-    }
+    kept.push_back(std::move(cards[r]));
   }
+  cards.swap(kept);
+  // Floats are written as they are.
+  if (bitpix == -32) DescribeScaling(cards, 1.0f, 0.0f);
   return cards;
 }
 
@@ -197,14 +315,8 @@ namespace {
 
 // Whether the rows hold an image extension after the primary header's END.
 bool HoldsExtension(const std::vector<std::string>& rows, int cardCount) {
-  const int limit = std::min<int>(cardCount, static_cast<int>(rows.size()));
-  bool afterEnd = false;
-  for (int r = 0; r < limit; ++r) {
-    const std::string k = CardKeyword(rows[r]);
-    if (afterEnd && !k.empty()) return k == "XTENSION";
-    if (k == "END") afterEnd = true;
-  }
-  return false;
+  const std::vector<std::string> header(rows.begin(), rows.begin() + std::clamp<int>(cardCount, 0, static_cast<int>(rows.size())));
+  return ExtensionHeaderRow(header) >= 0;
 }
 
 int BitpixRow(const std::vector<std::string>& rows, int cardCount) {

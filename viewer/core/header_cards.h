@@ -17,6 +17,8 @@ std::string SaveAsBitpixCard(int bitpix);
 std::string NaxisCard(int axis, int value);
 // "END" followed by 77 blanks.
 std::string EndCard();
+// The SIMPLE = T card that begins a primary header made from an extension.
+std::string SimpleCard();
 
 // A row text as a card: cut at 80 characters, padded with blanks to 80.
 std::string PadCard(std::string_view text);
@@ -59,19 +61,42 @@ std::string CardKeyword(std::string_view card);
 // Value field of a card (after "= ", before a comment), trimmed.
 std::string CardValue(std::string_view card);
 
+// Row of the XTENSION card of an image extension that follows a data-less
+// primary header in `cards`, as the reader holds them: the first card of
+// the block after the one with the primary header's END. -1 when none.
+int ExtensionHeaderRow(const std::vector<std::string>& cards);
+
 // The header of a valid primary image of width x height pixels of `bitpix`,
-// made from the cards the viewer holds:
+// made from the cards the viewer holds, such that the viewer's reader (which
+// takes the last card beginning with BITPIX, NAXIS, BSCALE or BZERO,
+// including cards after END in its block) reads back what was written:
 // - cards holding a data-less primary header and then an image extension
-//   become the extension's cards with SIMPLE = T in place of XTENSION (and
-//   without PCOUNT and GCOUNT);
-// - the BITPIX, NAXIS, NAXIS1 and NAXIS2 cards are replaced where they stand
-//   when their values differ (and inserted after the card before them when
-//   missing); NAXISn cards beyond 2 are removed;
-// - with `bitpix` -32 the pixels are written as they are, so BZERO and
-//   BSCALE cards are set to 0 and 1;
-// - an END card is added when there is none.
+//   (ExtensionHeaderRow) become the extension's cards with SIMPLE = T in
+//   place of XTENSION (and without PCOUNT and GCOUNT);
+// - an END card is added when there is none; the cards after END stay,
+//   except those the reader would take (cards beginning with BITPIX, NAXIS,
+//   BSCALE or BZERO, a further END) and XTENSION cards, which are blanked;
+// - the first card is SIMPLE: a lone XTENSION card there becomes SIMPLE = T
+//   (PCOUNT and GCOUNT removed), any other first card gets SIMPLE = T
+//   before it; further SIMPLE and XTENSION cards are removed;
+// - the BITPIX card is replaced where it stands when its value differs
+//   (inserted as row 1 when missing);
+// - NAXIS, NAXIS1 and NAXIS2 stand in this order, each kept where it stands
+//   (replaced when its value differs), inserted after the card before it
+//   when missing or out of order;
+// - every other card beginning with BITPIX or NAXIS (NAXIS3 and beyond,
+//   second copies, garbled names) is removed;
+// - with `bitpix` -32 the pixels are written as they are, so the scaling
+//   cards are made to say BSCALE 1 and BZERO 0 (DescribeScaling).
 // Cards that already describe the image are returned unchanged.
 std::vector<std::string> PrimaryImageCards(std::vector<std::string> cards, int bitpix, int width,
                                            int height);
+
+// Makes the header's scaling cards say `bscale` and `bzero`: the first
+// BSCALE and BZERO cards before END are kept (their value replaced when it
+// differs), every other card beginning with BSCALE or BZERO before END is
+// removed, and a missing card is added after NAXIS2 when its value is not
+// the default (1 and 0).
+void DescribeScaling(std::vector<std::string>& cards, float bscale, float bzero);
 
 }  // namespace vantreel

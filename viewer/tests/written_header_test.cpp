@@ -118,6 +118,113 @@ TEST(SaveAsFromAnyHeader, ExtensionImageBecomesAPrimaryImage) {
   }
 }
 
+// A header the viewer may hold, in one block, over 3 x 2 16-bit pixels.
+struct DamagedHeaderCase {
+  std::string name;
+  std::vector<std::string> header;
+  int saveAs;  // 0: "Save" with the file's own type
+  // Rows after END that are written as held (as the design writes every
+  // row): fitsverify then finds the fill after END not blank.
+  bool rowsKeptAfterEnd = false;
+};
+
+// Saves the case's file as "Save" (or "Save As") does and reads it back with
+// this program's reader, astropy and fitsverify.
+void CheckSavedFileIsAPrimaryImage(const std::filesystem::path& folder, const DamagedHeaderCase& c) {
+  SCOPED_TRACE(c.name);
+  const std::vector<int> stored = {8, 100, 2997, 1000, 9, -10};
+  const std::vector<float> values(stored.begin(), stored.end());
+  const auto in = folder / (c.name + ".fits");
+  {
+    std::ofstream out(in, std::ios::binary);
+    out << Block(c.header) << BigEndian16(stored);
+  }
+  ViewerImage image;
+  LoadResult loaded = LoadFitsIntoImage(in.string(), LoadOptions{}, image);
+  ASSERT_EQ(loaded.status, LoadStatus::Ok);
+  ASSERT_EQ(image.pixels, values);
+  std::vector<std::string> cards;
+  if (c.saveAs == 0) {
+    cards = CardsForSave(loaded.cards, image.cardCount, image.bitpix, false);
+  } else {
+    image.bitpix = c.saveAs;
+    cards = PrepareRowsForSaveAs(loaded.cards, image.cardCount, image.bitpix, false);
+  }
+  const auto out = folder / (c.name + "-saved.fits");
+  const WriteResult written = WriteFitsFile(out.string(), cards, image.pixels.data(), image.width, image.height,
+                                            image.bitpix, image.bscale, image.bzero);
+  ASSERT_EQ(written.status, WriteStatus::Ok) << written.detail;
+
+  ViewerImage back;
+  const LoadResult reread = LoadFitsIntoImage(out.string(), LoadOptions{}, back);
+  ASSERT_EQ(reread.status, LoadStatus::Ok) << LoadFailureMessage(reread, out.string());
+  EXPECT_EQ(back.width, 3);
+  EXPECT_EQ(back.height, 2);
+  EXPECT_EQ(back.bitpix, image.bitpix);
+  EXPECT_EQ(back.pixels, values);
+  // the primary header's own cards are the ones kept, and no XTENSION
+  const auto objectRow = FindKeywordRow(reread.cards, back.cardCount, "OBJECT");
+  ASSERT_TRUE(objectRow);
+  EXPECT_EQ(reread.cards[*objectRow], PadCard("OBJECT  = 'RT AND  '"));
+  EXPECT_FALSE(FindKeywordRow(reread.cards, back.cardCount, "XTENSION"));
+
+  const AstropyView view = AskAstropy(out);
+  ASSERT_TRUE(view.ok) << view.header;
+  EXPECT_EQ(view.header, std::to_string(image.bitpix) + " 3 2 True 1");
+  EXPECT_EQ(view.data, std::vector<double>(stored.begin(), stored.end()));
+  std::string report;
+  EXPECT_EQ(vantreel_test::FitsverifyErrors(out, report), c.rowsKeptAfterEnd ? 1 : 0) << report;
+}
+
+// Headers that a save once turned into files that did not load again or
+// were no valid primary image: axes out of order, stray XTENSION cards, a
+// lone extension header, cards that the reader still takes after END.
+TEST(SaveFromAnyHeader, DamagedHeadersGiveAPrimaryImageThatLoadsAgain) {
+  const auto folder = ScratchFolder("save-damaged-header");
+  const std::string simple = "SIMPLE  =                    T";
+  const std::string bitpix16 = "BITPIX  =                   16";
+  const std::string naxis = "NAXIS   =                    2";
+  const std::string naxis1 = "NAXIS1  =                    3";
+  const std::string naxis2 = "NAXIS2  =                    2";
+  const std::string object = "OBJECT  = 'RT AND  '";
+  const std::string xtension = "XTENSION= 'IMAGE   '";
+  const DamagedHeaderCase cases[] = {
+      // the reader takes the last card beginning with NAXIS for whether
+      // the header has data: the axes must end with NAXIS2
+      {"axes-out-of-order",
+       {simple, bitpix16, naxis2, "NAXIS   =                    3", naxis1, "NAXIS3  =                    1",
+        object, "END"},
+       0},
+      // a third axis that is dropped must not leave a garbled axis card last
+      {"garbled-axis-card-before-a-third-axis",
+       {simple, bitpix16, naxis, naxis1, naxis2, "NAXISA  =                    0", "NAXIS3  =                    1",
+        object, "END"},
+       0},
+      {"xtension-inside-the-primary-header", {simple, bitpix16, naxis, naxis1, naxis2, xtension, object, "END"}, 0},
+      // not an extension: the primary header has data, so the header kept
+      // is the primary one; the XTENSION card after END is blanked, the
+      // other row after END kept
+      {"xtension-after-end",
+       {simple, bitpix16, naxis, naxis1, naxis2, object, "END", xtension, "OBJECT  = 'M 42'"},
+       0,
+       true},
+      {"lone-extension-header",
+       {xtension, bitpix16, naxis, naxis1, naxis2, "PCOUNT  =                    0",
+        "GCOUNT  =                    1", object, "END"},
+       0},
+      // the reader takes the last BITPIX card, even after END: it is blanked
+      {"bitpix-after-end-saved-as-floats", {simple, bitpix16, naxis, naxis1, naxis2, object, "END", bitpix16}, -32},
+      {"second-bitpix-saved-as-32-bit", {simple, bitpix16, naxis, naxis1, naxis2, bitpix16, object, "END"}, 32},
+      // and the last BZERO: the saved header must say the one it took
+      // (the card after END is blanked)
+      {"bzero-after-end",
+       {simple, bitpix16, naxis, naxis1, naxis2, "BZERO   =                32768", object, "END",
+        "BZERO   =                    0"},
+       0},
+  };
+  for (const DamagedHeaderCase& c : cases) CheckSavedFileIsAPrimaryImage(folder, c);
+}
+
 TEST(SaveAsFromAnyHeader, BitpixIsReplacedWhereItStands) {
   const auto folder = ScratchFolder("save-as-bitpix-row");
   const auto in = folder / "odd.fits";

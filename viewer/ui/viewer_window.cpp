@@ -91,7 +91,7 @@ bool MoveToHomeTrash(const QString& path) {
                          "\nDeletionDate=" +
                          QDateTime::currentDateTime().toString("yyyy-MM-ddThh:mm:ss") + "\n";
   const std::string info = ToPath(trash + "/info/" + name + ".trashinfo");
-  if (!tellwyn::WriteFileAtomically(info, record.toStdString())) return false;
+  if (!tellwyn::WriteFileAtomically(info, record.toStdString()).ok()) return false;
   if (std::rename(ToPath(path).c_str(), ToPath(trash + "/files/" + name).c_str()) != 0) {
     std::remove(info.c_str());
     return false;

@@ -378,12 +378,15 @@ void ViewerWindow::onGetPsfTriggered() {
     return;
   }
   const std::string name = FirstWord(psfRequester_->Text(PsfField::File).toStdString());
-  std::string error;
-  if (name.empty() ||
-      !tellwyn::WriteFileAtomically(name, FormatPsfFile(image_.pixels, image_.width, *x, *y, *r), &error)) {
+  tellwyn::AtomicWriteResult written;
+  if (!name.empty()) {
+    written = tellwyn::WriteFileAtomically(name, FormatPsfFile(image_.pixels, image_.width, *x, *y, *r));
+  }
+  if (name.empty() || !written.ok()) {
+    // (no name: the message ends after the colon)
     dialogs_->ShowMessage(this, kMessageCaption,
                           "Unable to write the PSF file " + QString::fromStdString(name) + ": " +
-                              QString::fromStdString(error));
+                              QString::fromStdString(tellwyn::AtomicWriteMessage(written, name)));
     return;
   }
   SetPanel(3, "PSF printed.");
@@ -428,7 +431,7 @@ void ViewerWindow::WriteSlice(const QString& positionCaption, SliceFormatter for
   }
   const std::string name = FirstWord(sliceRequester_->FileText().toStdString());
   const std::string text = format(image_.pixels, image_.width, image_.height, *position);
-  if (name.empty() || text.empty() || !tellwyn::WriteFileAtomically(name, text)) return;
+  if (name.empty() || text.empty() || !tellwyn::WriteFileAtomically(name, text).ok()) return;
   SetPanel(3, doneText);
 }
 
@@ -464,10 +467,11 @@ void ViewerWindow::onAddStarsTriggered() {
   std::srand(static_cast<unsigned>(std::time(nullptr)));
   const std::string log =
       AddArtificialStars(image_.pixels, image_.width, image_.height, stars, [] { return std::rand(); });
-  std::string error;
-  if (!tellwyn::WriteFileAtomically("addstar.log", log, &error)) {
+  const tellwyn::AtomicWriteResult written = tellwyn::WriteFileAtomically("addstar.log", log);
+  if (!written.ok()) {
     dialogs_->ShowMessage(this, kMessageCaption,
-                          "Unable to write addstar.log: " + QString::fromStdString(error));
+                          "Unable to write addstar.log: " +
+                              QString::fromStdString(tellwyn::AtomicWriteMessage(written, "addstar.log")));
   }
   SetPanel(3, "Artifitial stars added.");
   ShowPixelsChanged();
