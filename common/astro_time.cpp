@@ -5,19 +5,20 @@
 #include <cstddef>
 #include <string>
 
+#include "common/angle_units.h"
+
 namespace astro {
 
 namespace {
 
+constexpr double kArcsecPerRadian = tellwyn::kArcsecondsPerRadianForPrecession;
+using tellwyn::kPiForPrecession;
+using tellwyn::kRadiansPerDegree;
+using tellwyn::kRadiansPerDegreeForHeliocentric;
+
 // Days before the first of each month in a common year. Leap years are
 // deliberately not corrected: stored epochs and PHT files depend on it.
 constexpr int kDaysBeforeMonth[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
-
-// The value of pi the precession has always used; kept so that results
-// match earlier output bit for bit.
-constexpr double kPi = 3.141592653;
-
-constexpr double kArcsecPerRadian = 206264.8;
 
 // A field without a width ("%d") takes at most this many digits: enough for
 // any date, and a longer run of digits cannot overflow an int.
@@ -206,8 +207,8 @@ void PrecessCoordinates(double ra, double dec, double fromEpoch, double pmRa, do
   // Proper motion in mas per year: to degrees, and for RA on to hours.
   const double dDec = pmDec * years / 3600000.0;
   const double dRa = pmRa * years / 3600000.0 / 15.0;
-  const double alpha = (ra + dRa) * kPi / 12.0;
-  const double delta = (dec + dDec) * kPi / 180.0;
+  const double alpha = (ra + dRa) * kPiForPrecession / 12.0;
+  const double delta = (dec + dDec) * kPiForPrecession / 180.0;
 
   const double t0 = (fromEpoch - 1900.0) / 100.0;
   const double t = (toEpoch - 1900.0) / 100.0 - t0;
@@ -225,17 +226,16 @@ void PrecessCoordinates(double ra, double dec, double fromEpoch, double pmRa, do
   double g = (std::cos(theta) * std::cos(delta) * std::cos(a) - std::sin(theta) * std::sin(delta)) / c;
   if (g > 1.0) g = 1.0;
   if (g < -1.0) g = -1.0;
-  const double w = std::cos(delta) * std::sin(a) / c >= 0 ? std::acos(g) : 2 * kPi - std::acos(g);
+  const double w = std::cos(delta) * std::sin(a) / c >= 0 ? std::acos(g) : 2 * kPiForPrecession - std::acos(g);
 
-  double newRa = (z + w) * 12.0 / kPi;
+  double newRa = (z + w) * 12.0 / kPiForPrecession;
   if (newRa < 0) newRa += 24.0;
   if (newRa >= 24.0) newRa -= 24.0;
   outRa = newRa;
-  outDec = newDelta * 180.0 / kPi;
+  outDec = newDelta * 180.0 / kPiForPrecession;
 }
 
 void AntiSolarDirection(double mjd, double& raDeg, double& decDeg) {
-  constexpr double kRad = 0.017453292519943295;
   constexpr double kObliquity = 0.40913805867057845;  // 23.441884 degrees
   constexpr double kLongitudeAtEpoch = 278.83354;
   constexpr double kPerigeeLongitude = 282.596403;
@@ -243,9 +243,9 @@ void AntiSolarDirection(double mjd, double& raDeg, double& decDeg) {
   double n = 0.98564734364914746 * (mjd - 44238.0);
   if (n < 0 || n > 360) n -= std::floor(n / 360.0) * 360.0;
   const double meanAnomaly = n - kPerigeeLongitude + kLongitudeAtEpoch;
-  double lambda = n + 1.9157416837994206 * std::sin(meanAnomaly * kRad) + kLongitudeAtEpoch;
+  double lambda = n + 1.9157416837994206 * std::sin(meanAnomaly * kRadiansPerDegree) + kLongitudeAtEpoch;
   if (lambda > 360) lambda -= 360;
-  const double lam = lambda * kRad;
+  const double lam = lambda * kRadiansPerDegree;
 
   // Ecliptic latitude of the Sun taken as 0.
   const double beta = 0.0;
@@ -253,18 +253,18 @@ void AntiSolarDirection(double mjd, double& raDeg, double& decDeg) {
                                  std::cos(beta) * std::sin(kObliquity) * std::sin(lam));
   const double y = std::sin(lam) * std::cos(kObliquity) - std::tan(beta) * std::sin(kObliquity);
   const double x = std::cos(lam);
-  double alpha = std::atan(y / x) / kRad;
+  double alpha = std::atan(y / x) / kRadiansPerDegree;
   if (x < 0) alpha += 180.0;
   if (y < 0 && x > 0) alpha += 360.0;
   if (alpha < 0) alpha += 360.0;
 
   raDeg = alpha - 180.0;
   if (raDeg < 0) raDeg += 360.0;
-  decDeg = -delta / kRad;
+  decDeg = -delta / kRadiansPerDegree;
 }
 
 double HeliocentricCorrection(double mjd, double raHours, double decDeg) {
-  constexpr double kRad = 0.01745329251;
+  constexpr double kRad = kRadiansPerDegreeForHeliocentric;
   constexpr double kAuLightSeconds = 499.01265;
   double sunRa = 0.0, sunDec = 0.0;
   AntiSolarDirection(mjd, sunRa, sunDec);

@@ -28,6 +28,18 @@ class ScopedCLocale {
   locale_t previous_;
 };
 
+// The whole of `token` as a number of type T (an optional leading '+' is
+// accepted, as scanf does); empty on any stray character.
+template <typename T>
+std::optional<T> ParseWholeToken(std::string_view token) {
+  if (!token.empty() && token.front() == '+') token.remove_prefix(1);
+  if (token.empty()) return std::nullopt;
+  T value = 0;
+  auto result = std::from_chars(token.data(), token.data() + token.size(), value);
+  if (result.ec != std::errc() || result.ptr != token.data() + token.size()) return std::nullopt;
+  return value;
+}
+
 }  // namespace
 
 std::string FormatCV(const char* pattern, va_list args) {
@@ -48,6 +60,13 @@ std::string FormatC(const char* pattern, ...) {
   std::string out = FormatCV(pattern, args);
   va_end(args);
   return out;
+}
+
+void PrintC(const char* pattern, ...) {
+  va_list args;
+  va_start(args, pattern);
+  std::fputs(FormatCV(pattern, args).c_str(), stdout);
+  va_end(args);
 }
 
 int ScanC(const char* text, const char* pattern, ...) {
@@ -82,23 +101,9 @@ std::string FormatInt(int64_t value, int width) {
   return PadLeft(std::string_view(buffer, result.ptr - buffer), width);
 }
 
-std::optional<double> ParseDouble(std::string_view token) {
-  if (!token.empty() && token.front() == '+') token.remove_prefix(1);
-  if (token.empty()) return std::nullopt;
-  double value = 0.0;
-  auto result = std::from_chars(token.data(), token.data() + token.size(), value);
-  if (result.ec != std::errc() || result.ptr != token.data() + token.size()) return std::nullopt;
-  return value;
-}
+std::optional<double> ParseDouble(std::string_view token) { return ParseWholeToken<double>(token); }
 
-std::optional<int64_t> ParseInteger(std::string_view token) {
-  if (!token.empty() && token.front() == '+') token.remove_prefix(1);
-  if (token.empty()) return std::nullopt;
-  int64_t value = 0;
-  auto result = std::from_chars(token.data(), token.data() + token.size(), value);
-  if (result.ec != std::errc() || result.ptr != token.data() + token.size()) return std::nullopt;
-  return value;
-}
+std::optional<int64_t> ParseInteger(std::string_view token) { return ParseWholeToken<int64_t>(token); }
 
 std::optional<double> ParseDoublePrefix(std::string_view text) {
   size_t i = 0;

@@ -19,6 +19,10 @@ namespace tellwyn {
 std::string FormatC(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
 std::string FormatCV(const char* pattern, va_list args);
 
+// printf(pattern, ...) to the standard output in the C locale: for the
+// command-line tools' report lines.
+void PrintC(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
+
 // sscanf(text, pattern, ...) in the C locale; returns what sscanf returns.
 int ScanC(const char* text, const char* pattern, ...) __attribute__((format(scanf, 2, 3)));
 

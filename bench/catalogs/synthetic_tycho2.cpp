@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/angle_units.h"
 #include "common/text_format.h"
 
 namespace bench {
@@ -79,7 +80,7 @@ bool WriteSyntheticTycho2(const std::string& path, long count, bool compressed, 
 
   for (long i = 0; i < count; ++i) {
     const double ra = 360.0 * unit(random);
-    const double dec = std::asin(2.0 * unit(random) - 1.0) * 57.29577951308232;
+    const double dec = std::asin(2.0 * unit(random) - 1.0) * tellwyn::kDegreesPerRadian;
     const double vt = 7.0 + 5.5 * std::sqrt(unit(random));
     const double bt = vt + 0.1 + 1.2 * unit(random);
     const double kind = unit(random);

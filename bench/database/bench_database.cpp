@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/angle_units.h"
 #include "database/core/add_observations.h"
 #include "database/core/aov_search.h"
 #include "database/core/dbe_file.h"
@@ -73,7 +74,7 @@ PhtSet MakePhtSet() {
   std::vector<double> ra(kStars), dec(kStars), mag(kStars);
   for (int i = 0; i < kStars; ++i) {
     dec[i] = dec0 + (i / 50) * spacing + 0.3 * spacing * u(rng);
-    ra[i] = 10.0 + (i % 50) * spacing / 15 / std::cos(dec0 * M_PI / 180) + 0.3 * spacing / 15 * u(rng);
+    ra[i] = 10.0 + (i % 50) * spacing / 15 / std::cos(dec0 * tellwyn::kPi / 180) + 0.3 * spacing / 15 * u(rng);
     mag[i] = 9.0 + 7.0 * u(rng);
   }
   char line[160];
@@ -172,7 +173,7 @@ const PhotometryDatabase& AovDatabase() {
     db.counts.push_back(300);
     double period = 0.3 + 20 * u(rng), amplitude = (k % 4 == 0) ? 0.2 : 0.0;
     for (int o = 0; o < 300; ++o) {
-      float mag = static_cast<float>(12 + amplitude * std::sin(2 * M_PI * db.observationTimes[o] / period) + noise(rng));
+      float mag = static_cast<float>(12 + amplitude * std::sin(2 * tellwyn::kPi * db.observationTimes[o] / period) + noise(rng));
       db.cells.push_back(DatabaseCell{star.ra, star.dec, mag, 0.02f, o});
     }
   }
@@ -257,7 +258,7 @@ double StraightforwardPower(const std::vector<double>& t, const std::vector<doub
   std::vector<C> z(n), cf(n), ph(n), prev(n), zn(n);
   double best = 0.0, worst = 1000.0;
   for (long f = 0; f < nf; ++f) {
-    double omega = 2 * M_PI * (fmin + f * step);
+    double omega = 2 * tellwyn::kPi * (fmin + f * step);
     for (size_t i = 0; i < n; ++i) {
       z[i] = std::exp(C(0, omega * s[i]));
       cf[i] = r[i] * std::exp(C(0, nh * omega * s[i]));

@@ -10,6 +10,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "common/angle_units.h"
 #include "common/astro_time.h"
 #include "common/fits_reader.h"
 
@@ -84,7 +85,7 @@ TEST_F(AstropyReference, PixelsReadAsAstropyReadsThem) {
 
 // Angle between two directions, arcseconds.
 double SeparationArcsec(double ra1h, double dec1, double ra2h, double dec2) {
-  const double k = M_PI / 180;
+  const double k = tellwyn::kRadiansPerDegree;
   const double a1 = ra1h * 15 * k, a2 = ra2h * 15 * k, d1 = dec1 * k, d2 = dec2 * k;
   const double x = std::cos(d1) * std::cos(a1) - std::cos(d2) * std::cos(a2);
   const double y = std::cos(d1) * std::sin(a1) - std::cos(d2) * std::sin(a2);

@@ -5,6 +5,7 @@
 #include <optional>
 #include <ostream>
 
+#include "common/command_arguments.h"
 #include "database/core/aavso_export.h"
 #include "database/core/add_observations.h"
 #include "database/core/aov_results_file.h"
@@ -55,8 +56,7 @@ struct CommonOptions {
 };
 
 int UsageError(std::ostream& err, const std::string& what) {
-  err << "morvane: " << what << "\n" << "Try 'morvane --help'.\n";
-  return 2;
+  return tellwyn::ReportUsageError(err, "morvane", what, "Try 'morvane --help'.\n");
 }
 
 bool ParseNumber(const std::string& text, double& value) {
@@ -64,6 +64,13 @@ bool ParseNumber(const std::string& text, double& value) {
   if (!parsed) return false;
   value = *parsed;
   return true;
+}
+
+// "NAME NUMBER" at the front of `cursor`: true when both were there and the
+// number was read into `target` (left unchanged otherwise).
+bool TakeNumberOption(tellwyn::ArgumentCursor& cursor, std::string_view name, double& target) {
+  std::string text;
+  return cursor.TakeOption(name, text) == tellwyn::OptionMatch::kValue && ParseNumber(text, target);
 }
 
 bool LoadAndAnalyse(const fs::path& path, PhotometryDatabase& db, DatabaseSettings& settings, DatabaseSink& sink,
@@ -167,13 +174,10 @@ int CommandAov(const std::vector<std::string>& args, const MorvaneFolders& folde
   std::optional<int> minPoints;
   bool save = true;
   std::string dbePath;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    auto value = [&](double& target) {
-      if (i + 1 >= args.size() || !ParseNumber(args[i + 1], target)) return false;
-      ++i;
-      return true;
-    };
+  tellwyn::ArgumentCursor cursor(args);
+  while (!cursor.Done()) {
+    const std::string a = cursor.Peek();
+    const auto value = [&](double& target) { return TakeNumberOption(cursor, a, target); };
     double number = 0.0;
     if (a == "--min-period") {
       if (!value(options.minPeriod)) return UsageError(err, "--min-period needs a number");
@@ -199,12 +203,12 @@ int CommandAov(const std::vector<std::string>& args, const MorvaneFolders& folde
       if (!value(number) || number < 0 || number != static_cast<int>(number))
         return UsageError(err, "--threads needs a whole number");
       options.threads = static_cast<unsigned>(number);
-    } else if (a == "--no-save") {
+    } else if (cursor.TakeFlag("--no-save")) {
       save = false;
     } else if (!a.empty() && a[0] == '-') {
       return UsageError(err, "unknown aov option " + a);
     } else if (dbePath.empty()) {
-      dbePath = a;
+      dbePath = cursor.Take();
     } else {
       return UsageError(err, "aov takes one DBE file");
     }
@@ -259,17 +263,18 @@ int CommandExportPhase(const std::vector<std::string>& args, const MorvaneFolder
                        DatabaseSettings& settings, std::ostream& out, std::ostream& err) {
   std::vector<std::string> positional;
   std::optional<double> period, epoch;
-  for (size_t i = 1; i < args.size(); ++i) {
+  tellwyn::ArgumentCursor cursor(args);
+  cursor.Take();  // "phase"
+  while (!cursor.Done()) {
+    const std::string a = cursor.Peek();
     double number = 0.0;
-    if (args[i] == "--period" || args[i] == "--epoch") {
-      if (i + 1 >= args.size() || !ParseNumber(args[i + 1], number))
-        return UsageError(err, args[i] + " needs a number");
-      (args[i] == "--period" ? period : epoch) = number;
-      ++i;
-    } else if (!args[i].empty() && args[i][0] == '-') {
-      return UsageError(err, "unknown export phase option " + args[i]);
+    if (a == "--period" || a == "--epoch") {
+      if (!TakeNumberOption(cursor, a, number)) return UsageError(err, a + " needs a number");
+      (a == "--period" ? period : epoch) = number;
+    } else if (!a.empty() && a[0] == '-') {
+      return UsageError(err, "unknown export phase option " + a);
     } else {
-      positional.push_back(args[i]);
+      positional.push_back(cursor.Take());
     }
   }
   if (positional.size() != 2) return UsageError(err, "export phase needs a DBE file and a star name or grid row");
@@ -307,19 +312,22 @@ int CommandExportAavso(const std::vector<std::string>& args, const MorvaneFolder
   std::vector<std::string> positional;
   AavsoOptions options;
   bool haveObscode = false;
-  for (size_t i = 1; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "--hjd") {
+  tellwyn::ArgumentCursor cursor(args);
+  cursor.Take();  // "aavso"
+  while (!cursor.Done()) {
+    const std::string a = cursor.Peek();
+    std::string error;
+    if (cursor.TakeFlag("--hjd")) {
       options.hjd = true;
-    } else if (a == "--obscode" || a == "--starid" || a == "--chart") {
-      if (i + 1 >= args.size()) return UsageError(err, a + " needs a value");
-      std::string& target = a == "--obscode" ? options.obscode : a == "--starid" ? options.starId : options.chart;
-      target = args[++i];
+    } else if (cursor.TakeOption("--obscode", options.obscode, error) ||
+               cursor.TakeOption("--starid", options.starId, error) ||
+               cursor.TakeOption("--chart", options.chart, error)) {
+      if (!error.empty()) return UsageError(err, error);
       haveObscode = haveObscode || a == "--obscode";
     } else if (!a.empty() && a[0] == '-') {
       return UsageError(err, "unknown export aavso option " + a);
     } else {
-      positional.push_back(a);
+      positional.push_back(cursor.Take());
     }
   }
   if (positional.size() != 2) return UsageError(err, "export aavso needs a DBE file and a star name or grid row");
@@ -396,26 +404,28 @@ std::string CommandLineUsage() {
 
 int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   CommonOptions common;
-  size_t i = 0;
-  for (; i < args.size(); ++i) {
-    if (args[i] == "--help" || args[i] == "-h") {
+  tellwyn::ArgumentCursor cursor(args);
+  while (!cursor.Done()) {
+    std::string home;
+    if (cursor.TakeFlag("--help") || cursor.TakeFlag("-h")) {
       out << CommandLineUsage();
       return 0;
-    } else if (args[i] == "--home") {
-      if (i + 1 >= args.size()) return UsageError(err, "--home needs a folder");
-      common.home = fs::path(args[++i]);
-    } else if (args[i] == "--no-hjd") {
+    } else if (const tellwyn::OptionMatch match = cursor.TakeOption("--home", home);
+               match != tellwyn::OptionMatch::kOtherArgument) {
+      if (match == tellwyn::OptionMatch::kValueMissing) return UsageError(err, "--home needs a folder");
+      common.home = fs::path(home);
+    } else if (cursor.TakeFlag("--no-hjd")) {
       common.exportHjd = false;
     } else {
       break;
     }
   }
-  if (i >= args.size()) {
+  if (cursor.Done()) {
     out << CommandLineUsage();
     return 0;
   }
-  const std::string command = args[i];
-  std::vector<std::string> rest(args.begin() + static_cast<long>(i) + 1, args.end());
+  const std::string command = cursor.Take();
+  const std::vector<std::string> rest = cursor.TakeRest();
 
   DatabaseSettings settings;
   settings.exportHjd = common.exportHjd;

@@ -13,7 +13,7 @@ std::string CommandLineUsage();
 
 // Runs one command. `args` are the arguments after the program name.
 // Returns the exit status: 0 success, 1 a failure reported on `err`,
-// 2 a usage error.
+// tellwyn::kExitUsage (2, common/command_arguments.h) a usage error.
 int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 }  // namespace morvane

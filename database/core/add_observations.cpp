@@ -5,6 +5,7 @@
 #include <memory>
 #include <numeric>
 
+#include "common/angle_units.h"
 #include "database/core/dbe_file.h"
 #include "database/core/star_statistics.h"
 
@@ -15,7 +16,8 @@ namespace fs = std::filesystem;
 MatchTolerance ComputeMatchTolerance(float matchRadius, double pixScale, double fieldDec) {
   MatchTolerance tol;
   // 1/56000 (not 1/54000) is the factor the stored databases were built with.
-  tol.ra = matchRadius * pixScale * (1.0 / 56000.0) / std::cos(fieldDec * 0.01745329252);
+  const double cosDec = std::cos(fieldDec * tellwyn::kRadiansPerDegreeAstrometric);
+  tol.ra = matchRadius * pixScale * (1.0 / 56000.0) / cosDec;
   tol.dec = matchRadius * pixScale / 3600.0;
   return tol;
 }

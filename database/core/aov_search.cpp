@@ -11,7 +11,7 @@
 #include "database/core/aov_kernel.h"
 #include "database/core/aov_results_file.h"
 #include "database/core/aov_significance.h"
-#include "common/astro_time.h"
+#include "database/core/exports.h"
 #include "common/atomic_file.h"
 #include "database/core/folders.h"
 #include "database/core/star_file_names.h"
@@ -43,6 +43,23 @@ AovSeries BuildAovSeries(const PhotometryDatabase& db, int32_t star, int64_t blo
   return series;
 }
 
+namespace {
+
+// cf = r zⁿʰ for one point, z raised to the nh-th power by repeated
+// multiplication: every path forms it this way, so all give the same numbers.
+inline void ScaledPower(double r, double zr, double zi, int nh, double& cfr, double& cfi) {
+  double pr = 1.0, pi = 0.0;
+  for (int h = 0; h < nh; ++h) {
+    const double a = pr * zr - pi * zi;
+    pi = pr * zi + pi * zr;
+    pr = a;
+  }
+  cfr = r * pr;
+  cfi = r * pi;
+}
+
+}  // namespace
+
 double AovStatistic(double omega, const double* r, const double* s, const double* w, int n, int npar,
                     double total) {
   if (n <= 0 || npar <= 0) return 0.0;
@@ -56,14 +73,7 @@ double AovStatistic(double omega, const double* r, const double* s, const double
   for (int i = 0; i < n; ++i) {
     zr[i] = std::cos(omega * s[i]);
     zi[i] = std::sin(omega * s[i]);
-    double pr = 1.0, pi = 0.0;
-    for (int h = 0; h < nh; ++h) {
-      const double a = pr * zr[i] - pi * zi[i];
-      pi = pr * zi[i] + pi * zr[i];
-      pr = a;
-    }
-    cfr[i] = r[i] * pr;
-    cfi[i] = r[i] * pi;
+    ScaledPower(r[i], zr[i], zi[i], nh, cfr[i], cfi[i]);
   }
   AovWork work{cfi + n, cfi + 2 * n, cfi + 3 * n, cfi + 4 * n};
   double theta = 0.0;
@@ -164,14 +174,7 @@ FrequencyScan ScanFrequencies(double fmax, double fmin, const double* t, const d
       for (int i = 0; i < n; ++i) {
         for (int l = 0; l < kAovLanes; ++l) {
           const size_t x = static_cast<size_t>(i) * kAovLanes + l;
-          double pr = 1.0, pi2 = 0.0;
-          for (int h = 0; h < nh; ++h) {
-            const double a = pr * zr[x] - pi2 * zi[x];
-            pi2 = pr * zi[x] + pi2 * zr[x];
-            pr = a;
-          }
-          cfr[x] = r[i] * pr;
-          cfi[x] = r[i] * pi2;
+          ScaledPower(r[i], zr[x], zi[x], nh, cfr[x], cfi[x]);
         }
       }
       detail::AovStatisticBlock(n, npar, w, zr, zi, cfr, cfi, work, total, theta);
@@ -323,37 +326,17 @@ fs::path AovFieldFolder(const fs::path& variablesFolder, const std::string& fiel
   return variablesFolder / fieldName;
 }
 
-fs::path AovLightCurvePath(const fs::path& fieldFolder, const DatabaseStar& star, const std::string& fieldName) {
-  return AovLightCurvePath(fieldFolder, FormatStarName(star), fieldName);
-}
-
-fs::path AovLightCurvePath(const fs::path& fieldFolder, const std::string& starFileName,
-                           const std::string& fieldName) {
-  return fieldFolder / (starFileName + "-" + FieldFilterLetter(fieldName) + ".dat");
-}
-
-namespace {
-
-// Heliocentric JD of `jd` for a star at (ra, dec) of equinox 2000.
-double HeliocentricJd(double jd, double ra, double dec) {
-  double epoch = astro::JulianDateToEpoch(jd);
-  double pra = ra, pdec = dec;
-  astro::PrecessCoordinates(ra, dec, 2000.0, 0.0, 0.0, pra, pdec, epoch);
-  return astro::HeliocentricCorrection(jd - 2400000.5, pra, pdec) + 2400000.5;
-}
-
-}  // namespace
-
 bool WriteAoVLightCurve(const fs::path& fieldFolder, const std::string& fieldName, const DatabaseStar& star,
                         const AovSeries& series, bool exportHjd, DatabaseSink& sink) {
-  return WriteAoVLightCurve(AovLightCurvePath(fieldFolder, star, fieldName), star, series, exportHjd, sink);
+  // Named as the exported light curves are, in the field's own folder.
+  return WriteAoVLightCurve(LightCurvePath(fieldFolder, star, fieldName), star, series, exportHjd, sink);
 }
 
 bool WriteAoVLightCurve(const fs::path& path, const DatabaseStar& star, const AovSeries& series, bool exportHjd,
                         DatabaseSink& sink) {
   std::string text;
   for (size_t i = 0; i < series.t.size(); ++i) {
-    double time = exportHjd ? HeliocentricJd(series.t[i], star.ra, star.dec) : series.t[i];
+    const double time = LightCurveTime(series.t[i], star, exportHjd);
     text += tellwyn::FormatFixed(time, 13, 6) + " " + tellwyn::FormatFixed(series.m[i], 12, 6) + " " +
             tellwyn::FormatFixed(std::sqrt(1.0 / series.w[i]), 12, 6) + " \r\n";
   }
@@ -487,7 +470,7 @@ AovRunResult RunAoVSearch(PhotometryDatabase& db, const DatabaseSettings& settin
     if (r.variable) {
       star.variable = 1;
       result.variables.push_back(shown[i]);
-      WriteAoVLightCurve(AovLightCurvePath(fieldFolder, names.names[i], db.fieldName), star, series[i],
+      WriteAoVLightCurve(LightCurvePath(fieldFolder, names.names[i], db.fieldName), star, series[i],
                          settings.exportHjd, sink);
     } else {
       star.variable = 0;

@@ -111,14 +111,9 @@ AovPeriodogramCurve ComputeAovPeriodogram(const PhotometryDatabase& db, const Da
                                           int32_t star, const AovOptions& options);
 
 // The folder of a field's AoV light curves: VariablesFolder/<field name>.
+// The curves in it are named as the exported ones (LightCurvePath in
+// exports.h).
 std::filesystem::path AovFieldFolder(const std::filesystem::path& variablesFolder, const std::string& fieldName);
-
-// Light-curve file name: "<star name>-<first character of field>.dat";
-// the second form takes the star's file name (with its "-2" ... suffix).
-std::filesystem::path AovLightCurvePath(const std::filesystem::path& fieldFolder, const DatabaseStar& star,
-                                        const std::string& fieldName);
-std::filesystem::path AovLightCurvePath(const std::filesystem::path& fieldFolder, const std::string& starFileName,
-                                        const std::string& fieldName);
 
 // Writes the series as "%13.6f %12.6f %12.6f \r\n" lines (time, magnitude,
 // error). With exportHjd the time is the heliocentric JD for the star's

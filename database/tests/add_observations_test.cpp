@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "common/angle_units.h"
 #include "database/core/add_observations.h"
 #include "database/core/dbe_file.h"
 #include "database/tests/test_support.h"
@@ -32,7 +33,7 @@ class MorvaneAddObservations : public ::testing::Test {
     for (int i = 0; i < n; ++i) {
       if (skip > 0 && i % skip == static_cast<int>(seed % skip)) continue;
       double dec = 30.0 + (i / 10) * 40.0 / 3600;
-      double ra = 5.0 + (i % 10) * 40.0 / 3600 / 15 / std::cos(30.0 * M_PI / 180);
+      double ra = 5.0 + (i % 10) * 40.0 / 3600 / 15 / std::cos(30.0 * tellwyn::kPi / 180);
       stars.push_back({ra + jitter(rng) / 15, dec + jitter(rng), 10.0 + i * 0.1 + jitter(rng) * 100, 0.01});
     }
     fs::path path = dir.path() / name;

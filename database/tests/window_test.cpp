@@ -20,11 +20,13 @@
 #include <memory>
 #include <random>
 
+#include "common/ui/tests/closing_buttons_check.h"
 #include "database/ui/aov_options_dialog.h"
 #include "database/core/dbe_file.h"
 #include "database/ui/field_chart.h"
 #include "database/ui/grid_table_model.h"
 #include "database/ui/light_curve_image.h"
+#include "database/ui/morvane_about_box.h"
 #include "database/ui/morvane_window.h"
 #include "database/ui/number_edit.h"
 #include "database/ui/options_dialog.h"
@@ -155,6 +157,26 @@ void ExpectShownState(MorvaneWindow& f, bool shown) {
   for (const char* page : {"TabSheet1", "TabSheet2", "TabSheet3"})
     EXPECT_EQ(Child<QWidget>(f, page)->isEnabled(), shown) << page;
   EXPECT_EQ(f.DatabaseShown(), shown);
+}
+
+// The closing buttons of the small dialogs: names, captions, which one is
+// the default, and that each closes its dialog the right way.
+TEST(DialogButtons, EachButtonIsNamedAndClosesItsDialog) {
+  EnsureApplication();
+  OptionsDialog options;
+  AovOptionsDialog aov;
+  RemoveSporadicDialog removeSporadic;
+  MorvaneAboutBox about;
+  tellwyn::testing::ExpectClosingButtons({
+      {&options, "OkButton", "&OK", true, QDialog::Accepted},
+      {&options, "CancelButton", "&Cancel", false, QDialog::Rejected},
+      {&aov, "GoButton", "&GO!", true, QDialog::Accepted},
+      {&aov, "CancelButton", "&Cancel", false, QDialog::Rejected},
+      // Removing loses data, so Cancel is the default there.
+      {&removeSporadic, "RemoveButton", "Remove", false, QDialog::Accepted},
+      {&removeSporadic, "CancelButton", "Cancel", true, QDialog::Rejected},
+      {&about, "OKButton", "OK", true, QDialog::Accepted},
+  });
 }
 
 TEST_F(MorvaneWindowTest, StartsResetWithItsFoldersAndRegistry) {

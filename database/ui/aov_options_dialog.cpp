@@ -23,13 +23,9 @@ AovOptionsDialog::AovOptionsDialog(QWidget* parent) : QDialog(parent) {
   accuracyEdit_ = AddLabeledEdit(fields, "LabeledEdit1", "Accuracy: ", NumberKeys::Decimal, {});
   maxFapEdit_ = AddLabeledEdit(fields, "LabeledEdit8", "Max false-alarm prob.:", NumberKeys::Decimal, {});
 
-  goButton_ = new QPushButton("&GO!");
-  goButton_->setObjectName("GoButton");
+  goButton_ = tellwyn::NewClosingButton(this, "GoButton", "&GO!", tellwyn::ClosesWith::kAccept);
   goButton_->setDefault(true);
-  cancelButton_ = new QPushButton("&Cancel");
-  cancelButton_->setObjectName("CancelButton");
-  connect(goButton_, &QPushButton::clicked, this, &QDialog::accept);
-  connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);
+  cancelButton_ = tellwyn::NewClosingButton(this, "CancelButton", "&Cancel", tellwyn::ClosesWith::kReject);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(aovBox_);
   layout->addLayout(ButtonRow(goButton_, cancelButton_));

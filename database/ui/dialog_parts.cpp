@@ -20,14 +20,6 @@ QLineEdit* AddLabeledEdit(QVBoxLayout* layout, const char* name, const QString& 
   return edit;
 }
 
-QHBoxLayout* ButtonRow(QPushButton* ok, QPushButton* cancel) {
-  auto* row = new QHBoxLayout;
-  row->addStretch();
-  row->addWidget(ok);
-  row->addWidget(cancel);
-  return row;
-}
-
 std::optional<double> ReadDouble(const QLineEdit* edit, QString* error) {
   auto value = ParseLocaleDouble(edit->text());
   if (!value && error) *error = NotAFloatMessage(edit->text());

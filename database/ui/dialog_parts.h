@@ -5,6 +5,7 @@
 #include <QString>
 #include <optional>
 
+#include "common/ui/button_row.h"
 #include "database/ui/number_edit.h"
 
 class QHBoxLayout;
@@ -20,7 +21,7 @@ QLineEdit* AddLabeledEdit(QVBoxLayout* layout, const char* name, const QString& 
                           const QString& text);
 
 // The accepting and the cancelling button, right-aligned.
-QHBoxLayout* ButtonRow(QPushButton* ok, QPushButton* cancel);
+using tellwyn::ButtonRow;
 
 // The number in an edit, or empty with the conversion error in `error`
 // (when given).

@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "common/ui/button_row.h"
+
 namespace morvane {
 
 MorvaneAboutBox::MorvaneAboutBox(QWidget* parent) : QDialog(parent) {
@@ -20,10 +22,8 @@ MorvaneAboutBox::MorvaneAboutBox(QWidget* parent) : QDialog(parent) {
   productNameLabel_->setFont(bold);
   versionLabel_ = new QLabel("Version 0.94");
   versionLabel_->setObjectName("Version");
-  okButton_ = new QPushButton("OK");
-  okButton_->setObjectName("OKButton");
+  okButton_ = tellwyn::NewClosingButton(this, "OKButton", "OK", tellwyn::ClosesWith::kAccept);
   okButton_->setDefault(true);
-  connect(okButton_, &QPushButton::clicked, this, &QDialog::accept);
 
   auto* panel = new QFrame;
   panel->setFrameShape(QFrame::Panel);

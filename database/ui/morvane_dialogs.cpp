@@ -4,6 +4,8 @@
 #include <QFileDialog>
 #include <QMessageBox>
 
+#include "common/ui/open_file_dialog.h"
+
 namespace morvane {
 
 void QtMorvaneDialogs::ShowMessage(QWidget* parent, const QString& caption, const QString& text) {
@@ -17,22 +19,13 @@ bool QtMorvaneDialogs::AskYesNo(QWidget* parent, const QString& caption, const Q
 
 QString QtMorvaneDialogs::GetOpenFileName(QWidget* parent, const QString& title, const QString& folder,
                                           const QString& filter) {
-  QFileDialog dialog(parent, title, folder, filter);
-  dialog.setOption(QFileDialog::HideNameFilterDetails, true);
-  dialog.setFileMode(QFileDialog::ExistingFile);
-  dialog.setAcceptMode(QFileDialog::AcceptOpen);
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-  return dialog.selectedFiles().first();
+  const QStringList files = tellwyn::ChooseFilesToOpen(parent, title, folder, filter, QFileDialog::ExistingFile);
+  return files.isEmpty() ? QString() : files.first();
 }
 
 QStringList QtMorvaneDialogs::GetOpenFileNames(QWidget* parent, const QString& title, const QString& folder,
                                                const QString& filter) {
-  QFileDialog dialog(parent, title, folder, filter);
-  dialog.setOption(QFileDialog::HideNameFilterDetails, true);
-  dialog.setFileMode(QFileDialog::ExistingFiles);
-  dialog.setAcceptMode(QFileDialog::AcceptOpen);
-  if (dialog.exec() != QDialog::Accepted) return {};
-  return dialog.selectedFiles();
+  return tellwyn::ChooseFilesToOpen(parent, title, folder, filter, QFileDialog::ExistingFiles);
 }
 
 QString QtMorvaneDialogs::GetSaveFileName(QWidget* parent, const QString& title, const QString& folder,

@@ -15,6 +15,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include "common/ui/wait_cursor.h"
 #include "database/core/add_observations.h"
 #include "database/core/aov_search.h"
 #include "database/ui/background_run.h"
@@ -39,14 +40,7 @@ namespace morvane {
 
 namespace {
 
-// The hourglass for the length of a step.
-class WaitCursor {
- public:
-  WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-  WaitCursor(const WaitCursor&) = delete;
-  WaitCursor& operator=(const WaitCursor&) = delete;
-};
+using tellwyn::WaitCursor;  // the hourglass for the length of a step
 
 QString ToQt(const std::string& text) { return QString::fromStdString(text); }
 

@@ -28,13 +28,9 @@ OptionsDialog::OptionsDialog(QWidget* parent) : QDialog(parent) {
   hjdCheckBox_->setChecked(true);
   fields->addWidget(hjdCheckBox_);
 
-  okButton_ = new QPushButton("&OK");
-  okButton_->setObjectName("OkButton");
+  okButton_ = tellwyn::NewClosingButton(this, "OkButton", "&OK", tellwyn::ClosesWith::kAccept);
   okButton_->setDefault(true);
-  cancelButton_ = new QPushButton("&Cancel");
-  cancelButton_->setObjectName("CancelButton");
-  connect(okButton_, &QPushButton::clicked, this, &QDialog::accept);
-  connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);
+  cancelButton_ = tellwyn::NewClosingButton(this, "CancelButton", "&Cancel", tellwyn::ClosesWith::kReject);
 
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(generalBox_);

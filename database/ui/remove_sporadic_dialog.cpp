@@ -31,13 +31,9 @@ RemoveSporadicDialog::RemoveSporadicDialog(QWidget* parent) : QDialog(parent) {
   texts->addWidget(minObservationsEdit_, 0, Qt::AlignHCenter);
   texts->addWidget(second);
 
-  removeButton_ = new QPushButton("Remove");
-  removeButton_->setObjectName("RemoveButton");
-  cancelButton_ = new QPushButton("Cancel");
-  cancelButton_->setObjectName("CancelButton");
-  cancelButton_->setDefault(true);
-  connect(removeButton_, &QPushButton::clicked, this, &QDialog::accept);
-  connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);
+  removeButton_ = tellwyn::NewClosingButton(this, "RemoveButton", "Remove", tellwyn::ClosesWith::kAccept);
+  cancelButton_ = tellwyn::NewClosingButton(this, "CancelButton", "Cancel", tellwyn::ClosesWith::kReject);
+  cancelButton_->setDefault(true);  // removing loses data: not the default
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(panel);
   layout->addLayout(ButtonRow(removeButton_, cancelButton_));

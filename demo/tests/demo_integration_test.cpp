@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "common/angle_units.h"
 #include "tools/demo_frames/demo_field.h"
 #include "tools/demo_frames/flagged_stars.h"
 #include "tools/demo_frames/frame_scene.h"
@@ -79,7 +80,7 @@ bool ReadPht(const fs::path& path, PhtFile& pht) {
 const PhtRow* Nearest(const PhtFile& pht, double ra, double dec, double& sep) {
   const PhtRow* best = nullptr;
   sep = 1e9;
-  const double cosDec = std::cos(dec * 0.017453292519943295);
+  const double cosDec = std::cos(dec * tellwyn::kRadiansPerDegree);
   for (const PhtRow& r : pht.rows) {
     // Cheap box first; the exact separation only for close rows.
     if (std::abs(r.dec - dec) * 3600 > 60 || std::abs(r.ra - ra) * 54000 * cosDec > 60) continue;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <fstream>
 
+#include "common/angle_units.h"
 #include "common/astro_time.h"
 #include "common/atomic_file.h"
 #include "common/text_format.h"
@@ -14,8 +15,8 @@
 namespace kestrune {
 namespace {
 
-// The creator's cosine takes degrees with this factor.
-constexpr double kCreatorRadPerDeg = 0.0174532;
+using tellwyn::kRadiansPerDegree;
+using tellwyn::kRadiansPerDegreeForFieldCatalogue;
 
 // Sexagesimal parts of one coordinate as the APC rows hold them.
 struct Sexagesimal {
@@ -132,10 +133,9 @@ bool PlausiblePosition(double ra, double dec) {
 
 // Two catalogue positions within 1 arcsecond of each other.
 bool SameStar(double ra1, double dec1, double ra2, double dec2) {
-  constexpr double kRad = 0.017453292519943295;
   double dra = std::fabs(ra1 - ra2);
   if (dra > 12.0) dra = 24.0 - dra;
-  const double x = dra * 15.0 * std::cos(0.5 * (dec1 + dec2) * kRad);
+  const double x = dra * 15.0 * std::cos(0.5 * (dec1 + dec2) * kRadiansPerDegree);
   const double y = dec1 - dec2;
   return std::hypot(x, y) * 3600.0 < 1.0;
 }
@@ -198,7 +198,7 @@ FieldCatalogueStatus CreateFieldCatalogueFromFiles(const FieldCatalogueRequest& 
   if (request.decDegrees < 0) dec0 = -dec0;
 
   Window window;
-  const double halfRa = request.boxWidth / (30.0 * std::cos(dec0 * kCreatorRadPerDeg));
+  const double halfRa = request.boxWidth / (30.0 * std::cos(dec0 * kRadiansPerDegreeForFieldCatalogue));
   window.raLow = ra0 - halfRa;
   window.raHigh = ra0 + halfRa;
   window.decLow = dec0 - request.boxHeight / 2.0;
@@ -244,8 +244,8 @@ FieldCatalogueStatus CreateFieldCatalogueFromFiles(const FieldCatalogueRequest& 
     if (!PlausiblePosition(ra, dec)) {
       ++skipped;
     } else if (window.Contains(ra, dec) && mag < request.magnitudeLimit) {
-      stars.push_back(RoundTripTycho(ra, dec, pmRa / std::cos(dec * kCreatorRadPerDeg), pmDec,
-                                     mag, extra));
+      const double pmRaScaled = pmRa / std::cos(dec * kRadiansPerDegreeForFieldCatalogue);
+      stars.push_back(RoundTripTycho(ra, dec, pmRaScaled, pmDec, mag, extra));
     }
     const int percent = static_cast<int>(100.0 * recordsRead / kTychoRecordCount);
     if (percent != lastPercent) {
@@ -285,7 +285,7 @@ FieldCatalogueStatus CreateFieldCatalogueFromFiles(const FieldCatalogueRequest& 
 
   // A Tycho-2 star within 10 arcseconds of a variable takes its number; a
   // later variable overwrites an earlier one.
-  const double raTolerance = 10.0 / (54000.0 * std::cos(dec0 * kCreatorRadPerDeg));
+  const double raTolerance = 10.0 / (54000.0 * std::cos(dec0 * kRadiansPerDegreeForFieldCatalogue));
   const double decTolerance = 10.0 / 3600.0;
   for (Variable& v : variables) {
     for (TychoStar& t : stars) {

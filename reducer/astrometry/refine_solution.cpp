@@ -7,16 +7,12 @@
 #include "reducer/astrometry/sky_projection.h"
 
 namespace kestrune {
-namespace {
-constexpr double kDegPerRad = 57.295779512896175;
-}  // namespace
-
 bool RefineSolution(const std::vector<StarEntry>& catalogue, const std::vector<int>& catalogueIndex,
                     const std::vector<StarEntry>& frame, const std::vector<int>& frameIndex,
                     int frameCount, int /*pairCount*/, SimilarityTransform& transform,
                     double& rms) {
   rms = std::numeric_limits<double>::infinity();
-  const double phi0 = transform.phi * kRadPerDeg;
+  const double phi0 = transform.phi * kRadiansPerDegreeAstrometric;
   const double s0 = transform.scale;
   const double c0 = std::cos(phi0), sn0 = std::sin(phi0);
   const int nf = std::min<int>(frameCount, static_cast<int>(frameIndex.size()));
@@ -64,10 +60,10 @@ bool RefineSolution(const std::vector<StarEntry>& catalogue, const std::vector<i
   SimilarityTransform next;
   next.dx = d[2] / s0;
   next.dy = d[3] / s0;
-  next.phi = transform.phi + d[0] * kDegPerRad;
+  next.phi = transform.phi + d[0] * kDegreesPerRadianAstrometric;
   next.scale = s0 + d[1];
 
-  const double c1 = std::cos(next.phi * kRadPerDeg), sn1 = std::sin(next.phi * kRadPerDeg);
+  const double c1 = std::cos(next.phi * kRadiansPerDegreeAstrometric), sn1 = std::sin(next.phi * kRadiansPerDegreeAstrometric);
   double sum = 0.0;
   for (int i = 0; i < nf; ++i) {
     const StarEntry& f = frame[static_cast<size_t>(frameIndex[static_cast<size_t>(i)])];

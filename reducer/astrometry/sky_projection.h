@@ -2,10 +2,13 @@
 // Right ascensions in hours, declinations and offsets in degrees.
 #pragma once
 
+#include "common/angle_units.h"
+
 namespace kestrune {
 
-// Degrees to radians, as every angle of the matching and output code uses it.
-inline constexpr double kRadPerDeg = 0.01745329252;
+// Every angle of the matching and output code is converted with these.
+using tellwyn::kDegreesPerRadianAstrometric;
+using tellwyn::kRadiansPerDegreeAstrometric;
 
 // Position of the star (ra, dec) relative to the centre (centreRa,
 // centreDec) as two angles in degrees: xi along RA (positive towards larger

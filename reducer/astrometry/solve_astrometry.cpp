@@ -68,7 +68,7 @@ struct TrialState {
 
 // Where the frame centre (w2, h2) lies from the solution centre, pixels.
 double CentreOffsetPixels(const SimilarityTransform& t, int w2, int h2) {
-  const double c = std::cos(t.phi * kRadPerDeg), s = std::sin(t.phi * kRadPerDeg);
+  const double c = std::cos(t.phi * kRadiansPerDegreeAstrometric), s = std::sin(t.phi * kRadiansPerDegreeAstrometric);
   return std::hypot(w2 * c + h2 * s + t.dx, -w2 * s + h2 * c + t.dy);
 }
 
@@ -89,9 +89,9 @@ SimilarityTransform TransformAround(const SimilarityTransform& t, double centreR
   const double ac = -3600.0 * xiC, bc = 3600.0 * etaC;
   const double ax = -3600.0 * xiX, bx = 3600.0 * etaX;
   SimilarityTransform out;
-  out.phi = std::atan2(-(bx - bc), ax - ac) / kRadPerDeg;
+  out.phi = std::atan2(-(bx - bc), ax - ac) / kRadiansPerDegreeAstrometric;
   out.scale = std::hypot(ax - ac, bx - bc) / step;
-  const double c = std::cos(out.phi * kRadPerDeg), s = std::sin(out.phi * kRadPerDeg);
+  const double c = std::cos(out.phi * kRadiansPerDegreeAstrometric), s = std::sin(out.phi * kRadiansPerDegreeAstrometric);
   out.dx = ac / out.scale - (w2 * c + h2 * s);
   out.dy = bc / out.scale - (-w2 * s + h2 * c);
   return out;
@@ -163,7 +163,7 @@ double TrialRotation(int k, float rotationStep) {
 
 void FrameToSky(const SimilarityTransform& t, double centreRa, double centreDec, double x,
                 double y, double& ra, double& dec) {
-  const double c = std::cos(t.phi * kRadPerDeg), s = std::sin(t.phi * kRadPerDeg);
+  const double c = std::cos(t.phi * kRadiansPerDegreeAstrometric), s = std::sin(t.phi * kRadiansPerDegreeAstrometric);
   const double p = (x * c + y * s + t.dx) * t.scale / 3600.0;
   const double q = (-x * s + y * c + t.dy) * t.scale / 3600.0;
   SkyFromOffsets(centreRa, centreDec, p, q, ra, dec);

@@ -14,7 +14,7 @@ constexpr int kBackgroundHalfWidth = 21;
 
 struct Rotation {
   double c, s;
-  explicit Rotation(double phiDeg) : c(std::cos(phiDeg * kRadPerDeg)), s(std::sin(phiDeg * kRadPerDeg)) {}
+  explicit Rotation(double phiDeg) : c(std::cos(phiDeg * kRadiansPerDegreeAstrometric)), s(std::sin(phiDeg * kRadiansPerDegreeAstrometric)) {}
   double U(double x, double y) const { return x * c + y * s; }
   double V(double x, double y) const { return -x * s + y * c; }
 };

@@ -204,7 +204,7 @@ PhotometryOutput PreparePhotometry(const PhotometryJob& job, const LogSink& log)
   // Tolerances of the brightness calibration from the cross-identification
   // radius in pixels.
   const double r = job.settings.crossIdRadius;
-  const double raTolerance = r * t.scale / 56000.0 / std::cos(solution.centreDec * kRadPerDeg);
+  const double raTolerance = r * t.scale / 56000.0 / std::cos(solution.centreDec * kRadiansPerDegreeAstrometric);
   const double decTolerance = r * t.scale / 3600.0;
   float meanComparison = 0.0f;
   const int found = CalibrateMagnitudes(stars, solution.catalogue, raTolerance, decTolerance,

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <initializer_list>
 #include <string_view>
+#include <utility>
 
 #include "common/atomic_file.h"
 #include "reducer/catalogs/catalogue_input.h"
@@ -249,35 +251,39 @@ CatalogueImportReport ImportCatalogues(const CatalogueImportRequest& request, co
   return report;
 }
 
+namespace {
+
+// "  left out: 3 without a position, 1 fainter than the limit": the counts
+// that are not 0, with what they count; nothing when all are 0.
+void AddLeftOutLine(std::vector<std::string>& lines,
+                    std::initializer_list<std::pair<long, const char*>> counts) {
+  std::string left;
+  for (const auto& [n, what] : counts) {
+    if (n == 0) continue;
+    left += (left.empty() ? "" : ", ") + std::to_string(n) + " " + what;
+  }
+  if (!left.empty()) lines.push_back("  left out: " + left);
+}
+
+}  // namespace
+
 std::vector<std::string> CatalogueImportReportLines(const CatalogueImportReport& r) {
   std::vector<std::string> lines;
   const auto count = [](long n) { return std::to_string(n); };
   if (!r.tychoOutput.empty()) {
     lines.push_back("Tycho-2: " + count(r.tychoWritten) + " stars written to " + r.tychoOutput + " (" +
                     count(r.tychoLines) + " lines read)");
-    std::string left;
-    const auto add = [&left](long n, const std::string& what) {
-      if (n == 0) return;
-      left += (left.empty() ? "" : ", ") + std::to_string(n) + " " + what;
-    };
-    add(r.tychoNoMagnitude, "without BT and VT");
-    add(r.tychoFainter, "fainter than the limit");
-    add(r.tychoMotionTooLarge, "with a proper motion beyond 3276.7 mas/yr");
-    add(r.tychoDuplicates, "duplicate records");
-    if (!left.empty()) lines.push_back("  left out: " + left);
+    AddLeftOutLine(lines, {{r.tychoNoMagnitude, "without BT and VT"},
+                           {r.tychoFainter, "fainter than the limit"},
+                           {r.tychoMotionTooLarge, "with a proper motion beyond 3276.7 mas/yr"},
+                           {r.tychoDuplicates, "duplicate records"}});
   }
   if (!r.gcvsOutput.empty()) {
     lines.push_back("GCVS: " + count(r.gcvsWritten) + " variables written to " + r.gcvsOutput + " (" +
                     count(r.gcvsLines) + " lines read)");
-    std::string left;
-    const auto add = [&left](long n, const std::string& what) {
-      if (n == 0) return;
-      left += (left.empty() ? "" : ", ") + std::to_string(n) + " " + what;
-    };
-    add(r.gcvsNoPosition, "without a position");
-    add(r.gcvsNoMagnitude, "without a magnitude");
-    add(r.gcvsFainter, "fainter than the limit");
-    if (!left.empty()) lines.push_back("  left out: " + left);
+    AddLeftOutLine(lines, {{r.gcvsNoPosition, "without a position"},
+                           {r.gcvsNoMagnitude, "without a magnitude"},
+                           {r.gcvsFainter, "fainter than the limit"}});
   }
   if (r.unreadableCount > 0) {
     lines.push_back("Lines that could not be read: " + count(r.unreadableCount) +

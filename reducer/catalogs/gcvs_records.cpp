@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/text_format.h"
+#include "reducer/catalogs/catalogue_line.h"
 
 namespace kestrune {
 namespace {
@@ -88,21 +89,13 @@ std::optional<Magnitude> ParseMagnitude(std::string_view text, bool& bad) {
     text = Trim(text.substr(1, text.size() - 2));
     if (!text.empty() && text.back() == ':') text = Trim(text.substr(0, text.size() - 1));
   }
-  const auto value = tellwyn::ParseDouble(text);
-  if (!value || !std::isfinite(*value)) {
-    bad = true;
-    return std::nullopt;
-  }
+  const auto value = FiniteNumber(text, bad);
+  if (!value) return std::nullopt;
   m.value = *value;
   return m;
 }
 
-GcvsLine Damaged(std::string problem) {
-  GcvsLine result;
-  result.kind = GcvsLineKind::Damaged;
-  result.problem = std::move(problem);
-  return result;
-}
+constexpr auto Damaged = DamagedLine<GcvsLine>;
 
 }  // namespace
 

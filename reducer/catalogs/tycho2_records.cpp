@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "common/text_format.h"
+#include "reducer/catalogs/catalogue_line.h"
 
 namespace kestrune {
 namespace {
@@ -23,20 +24,10 @@ std::string_view Columns(std::string_view line, size_t first, size_t last) {
 std::optional<double> NumberField(std::string_view line, size_t first, size_t last, bool& bad) {
   const std::string_view text = Columns(line, first, last);
   if (text.empty()) return std::nullopt;
-  const std::optional<double> value = tellwyn::ParseDouble(text);
-  if (!value || !std::isfinite(*value)) {
-    bad = true;
-    return std::nullopt;
-  }
-  return value;
+  return FiniteNumber(text, bad);
 }
 
-TychoLine Damaged(std::string problem) {
-  TychoLine result;
-  result.kind = TychoLineKind::Damaged;
-  result.problem = std::move(problem);
-  return result;
-}
+constexpr auto Damaged = DamagedLine<TychoLine>;
 
 void PutInt32(unsigned char* p, int32_t value) {
   const auto u = static_cast<uint32_t>(value);

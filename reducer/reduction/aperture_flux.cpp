@@ -4,6 +4,20 @@
 #include <cstddef>
 
 namespace kestrune {
+namespace {
+
+// The pixel centred on `p` along one axis against the aperture's square
+// [c - e, c + e]: false when it lies wholly outside, else true with the
+// fraction of it inside in `weight`.
+bool OverlapWeight(float p, float c, float e, float& weight) {
+  if (p + 0.5f < c - e || p - 0.5f > c + e) return false;
+  weight = 1.0f;
+  if (p - 0.5f < c - e) weight = (p + 0.5f) - (c - e);
+  else if (p + 0.5f > c + e) weight = (c + e) - (p - 0.5f);
+  return true;
+}
+
+}  // namespace
 
 float ApertureFlux(const float* image, int width, int height, float sky, int column, int row,
                    float radius) {
@@ -19,18 +33,12 @@ float ApertureFlux(const float* image, int width, int height, float sky, int col
   const int firstColumn = static_cast<int>(xc - fe);
   int rowNumber = -e;  // offset number of the overlapping row, for the corner rule
   for (int j = firstRow; j <= firstRow + 2 * e + 1; ++j) {
-    const float fj = static_cast<float>(j);
-    if (fj + 0.5f < yc - fe || fj - 0.5f > yc + fe) continue;
     float wy = 1.0f;
-    if (fj - 0.5f < yc - fe) wy = (fj + 0.5f) - (yc - fe);
-    else if (fj + 0.5f > yc + fe) wy = (yc + fe) - (fj - 0.5f);
+    if (!OverlapWeight(static_cast<float>(j), yc, fe, wy)) continue;
     int columnNumber = -e;
     for (int i = firstColumn; i <= firstColumn + 2 * e + 1; ++i) {
-      const float fi = static_cast<float>(i);
-      if (fi + 0.5f < xc - fe || fi - 0.5f > xc + fe) continue;
       float wx = 1.0f;
-      if (fi - 0.5f < xc - fe) wx = (fi + 0.5f) - (xc - fe);
-      else if (fi + 0.5f > xc + fe) wx = (xc + fe) - (fi - 0.5f);
+      if (!OverlapWeight(static_cast<float>(i), xc, fe, wx)) continue;
       const bool corner = wholeRadius && std::abs(rowNumber) == e && std::abs(columnNumber) == e;
       ++columnNumber;
       if (corner) continue;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/angle_units.h"
+
 namespace kestrune {
 
 double CcdFluxVariance(const CcdNoiseInputs& in) {
@@ -10,7 +12,7 @@ double CcdFluxVariance(const CcdNoiseInputs& in) {
   const double readNoiseAdu = in.readNoise / gain;
   const double perPixel = std::max(0.0, in.sky) / gain + readNoiseAdu * readNoiseAdu;
   const double skyLevelTerm =
-      in.skyPixels > 0 ? 1.0 + (M_PI / 2.0) * in.area / static_cast<double>(in.skyPixels) : 1.0;
+      in.skyPixels > 0 ? 1.0 + (tellwyn::kPi / 2.0) * in.area / static_cast<double>(in.skyPixels) : 1.0;
   return std::max(0.0, in.flux) / gain + std::max(0.0, in.area) * perPixel * skyLevelTerm;
 }
 

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "common/command_arguments.h"
 #include "reducer/run/apc_creation.h"
 #include "reducer/reduction/apc_registry.h"
 #include "reducer/run/run_folders.h"
@@ -25,104 +26,74 @@ bool IsDigits(const std::string& text) {
   return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
 }
 
-// Splits "--name=value" or takes the next argument as the value.
-class ArgumentReader {
- public:
-  explicit ArgumentReader(const std::vector<std::string>& args) : args_(args) {}
-  bool done() const { return pos_ >= args_.size(); }
-  const std::string& peek() const { return args_[pos_]; }
-  std::string next() { return args_[pos_++]; }
-  // For an option `opt` at the front: true when it matches, with its value.
-  bool option(const std::string& opt, std::string& value, std::string& error) {
-    const std::string& a = args_[pos_];
-    if (a == opt) {
-      if (pos_ + 1 >= args_.size()) {
-        error = opt + " needs a value";
-        ++pos_;
-        return true;
-      }
-      value = args_[pos_ + 1];
-      pos_ += 2;
-      return true;
-    }
-    if (a.rfind(opt + "=", 0) == 0) {
-      value = a.substr(opt.size() + 1);
-      ++pos_;
-      return true;
-    }
-    return false;
-  }
+// Options take "--opt VALUE" or "--opt=VALUE".
+tellwyn::ArgumentCursor MakeCursor(const std::vector<std::string>& args) {
+  return tellwyn::ArgumentCursor(args, tellwyn::OptionValueForm::kNextArgumentOrEquals);
+}
 
- private:
-  const std::vector<std::string>& args_;
-  size_t pos_ = 0;
-};
-
-void ParseReduce(ArgumentReader& reader, ParsedCommandLine& parsed) {
+void ParseReduce(tellwyn::ArgumentCursor& reader, ParsedCommandLine& parsed) {
   ReduceArguments& r = parsed.reduce;
   bool optionsEnded = false;
-  while (!reader.done() && parsed.error.empty()) {
+  while (!reader.Done() && parsed.error.empty()) {
     std::string value;
-    if (!optionsEnded && reader.peek() == "--") {
-      reader.next();
+    if (!optionsEnded && reader.TakeFlag("--")) {
       optionsEnded = true;
-    } else if (optionsEnded || reader.peek().empty() || reader.peek()[0] != '-' || reader.peek() == "-") {
-      r.frames.push_back(reader.next());
-    } else if (reader.option("--base", value, parsed.error)) {
+    } else if (optionsEnded || !tellwyn::LooksLikeOption(reader.Peek())) {
+      r.frames.push_back(reader.Take());
+    } else if (reader.TakeOption("--base", value, parsed.error)) {
       r.baseFolder = value;
-    } else if (reader.option("--jobs", value, parsed.error)) {
+    } else if (reader.TakeOption("--jobs", value, parsed.error)) {
       if (parsed.error.empty() && (!ParseWholeInt(value, r.jobs) || r.jobs < 1))
         parsed.error = "--jobs: expected a whole number of at least 1, got '" + value + "'";
-    } else if (reader.option("--dark", value, parsed.error)) {
+    } else if (reader.TakeOption("--dark", value, parsed.error)) {
       r.darkFrame = value;
-    } else if (reader.option("--flat", value, parsed.error)) {
+    } else if (reader.TakeOption("--flat", value, parsed.error)) {
       r.flatField = value;
-    } else if (reader.option("--set", value, parsed.error)) {
+    } else if (reader.TakeOption("--set", value, parsed.error)) {
       if (parsed.error.empty()) {
         std::string why;
         if (!AssignSettingText(value, r.settings, why)) parsed.error = "--set: " + why;
       }
     } else {
-      parsed.error = "unknown option '" + reader.peek() + "' for reduce";
+      parsed.error = "unknown option '" + reader.Peek() + "' for reduce";
     }
   }
   if (parsed.error.empty() && r.frames.empty()) parsed.error = "reduce needs at least one FRAME";
 }
 
-void ParseCreateApc(ArgumentReader& reader, ParsedCommandLine& parsed) {
+void ParseCreateApc(tellwyn::ArgumentCursor& reader, ParsedCommandLine& parsed) {
   CreateApcArguments& c = parsed.createApc;
   bool haveName = false, haveRa = false, haveDec = false, haveBox = false, haveLimit = false;
-  while (!reader.done() && parsed.error.empty()) {
+  while (!reader.Done() && parsed.error.empty()) {
     std::string value;
-    if (reader.option("--base", value, parsed.error)) {
+    if (reader.TakeOption("--base", value, parsed.error)) {
       c.baseFolder = value;
-    } else if (reader.peek() == "--force") {
-      reader.next();
+    } else if (reader.TakeFlag("--force")) {
       c.force = true;
-    } else if (reader.option("--name", value, parsed.error)) {
+    } else if (reader.TakeOption("--name", value, parsed.error)) {
       std::string why;
       if (parsed.error.empty() && !CheckFieldName(value, why)) parsed.error = "--name: " + why;
       c.request.fieldName = value;
       haveName = true;
-    } else if (reader.option("--ra", value, parsed.error)) {
+    } else if (reader.TakeOption("--ra", value, parsed.error)) {
       if (parsed.error.empty() &&
           !ParseCentreRa(value, c.request.raHours, c.request.raMinutes, c.request.raTenths))
         parsed.error = "--ra: expected H:M.T (hours 0-23, minutes 0-59, tenths 0-9), got '" + value + "'";
       haveRa = true;
-    } else if (reader.option("--dec", value, parsed.error)) {
+    } else if (reader.TakeOption("--dec", value, parsed.error)) {
       if (parsed.error.empty() && !ParseCentreDec(value, c.request.decDegrees, c.request.decMinutes))
         parsed.error = "--dec: expected D:M (degrees -89 to 89, arcminutes 0-59), got '" + value + "'";
       haveDec = true;
-    } else if (reader.option("--box", value, parsed.error)) {
+    } else if (reader.TakeOption("--box", value, parsed.error)) {
       if (parsed.error.empty() && !ParseBoxSize(value, c.request.boxWidth, c.request.boxHeight))
         parsed.error = "--box: expected WxH in degrees, got '" + value + "'";
       haveBox = true;
-    } else if (reader.option("--mag-limit", value, parsed.error)) {
+    } else if (reader.TakeOption("--mag-limit", value, parsed.error)) {
       if (parsed.error.empty() && !ParseDoubleText(value, c.request.magnitudeLimit))
         parsed.error = "--mag-limit: '" + value + "' is not a number";
       haveLimit = true;
     } else {
-      parsed.error = "unexpected argument '" + reader.peek() + "' for create-apc";
+      parsed.error = "unexpected argument '" + reader.Peek() + "' for create-apc";
     }
   }
   if (!parsed.error.empty()) return;
@@ -189,19 +160,19 @@ bool ParseBoxSize(const std::string& text, double& width, double& height) {
 ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
   ParsedCommandLine parsed;
   if (args.empty()) return parsed;
-  ArgumentReader reader(args);
+  tellwyn::ArgumentCursor reader = MakeCursor(args);
   std::string base;
-  if (reader.option("--base", base, parsed.error)) {
+  if (reader.TakeOption("--base", base, parsed.error)) {
     parsed.kind = CommandKind::Window;
     parsed.windowBaseFolder = base;
-    if (parsed.error.empty() && !reader.done())
-      parsed.error = "unexpected argument '" + reader.peek() + "' (a command comes first)";
+    if (parsed.error.empty() && !reader.Done())
+      parsed.error = "unexpected argument '" + reader.Peek() + "' (a command comes first)";
     return parsed;
   }
-  const std::string command = reader.next();
+  const std::string command = reader.Take();
   if (command == "--help" || command == "-h" || command == "help") {
     parsed.kind = CommandKind::Help;
-    if (!reader.done()) parsed.error = "--help takes no arguments";
+    if (!reader.Done()) parsed.error = "--help takes no arguments";
   } else if (command == "reduce") {
     parsed.kind = CommandKind::Reduce;
     ParseReduce(reader, parsed);
@@ -341,8 +312,7 @@ int RunCreateApcCommand(const CreateApcArguments& args, std::ostream& out, std::
 int RunCommandLine(const ParsedCommandLine& parsed, std::ostream& out, std::ostream& err,
                    const std::atomic<bool>* interrupt) {
   if (!parsed.error.empty()) {
-    err << "kestrune: " << parsed.error << "\n(see kestrune --help)\n";
-    return kExitUsage;
+    return tellwyn::ReportUsageError(err, "kestrune", parsed.error, "(see kestrune --help)\n");
   }
   switch (parsed.kind) {
     case CommandKind::Help:

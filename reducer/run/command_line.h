@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/command_arguments.h"
 #include "reducer/astrometry/field_catalogue.h"
 #include "reducer/run/import_catalogs_command.h"
 #include "reducer/run/reduction_run.h"
@@ -22,7 +23,7 @@ namespace kestrune {
 // Exit statuses.
 inline constexpr int kExitSuccess = 0;  // every frame gave its PHT file / the APC was created
 inline constexpr int kExitFailure = 1;  // some frame gave none / a catalogue file could not be opened
-inline constexpr int kExitUsage = 2;    // the command line is wrong
+inline constexpr int kExitUsage = tellwyn::kExitUsage;  // the command line is wrong
 
 enum class CommandKind { Window, Reduce, CreateApc, ImportCatalogs, Help };
 

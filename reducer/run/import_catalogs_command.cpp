@@ -1,5 +1,6 @@
 #include "reducer/run/import_catalogs_command.h"
 
+#include "common/command_arguments.h"
 #include "reducer/run/command_line.h"
 #include "reducer/run/run_folders.h"
 #include "common/text_format.h"
@@ -13,51 +14,31 @@ bool IsOption(const std::string& arg) { return arg.size() > 2 && arg.compare(0, 
 
 std::string ParseImportCatalogsArguments(const std::vector<std::string>& args, ImportCatalogsArguments& parsed) {
   CatalogueImportRequest& r = parsed.request;
-  size_t i = 0;
-  // "--opt VALUE" or "--opt=VALUE".
-  const auto value = [&](const std::string& opt, std::string& out, std::string& error) {
-    const std::string& a = args[i];
-    if (a.rfind(opt + "=", 0) == 0) {
-      out = a.substr(opt.size() + 1);
-      ++i;
-      return true;
-    }
-    if (a != opt) return false;
-    if (i + 1 >= args.size()) {
-      error = opt + " needs a value";
-      i = args.size();
-      return true;
-    }
-    out = args[i + 1];
-    i += 2;
-    return true;
-  };
-
+  tellwyn::ArgumentCursor cursor(args, tellwyn::OptionValueForm::kNextArgumentOrEquals);
   std::string error;
   bool haveGcvs = false;
-  while (i < args.size() && error.empty()) {
+  while (!cursor.Done() && error.empty()) {
     std::string v;
-    if (args[i] == "--tycho2") {
-      ++i;
+    if (cursor.TakeFlag("--tycho2")) {
       const size_t before = r.tychoFiles.size();
-      while (i < args.size() && !IsOption(args[i])) r.tychoFiles.push_back(args[i++]);
+      while (!cursor.Done() && !IsOption(cursor.Peek())) r.tychoFiles.push_back(cursor.Take());
       if (r.tychoFiles.size() == before) error = "--tycho2 needs at least one FILE";
-    } else if (value("--tycho2", v, error)) {
+    } else if (cursor.TakeOption("--tycho2", v, error)) {
       if (error.empty()) r.tychoFiles.push_back(v);
-    } else if (value("--gcvs", v, error)) {
+    } else if (cursor.TakeOption("--gcvs", v, error)) {
       if (error.empty() && haveGcvs) error = "--gcvs given twice";
       r.gcvsFile = v;
       haveGcvs = true;
-    } else if (value("--out", v, error)) {
+    } else if (cursor.TakeOption("--out", v, error)) {
       r.outFolder = v;
-    } else if (value("--base", v, error)) {
+    } else if (cursor.TakeOption("--base", v, error)) {
       parsed.baseFolder = v;
-    } else if (value("--mag-limit", v, error)) {
+    } else if (cursor.TakeOption("--mag-limit", v, error)) {
       const auto limit = tellwyn::ParseDouble(v);
       if (error.empty() && !limit) error = "--mag-limit: '" + v + "' is not a number";
       r.magnitudeLimit = limit;
     } else {
-      error = "unexpected argument '" + args[i] + "' for import-catalogs";
+      error = "unexpected argument '" + cursor.Peek() + "' for import-catalogs";
     }
   }
   if (error.empty() && r.tychoFiles.empty() && r.gcvsFile.empty())

@@ -20,6 +20,7 @@
 #include "reducer/run/apc_creation.h"
 #include "common/atomic_file.h"
 #include "reducer/ui/apc_find_dialog.h"
+#include "reducer/ui/compact_layouts.h"
 #include "reducer/ui/import_catalogues_dialog.h"
 #include "reducer/ui/reducer_dialogs.h"
 #include "reducer/ui/reducer_window.h"
@@ -67,9 +68,7 @@ QSpinBox* MakeSpin(const char* name, int low, int high, int value) {
 QGroupBox* ReducerWindow::buildCreatorGroup() {
   auto* creator = new QGroupBox("Creator");
   creator->setObjectName("GroupBoxCreator");
-  auto* grid = new QGridLayout(creator);
-  grid->setContentsMargins(6, 4, 6, 4);
-  grid->setVerticalSpacing(2);
+  auto* grid = CompactGrid(creator);
   fieldNameEdit_ = new QLineEdit;
   fieldNameEdit_->setObjectName("Edit7");
   fieldNameEdit_->setToolTip("Field name");

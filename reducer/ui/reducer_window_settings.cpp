@@ -17,6 +17,7 @@
 #include <variant>
 
 #include "reducer/reduction/apc_registry.h"
+#include "reducer/ui/compact_layouts.h"
 #include "reducer/ui/reducer_dialogs.h"
 #include "reducer/ui/reducer_window.h"
 #include "reducer/run/setting_values.h"
@@ -25,14 +26,6 @@
 namespace kestrune {
 
 namespace {
-
-QFormLayout* CompactForm(QWidget* parent) {
-  auto* form = new QFormLayout(parent);
-  form->setContentsMargins(6, 4, 6, 4);
-  form->setVerticalSpacing(2);
-  form->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
-  return form;
-}
 
 const char* kCalibrationFilter = "FITS files (*.FTS *.fts *.FIT *.fit *.FITS *.fits);;All files (*)";
 
@@ -102,9 +95,7 @@ QGroupBox* ReducerWindow::buildStarGroup() {
 QGroupBox* ReducerWindow::buildApertureGroup() {
   auto* aperture = new QGroupBox("Aperture photometry");
   aperture->setObjectName("GroupBoxAperture");
-  auto* apGrid = new QGridLayout(aperture);
-  apGrid->setContentsMargins(6, 4, 6, 4);
-  apGrid->setVerticalSpacing(2);
+  auto* apGrid = CompactGrid(aperture);
   fixedApertureRadio_ = new QRadioButton("fixed");
   fixedApertureRadio_->setObjectName("RadioButton1");
   autoApertureRadio_ = new QRadioButton("auto");
@@ -142,9 +133,7 @@ QGroupBox* ReducerWindow::buildTransformationGroup() {
 QGroupBox* ReducerWindow::buildCalibrationGroup() {
   auto* calibration = new QGroupBox("Calibration frames");
   calibration->setObjectName("GroupBoxCalibration");
-  auto* calGrid = new QGridLayout(calibration);
-  calGrid->setContentsMargins(6, 4, 6, 4);
-  calGrid->setVerticalSpacing(2);
+  auto* calGrid = CompactGrid(calibration);
   darkFrameCheckBox_ = new QCheckBox("Dark Frame");
   darkFrameCheckBox_->setObjectName("CheckBox6");
   darkFrameEdit_ = new QLineEdit;

@@ -4,11 +4,12 @@
 #include <cmath>
 #include <random>
 
+#include "common/angle_units.h"
 #include "tools/demo_frames/source_catalogues.h"
 
 namespace demo {
 namespace {
-constexpr double kRadPerDeg = 0.017453292519943295;
+using tellwyn::kRadiansPerDegree;
 
 // Catalogue stars that may carry a planted variation: constant, neither
 // faint nor bright, well inside the frame and with no other star (catalogue
@@ -56,12 +57,12 @@ EclipsingBinary RtAndElements() {
 }
 
 double SeparationArcsec(double ra1, double dec1, double ra2, double dec2) {
-  const double a1 = ra1 * 15.0 * kRadPerDeg, a2 = ra2 * 15.0 * kRadPerDeg;
-  const double d1 = dec1 * kRadPerDeg, d2 = dec2 * kRadPerDeg;
+  const double a1 = ra1 * 15.0 * kRadiansPerDegree, a2 = ra2 * 15.0 * kRadiansPerDegree;
+  const double d1 = dec1 * kRadiansPerDegree, d2 = dec2 * kRadiansPerDegree;
   // Haversine: accurate at the small separations that matter here.
   const double sd = std::sin((d2 - d1) / 2.0), sa = std::sin((a2 - a1) / 2.0);
   const double h = sd * sd + std::cos(d1) * std::cos(d2) * sa * sa;
-  return 2.0 * std::asin(std::min(1.0, std::sqrt(h))) / kRadPerDeg * 3600.0;
+  return 2.0 * std::asin(std::min(1.0, std::sqrt(h))) / kRadiansPerDegree * 3600.0;
 }
 
 DemoFieldRequest FieldRequestFor(const std::string& catalogsFolder, int size, double rotation,
@@ -94,7 +95,7 @@ bool BuildDemoField(const DemoFieldRequest& request, DemoField& field, std::stri
     s.catalogueIndex = i;
     s.ra = t.ra;
     s.dec = t.dec;
-    s.pmRa = t.pmRa / std::cos(t.dec * kRadPerDeg);
+    s.pmRa = t.pmRa / std::cos(t.dec * kRadiansPerDegree);
     s.pmDec = t.pmDec;
     s.vmag = t.vmag;
     for (const GcvsStar& g : gcvs)

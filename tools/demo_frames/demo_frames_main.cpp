@@ -19,7 +19,6 @@
 // stars in the PHT files with their CCD-equation limit.
 #include <algorithm>
 #include <atomic>
-#include <cstdarg>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -38,19 +37,14 @@
 #include "tools/demo_frames/period_report.h"
 #include "tools/demo_frames/precision_report.h"
 #include "tools/synthframe/synth_frame.h"
+#include "common/command_arguments.h"
 #include "common/text_format.h"
 #include "tools/demo_frames/truth_file.h"
 
 namespace {
 
 // Report lines on the standard output, always with "." as the decimal point.
-void PrintC(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
-void PrintC(const char* pattern, ...) {
-  va_list args;
-  va_start(args, pattern);
-  std::fputs(tellwyn::FormatCV(pattern, args).c_str(), stdout);
-  va_end(args);
-}
+using tellwyn::PrintC;
 
 const char* kUsage =
     "usage: demo_frames render --catalogs DIR --out DIR [--frames N] [--nights N]\n"
@@ -136,15 +130,15 @@ bool BuildField(const FieldOptions& options, demo::DemoField& field) {
 
 int Render(const Arguments& args) {
   FieldOptions fieldOptions;
-  if (!ReadFieldOptions(args, fieldOptions)) return 2;
+  if (!ReadFieldOptions(args, fieldOptions)) return tellwyn::kExitUsage;
   if (!args.values.count("out")) {
     std::fputs(kUsage, stderr);
-    return 2;
+    return tellwyn::kExitUsage;
   }
   int frames = 60, nights = 30, jobs = 2;
   if (!ReadInt(args, "frames", frames, 1) || !ReadInt(args, "nights", nights, 1) ||
       !ReadInt(args, "jobs", jobs, 1))
-    return 2;
+    return tellwyn::kExitUsage;
   const int size = fieldOptions.size;
   const int seed = fieldOptions.seed;
   const std::filesystem::path out = args.values.at("out");
@@ -232,13 +226,13 @@ int Render(const Arguments& args) {
 
 int MarkComparisons(const Arguments& args) {
   FieldOptions fieldOptions;
-  if (!ReadFieldOptions(args, fieldOptions)) return 2;
+  if (!ReadFieldOptions(args, fieldOptions)) return tellwyn::kExitUsage;
   if (!args.values.count("apc")) {
     std::fputs(kUsage, stderr);
-    return 2;
+    return tellwyn::kExitUsage;
   }
   int count = 4;
-  if (!ReadInt(args, "count", count, 1)) return 2;
+  if (!ReadInt(args, "count", count, 1)) return tellwyn::kExitUsage;
   demo::DemoField field;
   if (!BuildField(fieldOptions, field)) return 1;
   demo::ComparisonRequest request;
@@ -267,7 +261,7 @@ int MarkComparisons(const Arguments& args) {
 int ListFlagged(const Arguments& args) {
   if (!args.values.count("truth") || !args.values.count("folder")) {
     std::fputs(kUsage, stderr);
-    return 2;
+    return tellwyn::kExitUsage;
   }
   demo::Truth truth;
   std::string error;
@@ -316,7 +310,7 @@ int ListFlagged(const Arguments& args) {
 int ListPeriods(const Arguments& args) {
   if (!args.values.count("truth") || !args.values.count("folder") || !args.values.count("results")) {
     std::fputs(kUsage, stderr);
-    return 2;
+    return tellwyn::kExitUsage;
   }
   demo::Truth truth;
   std::vector<demo::FlaggedStar> flagged;
@@ -336,13 +330,14 @@ int ListPeriods(const Arguments& args) {
 // --nights and --seed.
 int ReportPrecision(const Arguments& args) {
   FieldOptions fieldOptions;
-  if (!ReadFieldOptions(args, fieldOptions)) return 2;
+  if (!ReadFieldOptions(args, fieldOptions)) return tellwyn::kExitUsage;
   if (!args.values.count("phts") || !args.values.count("apc")) {
     std::fputs(kUsage, stderr);
-    return 2;
+    return tellwyn::kExitUsage;
   }
   int frames = 60, nights = 30;
-  if (!ReadInt(args, "frames", frames, 1) || !ReadInt(args, "nights", nights, 1)) return 2;
+  if (!ReadInt(args, "frames", frames, 1) || !ReadInt(args, "nights", nights, 1))
+    return tellwyn::kExitUsage;
   demo::DemoField field;
   if (!BuildField(fieldOptions, field)) return 1;
   demo::ObservingPlanRequest planRequest;
@@ -368,7 +363,7 @@ int ReportPrecision(const Arguments& args) {
 int main(int argc, char** argv) {
   if (argc < 2) {
     std::fputs(kUsage, stderr);
-    return 2;
+    return tellwyn::kExitUsage;
   }
   const std::string command = argv[1];
   if (command == "--help" || command == "-h") {
@@ -376,12 +371,12 @@ int main(int argc, char** argv) {
     return 0;
   }
   const Arguments args = ParseArguments(argc, argv, 2);
-  if (!args.ok) return 2;
+  if (!args.ok) return tellwyn::kExitUsage;
   if (command == "render") return Render(args);
   if (command == "mark-comparisons") return MarkComparisons(args);
   if (command == "flagged") return ListFlagged(args);
   if (command == "periods") return ListPeriods(args);
   if (command == "precision") return ReportPrecision(args);
   std::fputs(kUsage, stderr);
-  return 2;
+  return tellwyn::kExitUsage;
 }

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/angle_units.h"
+
 namespace demo {
 namespace {
-constexpr double kPi = 3.14159265358979323846;
+using tellwyn::kPi;
 
 // Overlap area of two discs of radius r at distance d, as a
 // fraction of one disc's area.

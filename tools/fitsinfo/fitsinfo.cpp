@@ -5,7 +5,6 @@
 // --cards every header card and with --pixels every converted pixel, row by
 // row. --viewer reads the way the viewer does (following a data-less primary
 // header into the first extension). Exit status 0 when every file was read.
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -13,18 +12,13 @@
 #include <vector>
 
 #include "common/fits_reader.h"
+#include "common/command_arguments.h"
 #include "common/text_format.h"
 
 namespace {
 
 // Lines with numbers, always with "." as the decimal point.
-void PrintC(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
-void PrintC(const char* pattern, ...) {
-  va_list args;
-  va_start(args, pattern);
-  std::fputs(tellwyn::FormatCV(pattern, args).c_str(), stdout);
-  va_end(args);
-}
+using tellwyn::PrintC;
 
 struct Options {
   bool cards = false;
@@ -129,14 +123,14 @@ int main(int argc, char** argv) {
     } else if (arg[0] == '-' && arg[1] != '\0') {
       std::fprintf(stderr, "fitsinfo: unknown option %s\n", arg);
       PrintUsage(stderr);
-      return 2;
+      return tellwyn::kExitUsage;
     } else {
       options.files.emplace_back(arg);
     }
   }
   if (options.files.empty()) {
     PrintUsage(stderr);
-    return 2;
+    return tellwyn::kExitUsage;
   }
   bool allRead = true;
   for (std::size_t i = 0; i < options.files.size(); ++i) {

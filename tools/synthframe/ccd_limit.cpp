@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "common/angle_units.h"
+
 namespace synth {
 
 CcdLimit CcdLimitAtBestAperture(double flux, double fwhm, double noisePerPixel) {
@@ -14,7 +16,7 @@ CcdLimit CcdLimitAtBestAperture(double flux, double fwhm, double noisePerPixel) 
   for (int step = 30; step <= 1200; ++step) {
     const double r = step * 0.01;
     const double signal = flux * (1.0 - std::exp(-r * r / (2.0 * sigma2)));
-    const double noise = std::sqrt(signal + M_PI * r * r * noisePerPixel);
+    const double noise = std::sqrt(signal + tellwyn::kPi * r * r * noisePerPixel);
     const double sigmaMag = 1.0857362 * noise / signal;
     if (sigmaMag < best.sigmaMag) best = {sigmaMag, r};
   }

@@ -4,12 +4,13 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include "common/angle_units.h"
 #include "common/text_format.h"
 
 namespace synth {
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+using tellwyn::kPi;
 
 // Fraction of a unit Gaussian (centre c, sigma s) that falls in [a, b].
 double GaussianMass(double a, double b, double c, double s) {

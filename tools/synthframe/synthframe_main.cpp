@@ -7,6 +7,7 @@
 
 #include "tools/synthframe/synth_frame.h"
 
+#include "common/command_arguments.h"
 #include "common/text_format.h"
 
 namespace {
@@ -27,7 +28,7 @@ void Usage() {
 int main(int argc, char** argv) {
   if (argc < 2 || argv[1][0] == '-') {
     Usage();
-    return 2;
+    return tellwyn::kExitUsage;
   }
   const std::string output = argv[1];
   synth::SynthFrameOptions options;
@@ -44,7 +45,7 @@ int main(int argc, char** argv) {
     const std::string flag = argv[i];
     if (i + 1 >= argc) {
       Usage();
-      return 2;
+      return tellwyn::kExitUsage;
     }
     const char* value = argv[++i];
     if (flag == "--width") options.width = std::atoi(value);
@@ -66,12 +67,12 @@ int main(int argc, char** argv) {
     else if (flag == "--truth") truthPath = value;
     else {
       Usage();
-      return 2;
+      return tellwyn::kExitUsage;
     }
   }
   if (options.width <= 0 || options.height <= 0) {
     std::fprintf(stderr, "synthframe: width and height must be positive\n");
-    return 2;
+    return tellwyn::kExitUsage;
   }
   if (flatDepth > 0.0)
     options.flatPattern = synth::MakeFlatPattern(options.width, options.height, flatDepth, 0.0, 1);

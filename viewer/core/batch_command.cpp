@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/command_arguments.h"
 #include "viewer/core/batch_operations.h"
 #include "viewer/core/fits_writer.h"
 #include "viewer/core/header_cards.h"
@@ -47,8 +48,7 @@ std::string BatchCommandList() {
 namespace {
 
 int UsageError(std::ostream& err, const std::string& what) {
-  err << "vantreel: " << what << "\n" << BatchUsage();
-  return kExitUsage;
+  return tellwyn::ReportUsageError(err, "vantreel", what, BatchUsage());
 }
 
 bool Load(const std::string& path, ViewerImage& image, LoadResult& result, std::ostream& err) {
@@ -70,21 +70,21 @@ bool Load(const std::string& path, ViewerImage& image, LoadResult& result, std::
 // --batch COMMAND [options] FILE...
 int RunBatchFiles(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   if (args.size() < 2) return UsageError(err, "--batch needs a COMMAND and FILEs");
-  const std::string command = args[1];
+  tellwyn::ArgumentCursor cursor(args);
+  cursor.Take();  // --batch
+  const std::string command = cursor.Take();
   BatchOperation operation;
   MasterFrames masters;
   std::string darkPath, flatPath;
   std::vector<std::string> files;
-  for (std::size_t i = 2; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "--object" || a == "--dark" || a == "--flat") {
-      if (i + 1 >= args.size()) return UsageError(err, a + " needs a value");
-      const std::string& value = args[++i];
-      if (a == "--object") operation.objectText = value;
-      if (a == "--dark") darkPath = value;
-      if (a == "--flat") flatPath = value;
+  // Every argument but these options is a file, even one starting with '-'.
+  while (!cursor.Done()) {
+    std::string error;
+    if (cursor.TakeOption("--object", operation.objectText, error) ||
+        cursor.TakeOption("--dark", darkPath, error) || cursor.TakeOption("--flat", flatPath, error)) {
+      if (!error.empty()) return UsageError(err, error);
     } else {
-      files.push_back(a);
+      files.push_back(cursor.Take());
     }
   }
   if (const auto rule = KeywordRuleByCommandName(command)) {

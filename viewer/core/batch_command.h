@@ -8,12 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "common/command_arguments.h"
+
 namespace vantreel {
 
 // Exit statuses of the batch commands.
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFileError = 1;
-inline constexpr int kExitUsage = 2;
+inline constexpr int kExitUsage = tellwyn::kExitUsage;
 
 // Usage text printed by --help and after a usage error.
 std::string BatchUsage();

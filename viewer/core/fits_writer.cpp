@@ -29,15 +29,6 @@ std::int64_t ClipToBits(double quotient, int bits, bool* clipped) {
   return static_cast<std::int64_t>(t);
 }
 
-int CardRow(const std::vector<std::string>& cards, std::string_view keyword) {
-  for (std::size_t r = 0; r < cards.size(); ++r) {
-    const std::string k = CardKeyword(cards[r]);
-    if (k == keyword) return static_cast<int>(r);
-    if (k == "END") break;
-  }
-  return -1;
-}
-
 double Quotient(float value, float bscale, float bzero) {
   return (static_cast<double>(value) - bzero) / static_cast<double>(bscale);
 }
@@ -148,13 +139,13 @@ WriteResult WriteFitsFile(const std::string& path, const std::vector<std::string
   // The data follow the block that holds END: cards kept after END must not
   // spill into a further block (a card inserted before END pushes them on),
   // or a reader would take that block for the first pixels.
-  const int endRow = CardRow(header, "END");
+  const int endRow = KeywordRowBeforeEnd(header, "END");
   if (endRow >= 0) {
     const std::size_t cardsPerBlock = kBlock / 80;
     header.resize((static_cast<std::size_t>(endRow) / cardsPerBlock + 1) * cardsPerBlock);
   }
-  const int checksumRow = CardRow(header, "CHECKSUM");
-  const int datasumRow = CardRow(header, "DATASUM");
+  const int checksumRow = KeywordRowBeforeEnd(header, "CHECKSUM");
+  const int datasumRow = KeywordRowBeforeEnd(header, "DATASUM");
   // The sum is taken with the final card text and sixteen zeros in place
   // of the encoded value, which then makes the whole sum -0.
   const auto checksumCard = [](const std::string& value) {

@@ -73,9 +73,6 @@ std::string CardValue(std::string_view card) {
   return value.substr(first, last - first + 1);
 }
 
-namespace {
-
-// Row of the first card with `keyword` before the first END; -1 if none.
 int KeywordRowBeforeEnd(const std::vector<std::string>& cards, std::string_view keyword) {
   for (std::size_t r = 0; r < cards.size(); ++r) {
     const std::string k = CardKeyword(cards[r]);
@@ -84,6 +81,8 @@ int KeywordRowBeforeEnd(const std::vector<std::string>& cards, std::string_view 
   }
   return -1;
 }
+
+namespace {
 
 int EndRow(const std::vector<std::string>& cards) {
   for (std::size_t r = 0; r < cards.size(); ++r) {

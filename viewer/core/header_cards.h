@@ -58,6 +58,8 @@ bool PutCardInHeader(std::vector<std::string>& rows, int cardCount, int row, con
 
 // Keyword of a card: its first 8 characters without trailing blanks.
 std::string CardKeyword(std::string_view card);
+// Row of the first card named `keyword` before the first END; -1 if none.
+int KeywordRowBeforeEnd(const std::vector<std::string>& cards, std::string_view keyword);
 // Value field of a card (after "= ", before a comment), trimmed.
 std::string CardValue(std::string_view card);
 

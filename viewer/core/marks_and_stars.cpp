@@ -7,24 +7,27 @@
 
 namespace vantreel {
 
-std::string FormatRowSlice(const std::vector<float>& pixels, int width, int height, int row) {
-  if (row < 0 || row >= height) return {};
+namespace {
+
+// "%4d %15.6f" lines of `count` pixels, the i-th at first + i * step.
+std::string FormatSlice(const std::vector<float>& pixels, std::size_t first, std::size_t step, int count) {
   std::string text;
-  for (int x = 0; x < width; ++x) {
-    text += tellwyn::FormatC("%4d %15.6f\n", x,
-                             static_cast<double>(pixels[static_cast<std::size_t>(row) * width + x]));
+  for (int i = 0; i < count; ++i) {
+    text += tellwyn::FormatC("%4d %15.6f\n", i, static_cast<double>(pixels[first + i * step]));
   }
   return text;
 }
 
+}  // namespace
+
+std::string FormatRowSlice(const std::vector<float>& pixels, int width, int height, int row) {
+  if (row < 0 || row >= height) return {};
+  return FormatSlice(pixels, static_cast<std::size_t>(row) * width, 1, width);
+}
+
 std::string FormatColumnSlice(const std::vector<float>& pixels, int width, int height, int column) {
   if (column < 0 || column >= width) return {};
-  std::string text;
-  for (int y = 0; y < height; ++y) {
-    text += tellwyn::FormatC("%4d %15.6f\n", y,
-                             static_cast<double>(pixels[static_cast<std::size_t>(y) * width + column]));
-  }
-  return text;
+  return FormatSlice(pixels, static_cast<std::size_t>(column), static_cast<std::size_t>(width), height);
 }
 
 std::string FirstWord(const std::string& text) {

@@ -8,12 +8,16 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QStatusBar>
 #include <fstream>
 
+#include "common/ui/tests/closing_buttons_check.h"
 #include "viewer/ui/display_control_dialog.h"
 #include "viewer/core/header_cards.h"
 #include "viewer/ui/header_window.h"
+#include "viewer/ui/edit_line_dialog.h"
+#include "viewer/ui/viewer_about_box.h"
 #include "viewer/ui/requesters.h"
 #include "viewer/tests/ui_test_support.h"
 #include "viewer/core/viewer_image.h"
@@ -179,6 +183,32 @@ TEST_F(ViewerWindowTest, CalibrationCommandsAndTheirRefusals) {
   vantreel::ViewerImage back;
   ASSERT_EQ(vantreel::LoadFitsIntoImage(light.string(), {}, back).status, vantreel::LoadStatus::Ok);
   EXPECT_EQ(back.pixels, (std::vector<float>{-3, 70000, 10, 100}));
+}
+
+// The buttons that close the requesters, the header line editor and the
+// about box: named, the accepting one the default, each closing its dialog
+// the right way.
+TEST(DialogButtons, EachButtonIsNamedAndClosesItsDialog) {
+  EnsureApplication();
+  vantreel::NumberRequester number;
+  vantreel::KernelRequester kernel;
+  vantreel::SliceRequester slice;
+  vantreel::PsfRequester psf;
+  vantreel::EditLineDialog editLine;
+  vantreel::ViewerAboutBox about;
+  tellwyn::testing::ExpectClosingButtons({
+      {&number, "Button1", "OK", true, QDialog::Accepted},
+      {&number, "Button2", "Cancel", false, QDialog::Rejected},
+      {&kernel, "Button1", "OK", true, QDialog::Accepted},
+      {&kernel, "Button3", "Cancel", false, QDialog::Rejected},
+      {&slice, "Button1", "OK", true, QDialog::Accepted},
+      {&slice, "Button2", "Cancel", false, QDialog::Rejected},
+      {&psf, "Button1", "Proceed", true, QDialog::Accepted},
+      {&psf, "Button2", "Cancel", false, QDialog::Rejected},
+      {&editLine, "Button1", "Apply", true, QDialog::Accepted},
+      {&editLine, "Button2", "Cancel", false, QDialog::Rejected},
+      {&about, "OKButton", "OK", true, QDialog::Accepted},
+  });
 }
 
 TEST_F(ViewerWindowTest, NumberRequesterIsCentredAndKeepsItsText) {

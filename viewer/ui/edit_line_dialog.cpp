@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "common/ui/button_row.h"
+
 namespace vantreel {
 
 EditLineDialog::EditLineDialog(QWidget* parent) : QDialog(parent) {
@@ -21,18 +23,10 @@ EditLineDialog::EditLineDialog(QWidget* parent) : QDialog(parent) {
   lineEdit_->setFont(font);
   lineEdit_->setMaxLength(80);
 
-  applyButton_ = new QPushButton("Apply");
-  applyButton_->setObjectName("Button1");
+  applyButton_ = tellwyn::NewClosingButton(this, "Button1", "Apply", tellwyn::ClosesWith::kAccept);
   applyButton_->setDefault(true);
-  cancelButton_ = new QPushButton("Cancel");
-  cancelButton_->setObjectName("Button2");
-  connect(applyButton_, &QPushButton::clicked, this, &QDialog::accept);
-  connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);
-
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(applyButton_);
-  buttons->addWidget(cancelButton_);
+  cancelButton_ = tellwyn::NewClosingButton(this, "Button2", "Cancel", tellwyn::ClosesWith::kReject);
+  QHBoxLayout* buttons = tellwyn::ButtonRow(applyButton_, cancelButton_);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(lineEdit_);
   layout->addLayout(buttons);

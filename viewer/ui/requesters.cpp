@@ -12,26 +12,35 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "common/ui/button_row.h"
 #include "viewer/core/convolution.h"
 
 namespace vantreel {
 
-std::optional<double> ParseTypedNumber(const QString& text) {
+namespace {
+
+// The typed text read by `convert(locale, text, &ok)` in the user's locale,
+// else in the C locale.
+template <typename T, typename Convert>
+std::optional<T> ParseInUserOrCLocale(const QString& text, Convert convert) {
   const QString t = text.trimmed();
   bool ok = false;
-  double v = QLocale().toDouble(t, &ok);
-  if (!ok) v = QLocale::c().toDouble(t, &ok);
+  T v = convert(QLocale(), t, &ok);
+  if (!ok) v = convert(QLocale::c(), t, &ok);
   if (!ok) return std::nullopt;
   return v;
 }
 
+}  // namespace
+
+std::optional<double> ParseTypedNumber(const QString& text) {
+  return ParseInUserOrCLocale<double>(
+      text, [](const QLocale& locale, const QString& t, bool* ok) { return locale.toDouble(t, ok); });
+}
+
 std::optional<int> ParseTypedInteger(const QString& text) {
-  const QString t = text.trimmed();
-  bool ok = false;
-  int v = QLocale().toInt(t, &ok);
-  if (!ok) v = QLocale::c().toInt(t, &ok);
-  if (!ok) return std::nullopt;
-  return v;
+  return ParseInUserOrCLocale<int>(
+      text, [](const QLocale& locale, const QString& t, bool* ok) { return locale.toInt(t, ok); });
 }
 
 QString NotANumberMessage(const QString& text) {
@@ -40,25 +49,13 @@ QString NotANumberMessage(const QString& text) {
 
 namespace {
 
+using tellwyn::ButtonRow;
+
 QLineEdit* NewEdit(const char* name, const QString& text, int width = 60) {
   auto* edit = new QLineEdit(text);
   edit->setObjectName(name);
   edit->setMinimumWidth(width);
   return edit;
-}
-
-QPushButton* NewButton(const char* name, const QString& caption) {
-  auto* button = new QPushButton(caption);
-  button->setObjectName(name);
-  return button;
-}
-
-QHBoxLayout* ButtonRow(QPushButton* ok, QPushButton* cancel) {
-  auto* row = new QHBoxLayout;
-  row->addStretch();
-  row->addWidget(ok);
-  row->addWidget(cancel);
-  return row;
 }
 
 }  // namespace
@@ -67,6 +64,14 @@ Requester::Requester(QWidget* parent)
     : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
   setWindowTitle("Requester");
   setModal(true);
+}
+
+QHBoxLayout* Requester::AcceptCancelRow(const char* acceptName, const QString& acceptCaption,
+                                        const char* cancelName) {
+  acceptButton_ = tellwyn::NewClosingButton(this, acceptName, acceptCaption, tellwyn::ClosesWith::kAccept);
+  acceptButton_->setDefault(true);
+  cancelButton_ = tellwyn::NewClosingButton(this, cancelName, "Cancel", tellwyn::ClosesWith::kReject);
+  return ButtonRow(acceptButton_, cancelButton_);
 }
 
 void Requester::CentreOn(const QWidget* owner) {
@@ -81,15 +86,10 @@ NumberRequester::NumberRequester(QWidget* parent) : Requester(parent) {
   caption_ = new QLabel("Enter a number:");
   caption_->setObjectName("Label1");
   numberEdit_ = NewEdit("Editor", "1", 120);
-  okButton_ = NewButton("Button1", "OK");
-  okButton_->setDefault(true);
-  cancelButton_ = NewButton("Button2", "Cancel");
-  connect(okButton_, &QPushButton::clicked, this, &QDialog::accept);
-  connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(caption_);
   layout->addWidget(numberEdit_);
-  layout->addLayout(ButtonRow(okButton_, cancelButton_));
+  layout->addLayout(AcceptCancelRow("Button1", "OK", "Button2"));
 }
 
 QString NumberRequester::NumberText() const { return numberEdit_->text(); }
@@ -112,11 +112,6 @@ KernelRequester::KernelRequester(QWidget* parent) : Requester(parent) {
   }
   removeNegativesBox_ = new QCheckBox("Remove negative values");
   removeNegativesBox_->setObjectName("CheckBox1");
-  okButton_ = NewButton("Button1", "OK");
-  okButton_->setDefault(true);
-  cancelButton_ = NewButton("Button3", "Cancel");
-  connect(okButton_, &QPushButton::clicked, this, &QDialog::accept);
-  connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);
   connect(kernelChoice_, qOverload<int>(&QComboBox::activated), this, &KernelRequester::onKernelChosen);
   auto* top = new QHBoxLayout;
   top->addWidget(title);
@@ -125,7 +120,7 @@ KernelRequester::KernelRequester(QWidget* parent) : Requester(parent) {
   layout->addLayout(top);
   layout->addLayout(grid);
   layout->addWidget(removeNegativesBox_);
-  layout->addLayout(ButtonRow(okButton_, cancelButton_));
+  layout->addLayout(AcceptCancelRow("Button1", "OK", "Button3"));
 }
 
 void KernelRequester::onKernelChosen(int index) {
@@ -146,17 +141,12 @@ SliceRequester::SliceRequester(QWidget* parent) : Requester(parent) {
   axisCaption_->setObjectName("Label1");
   positionEdit_ = NewEdit("Edit1", "0");
   fileEdit_ = NewEdit("Edit2", "slice.dat", 160);
-  okButton_ = NewButton("Button1", "OK");
-  okButton_->setDefault(true);
-  cancelButton_ = NewButton("Button2", "Cancel");
-  connect(okButton_, &QPushButton::clicked, this, &QDialog::accept);
-  connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);
   auto* form = new QFormLayout;
   form->addRow(axisCaption_, positionEdit_);
   form->addRow("Print to file:", fileEdit_);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(form);
-  layout->addLayout(ButtonRow(okButton_, cancelButton_));
+  layout->addLayout(AcceptCancelRow("Button1", "OK", "Button2"));
 }
 
 void SliceRequester::SetAxisCaption(const QString& caption) { axisCaption_->setText(caption); }
@@ -204,17 +194,12 @@ PsfRequester::PsfRequester(QWidget* parent) : Requester(parent) {
   centre->addWidget(edits_[10]);
   stars->addRow("Centroid: X=", centre);
 
-  proceedButton_ = NewButton("Button1", "Proceed");
-  proceedButton_->setDefault(true);
-  cancelButton_ = NewButton("Button2", "Cancel");
-  connect(proceedButton_, &QPushButton::clicked, this, &QDialog::accept);
-  connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);
   auto* groups = new QHBoxLayout;
   groups->addWidget(psfGroup_);
   groups->addWidget(starsGroup_);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(groups);
-  layout->addLayout(ButtonRow(proceedButton_, cancelButton_));
+  layout->addLayout(AcceptCancelRow("Button1", "Proceed", "Button2"));
 }
 
 QString PsfRequester::Text(Field field) const { return edits_[static_cast<int>(field)]->text(); }

@@ -9,6 +9,7 @@
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -30,6 +31,17 @@ class Requester : public QDialog {
   explicit Requester(QWidget* parent);
   // top := owner top + owner height / 2 - own height / 2, likewise left.
   void CentreOn(const QWidget* owner);
+
+ protected:
+  // The accepting button (the default one, captioned `acceptCaption`) and
+  // "Cancel", named as given and wired to accept and reject, in the
+  // requester's right-aligned button row. Called once, where the row goes.
+  QHBoxLayout* AcceptCancelRow(const char* acceptName, const QString& acceptCaption,
+                               const char* cancelName);
+
+ private:
+  QPushButton* acceptButton_ = nullptr;
+  QPushButton* cancelButton_ = nullptr;
 };
 
 // Number requester: one number for the pixel arithmetic.
@@ -42,8 +54,6 @@ class NumberRequester : public Requester {
  private:
   QLabel* caption_ = nullptr;
   QLineEdit* numberEdit_ = nullptr;
-  QPushButton* okButton_ = nullptr;
-  QPushButton* cancelButton_ = nullptr;
 };
 
 // Kernel requester: a 5 x 5 convolution kernel, typed or taken from the
@@ -64,8 +74,6 @@ class KernelRequester : public Requester {
   QComboBox* kernelChoice_ = nullptr;
   QLineEdit* cellEdits_[kCells] = {};
   QCheckBox* removeNegativesBox_ = nullptr;
-  QPushButton* okButton_ = nullptr;
-  QPushButton* cancelButton_ = nullptr;
 };
 
 // Slice requester: the fixed row or column and the file to print to.
@@ -81,8 +89,6 @@ class SliceRequester : public Requester {
   QLabel* axisCaption_ = nullptr;
   QLineEdit* positionEdit_ = nullptr;
   QLineEdit* fileEdit_ = nullptr;
-  QPushButton* okButton_ = nullptr;
-  QPushButton* cancelButton_ = nullptr;
 };
 
 // PSF and artificial-star requester: the PSF box and its file, and the
@@ -111,8 +117,6 @@ class PsfRequester : public Requester {
   QGroupBox* psfGroup_ = nullptr;
   QGroupBox* starsGroup_ = nullptr;
   QLineEdit* edits_[kFields] = {};  // in the order of Field
-  QPushButton* proceedButton_ = nullptr;
-  QPushButton* cancelButton_ = nullptr;
 };
 
 }  // namespace vantreel

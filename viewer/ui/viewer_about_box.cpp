@@ -4,6 +4,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "common/ui/button_row.h"
+
 namespace vantreel {
 
 ViewerAboutBox::ViewerAboutBox(QWidget* parent) : QDialog(parent) {
@@ -19,10 +21,8 @@ ViewerAboutBox::ViewerAboutBox(QWidget* parent) : QDialog(parent) {
   comments->setObjectName("Comments");
   auto* version = new QLabel("Version 1.3");
   version->setObjectName("Version");
-  okButton_ = new QPushButton("OK");
-  okButton_->setObjectName("OKButton");
+  okButton_ = tellwyn::NewClosingButton(this, "OKButton", "OK", tellwyn::ClosesWith::kAccept);
   okButton_->setDefault(true);
-  connect(okButton_, &QPushButton::clicked, this, &QDialog::accept);
 
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(product);

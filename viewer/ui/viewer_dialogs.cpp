@@ -4,6 +4,8 @@
 #include <QFileDialog>
 #include <QMessageBox>
 
+#include "common/ui/open_file_dialog.h"
+
 namespace vantreel {
 
 QString CaseInsensitiveFilter(const QString& name, const QStringList& extensions) {
@@ -29,13 +31,7 @@ bool QtViewerDialogs::AskYesNo(QWidget* parent, const QString& caption, const QS
 
 QStringList QtViewerDialogs::GetOpenFileNames(QWidget* parent, const QString& title,
                                               const QString& folder, const QString& filter) {
-  QFileDialog dialog(parent, title, folder, filter);
-  dialog.setOption(QFileDialog::HideNameFilterDetails, true);
-  dialog.setFileMode(QFileDialog::ExistingFiles);
-  dialog.setAcceptMode(QFileDialog::AcceptOpen);
-  dialog.setOption(QFileDialog::ReadOnly, false);
-  if (dialog.exec() != QDialog::Accepted) return {};
-  return dialog.selectedFiles();
+  return tellwyn::ChooseFilesToOpen(parent, title, folder, filter, QFileDialog::ExistingFiles);
 }
 
 QString QtViewerDialogs::GetSaveFileName(QWidget* parent, const QString& title,

@@ -23,6 +23,8 @@
 
 #include "viewer/ui/viewer_about_box.h"
 #include "common/atomic_file.h"
+#include "common/ui/file_names.h"
+#include "common/ui/wait_cursor.h"
 #include "viewer/ui/display_control_dialog.h"
 #include "viewer/ui/edit_line_dialog.h"
 #include "viewer/core/fits_writer.h"
@@ -54,17 +56,10 @@ QString ExportFilter() {
          ";;All files (*)";
 }
 
-std::string ToPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
-QString FromPath(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
+using tellwyn::FromPath;
+using tellwyn::ToPath;
 
-// Restores the normal cursor when a command ends, however it ends.
-class HourglassCursor {
- public:
-  HourglassCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~HourglassCursor() { QApplication::restoreOverrideCursor(); }
-  HourglassCursor(const HourglassCursor&) = delete;
-  HourglassCursor& operator=(const HourglassCursor&) = delete;
-};
+using tellwyn::WaitCursor;  // the hourglass for the length of a command
 
 // Moves `path` into the desktop's trash in the user's data folder (the
 // freedesktop.org layout: Trash/files and Trash/info with a .trashinfo
@@ -417,7 +412,7 @@ void ViewerWindow::LoadCurrentFile() {
   lastLoadOk_ = false;
   lastLoadTruncated_ = false;
   {
-    HourglassCursor cursor;
+    WaitCursor cursor;
     LoadOptions options;
     options.swabBytes = swabBytes_;
     options.alwaysFlipX = display_.alwaysFlipX == 1;
@@ -537,7 +532,7 @@ void ViewerWindow::onDisplayControlTriggered() {
 
 void ViewerWindow::ComputeDisplayRange() {
   if (!image_.loaded) return;
-  HourglassCursor cursor;
+  WaitCursor cursor;
   const DisplayRange range = vantreel::ComputeDisplayRange(image_.pixels.data(), image_.pixels.size());
   display_.displayMin = range.displayMin;
   display_.displayMax = range.displayMax;
@@ -546,7 +541,7 @@ void ViewerWindow::ComputeDisplayRange() {
 
 void ViewerWindow::RenderImage() {
   if (!image_.loaded) return;
-  HourglassCursor cursor;
+  WaitCursor cursor;
   if (bitmap_.width() != image_.width || bitmap_.height() != image_.height) {
     bitmap_ = QImage(image_.width, image_.height, QImage::Format_RGB32);
   }
@@ -719,7 +714,7 @@ void ViewerWindow::onExportTriggered() {
 bool ViewerWindow::WriteImage(const std::vector<std::string>& cards) {
   WriteResult result;
   {
-    HourglassCursor cursor;
+    WaitCursor cursor;
     result = WriteFitsFile(image_.path, cards, image_.pixels.data(), image_.width, image_.height,
                            image_.bitpix, image_.bscale, image_.bzero);
   }

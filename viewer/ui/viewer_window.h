@@ -264,6 +264,12 @@ class ViewerWindow : public QMainWindow {
   void BuildTemplateItems();          // the template position and offset commands
   // Shows a requester centred on the window; true on OK.
   bool ShowRequester(QDialog& requester);
+  // The X or Y slice: asks for the fixed row or column (captioned
+  // `positionCaption`) and the file, writes the slice `format` gives and
+  // shows `doneText`.
+  using SliceFormatter = std::string (*)(const std::vector<float>& pixels, int width, int height,
+                                         int position);
+  void WriteSlice(const QString& positionCaption, SliceFormatter format, const QString& doneText);
   // The number typed into the number requester, or none (after a message)
   // when it is cancelled or holds no number.
   std::optional<double> AskNumber();

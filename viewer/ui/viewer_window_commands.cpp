@@ -14,6 +14,8 @@
 #include <ctime>
 
 #include "common/atomic_file.h"
+#include "common/ui/file_names.h"
+#include "common/ui/wait_cursor.h"
 #include "viewer/core/convolution.h"
 #include "viewer/core/header_cards.h"
 #include "viewer/ui/header_window.h"
@@ -34,16 +36,10 @@ constexpr int kDeltaXRow = 16;
 constexpr int kDeltaYRow = 17;
 using PsfField = PsfRequester::Field;
 
-QString FromPath(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
-std::string ToPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+using tellwyn::FromPath;
+using tellwyn::ToPath;
 
-class HourglassCursor {
- public:
-  HourglassCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~HourglassCursor() { QApplication::restoreOverrideCursor(); }
-  HourglassCursor(const HourglassCursor&) = delete;
-  HourglassCursor& operator=(const HourglassCursor&) = delete;
-};
+using tellwyn::WaitCursor;  // the hourglass for the length of a command
 
 }  // namespace
 
@@ -215,7 +211,7 @@ void ViewerWindow::RunBatch(const BatchOperation& operation) {
 
 void ViewerWindow::onMakeMasterDarkTriggered() {
   if (!image_.loaded) return;
-  HourglassCursor cursor;
+  WaitCursor cursor;
   MakeMasterDark(image_.pixels, image_.width, image_.height, masters_);
   if (masters_.flat.ready) autoCalibrateAction_->setEnabled(true);
   subtractDarkAction_->setEnabled(true);
@@ -223,7 +219,7 @@ void ViewerWindow::onMakeMasterDarkTriggered() {
 
 void ViewerWindow::onMakeMasterFlatTriggered() {
   if (!image_.loaded) return;
-  HourglassCursor cursor;
+  WaitCursor cursor;
   MakeMasterFlat(image_.pixels, image_.width, image_.height, masters_);
   if (masters_.dark.ready) autoCalibrateAction_->setEnabled(true);
   applyFlatAction_->setEnabled(true);
@@ -292,7 +288,7 @@ void ViewerWindow::onAddNumberTriggered() {
 
 void ViewerWindow::BinImage2x2() {
   if (!image_.loaded) return;
-  HourglassCursor cursor;
+  WaitCursor cursor;
   vantreel::BinImage2x2(image_.pixels, image_.width, image_.height);
   bitmap_ = QImage(image_.width, image_.height, QImage::Format_RGB32);
   std::vector<std::string> rows = headerWindow_->Cards();
@@ -333,7 +329,7 @@ void ViewerWindow::onTscTransformAllTriggered() {
 
 void ViewerWindow::onRemoveSmallValuesTriggered() {
   if (!image_.loaded) return;
-  HourglassCursor cursor;
+  WaitCursor cursor;
   RemoveSmallAndNegative(image_.pixels);
   ShowPixelsChanged();
 }
@@ -357,7 +353,7 @@ void ViewerWindow::onConvolveTriggered() {
   }
   removeNegatives_ = kernelRequester_->RemoveNegatives();
   {
-    HourglassCursor cursor;
+    WaitCursor cursor;
     image_.pixels = ConvolveImage(image_.pixels, kernel, image_.width, image_.height, removeNegatives_, 2);
   }
   SetPanel(3, "Convolved");
@@ -409,7 +405,7 @@ void ViewerWindow::onConvolveWithPsfTriggered() {
     return;
   }
   {
-    HourglassCursor cursor;
+    WaitCursor cursor;
     image_.pixels =
         ConvolveImage(image_.pixels, psf.kernel, image_.width, image_.height, removeNegatives_, psf.half);
   }
@@ -419,32 +415,24 @@ void ViewerWindow::onConvolveWithPsfTriggered() {
 
 // ---- slices, stars, marks ----------------------------------------------------
 
-void ViewerWindow::onXSliceTriggered() {
-  sliceRequester_->SetAxisCaption("Fixed row:");
-  if (!ShowRequester(*sliceRequester_) || !image_.loaded) return;
-  const auto row = ParseTypedInteger(sliceRequester_->PositionText());
-  if (!row) {
-    dialogs_->ShowMessage(this, "Error", NotANumberMessage(sliceRequester_->PositionText()));
-    return;
-  }
-  const std::string name = FirstWord(sliceRequester_->FileText().toStdString());
-  const std::string text = FormatRowSlice(image_.pixels, image_.width, image_.height, *row);
-  if (name.empty() || text.empty() || !tellwyn::WriteFileAtomically(name, text).ok()) return;
-  SetPanel(3, "X-axis slice done.");
-}
+void ViewerWindow::onXSliceTriggered() { WriteSlice("Fixed row:", FormatRowSlice, "X-axis slice done."); }
 
 void ViewerWindow::onYSliceTriggered() {
-  sliceRequester_->SetAxisCaption("Fixed column:");
+  WriteSlice("Fixed column:", FormatColumnSlice, "Y-axis slice done.");
+}
+
+void ViewerWindow::WriteSlice(const QString& positionCaption, SliceFormatter format, const QString& doneText) {
+  sliceRequester_->SetAxisCaption(positionCaption);
   if (!ShowRequester(*sliceRequester_) || !image_.loaded) return;
-  const auto column = ParseTypedInteger(sliceRequester_->PositionText());
-  if (!column) {
+  const auto position = ParseTypedInteger(sliceRequester_->PositionText());
+  if (!position) {
     dialogs_->ShowMessage(this, "Error", NotANumberMessage(sliceRequester_->PositionText()));
     return;
   }
   const std::string name = FirstWord(sliceRequester_->FileText().toStdString());
-  const std::string text = FormatColumnSlice(image_.pixels, image_.width, image_.height, *column);
+  const std::string text = format(image_.pixels, image_.width, image_.height, *position);
   if (name.empty() || text.empty() || !tellwyn::WriteFileAtomically(name, text).ok()) return;
-  SetPanel(3, "Y-axis slice done.");
+  SetPanel(3, doneText);
 }
 
 void ViewerWindow::onAddStarsTriggered() {

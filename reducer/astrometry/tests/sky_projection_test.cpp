@@ -1,4 +1,5 @@
 #include "reducer/astrometry/sky_projection.h"
+#include "common/angle_units.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +8,7 @@
 namespace kestrune {
 namespace {
 
-constexpr double kRad = 0.017453292519943295;
+constexpr double kRad = tellwyn::kRadiansPerDegree;
 
 // Angular distance in degrees (haversine: exact also for tiny distances).
 double Separation(double ra1, double dec1, double ra2, double dec2) {

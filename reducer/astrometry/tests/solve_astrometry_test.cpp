@@ -6,6 +6,7 @@
 #include <iterator>
 #include <set>
 
+#include "common/angle_units.h"
 #include "reducer/astrometry/sky_projection.h"
 #include "reducer/astrometry/tests/synthetic_field.h"
 #include "reducer/astrometry/tests/test_folder.h"
@@ -19,7 +20,7 @@ using testing::SyntheticFieldOptions;
 using testing::TestFolder;
 using testing::WriteApcFile;
 
-constexpr double kRad = 0.017453292519943295;
+constexpr double kRad = tellwyn::kRadiansPerDegree;
 
 double SeparationArcsec(double ra1, double dec1, double ra2, double dec2) {
   const double c = std::sin(dec1 * kRad) * std::sin(dec2 * kRad) +
@@ -111,8 +112,8 @@ TEST_F(SolveTest, RecoversRotationScaleAndCentre) {
     EXPECT_LE(s.pairCount, known);
     EXPECT_FALSE(s.catalogue.empty());
     EXPECT_EQ(s.catalogueCount, static_cast<int>(s.catalogue.size()));
-    const double co = std::cos(s.transform.phi * 0.01745329252);
-    const double si = std::sin(s.transform.phi * 0.01745329252);
+    const double co = std::cos(s.transform.phi * tellwyn::kRadiansPerDegreeAstrometric);
+    const double si = std::sin(s.transform.phi * tellwyn::kRadiansPerDegreeAstrometric);
     const auto toSky = [&](double x, double y, double& ra, double& dec) {
       const double p = (x * co + y * si + s.transform.dx) * s.transform.scale / 3600.0;
       const double q = (-x * si + y * co + s.transform.dy) * s.transform.scale / 3600.0;

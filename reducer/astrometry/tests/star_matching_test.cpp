@@ -5,11 +5,14 @@
 #include <cmath>
 #include <random>
 
+#include "common/angle_units.h"
 #include "reducer/astrometry/refine_solution.h"
 #include "reducer/astrometry/singular_value_decomposition.h"
 
 namespace kestrune {
 namespace {
+
+constexpr double kRadPerDeg = tellwyn::kRadiansPerDegreeAstrometric;
 
 StarEntry Star(double x, double y, double mag, float shift = 0.0f) {
   StarEntry s;
@@ -105,7 +108,7 @@ PairedLists MakePairs(int count, const SimilarityTransform& t, unsigned seed) {
   std::mt19937 random(seed);
   std::uniform_real_distribution<double> pos(-150.0, 150.0), mag(5.0, 12.0), jitter(-0.01, 0.01);
   PairedLists p;
-  const double c = std::cos(t.phi * 0.01745329252), s = std::sin(t.phi * 0.01745329252);
+  const double c = std::cos(t.phi * kRadPerDeg), s = std::sin(t.phi * kRadPerDeg);
   for (int i = 0; i < count; ++i) {
     const double X = pos(random), Y = pos(random);  // catalogue pixels
     const double m = mag(random);
@@ -170,7 +173,7 @@ TEST(CrossIdentify, LargeShiftNeverMatchesAndOutliersAreClipped) {
   PairedLists p = MakePairs(60, t, 11);
   p.frame[5].shift = 1.0f;  // centroid moved a whole pixel: never matched
   // One pair off by 1.5 pixels in x while all others are exact.
-  const double c = std::cos(t.phi * 0.01745329252), s = std::sin(t.phi * 0.01745329252);
+  const double c = std::cos(t.phi * kRadPerDeg), s = std::sin(t.phi * kRadPerDeg);
   p.frame[9].x += 1.5 * c;
   p.frame[9].y += 1.5 * s;
   const int n = CrossIdentify(p.catalogue, p.catIndex, 60, p.frame, p.frameIndex, 60, t, 3.0);
@@ -190,7 +193,7 @@ int ReferenceCrossIdentify(std::vector<StarEntry>& cat, const std::vector<int>& 
                            const SimilarityTransform& t, double r) {
   for (auto& c : cat) c.match = -1;
   for (auto& f : frame) f.match = -1;
-  const double co = std::cos(t.phi * 0.01745329252), si = std::sin(t.phi * 0.01745329252);
+  const double co = std::cos(t.phi * kRadPerDeg), si = std::sin(t.phi * kRadPerDeg);
   const auto X = [&](const StarEntry& f) { return f.x * co + f.y * si + t.dx; };
   const auto Y = [&](const StarEntry& f) { return -f.x * si + f.y * co + t.dy; };
   for (size_t i = 0; i < fi.size(); ++i) {

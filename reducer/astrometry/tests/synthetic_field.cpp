@@ -5,6 +5,7 @@
 #include <fstream>
 #include <random>
 
+#include "common/angle_units.h"
 #include "common/astro_time.h"
 
 namespace kestrune::testing {
@@ -14,7 +15,7 @@ void SkyToPixel(const SyntheticFieldOptions& o, double ra, double dec, double& x
   StandardCoordinates(o.centreRa, o.centreDec, ra, dec, xi, eta);
   const double X = -xi * 3600.0 / o.scale;
   const double Y = eta * 3600.0 / o.scale;
-  const double phi = o.rotation * 0.01745329252;
+  const double phi = o.rotation * tellwyn::kRadiansPerDegreeAstrometric;
   const double c = std::cos(phi), s = std::sin(phi);
   const int w2 = o.width / 2, h2 = o.height / 2;
   // The centre pixel maps to X = Y = 0.
@@ -33,7 +34,8 @@ SyntheticField MakeSyntheticField(const SyntheticFieldOptions& o) {
   for (int i = 0; i < o.catalogueStars; ++i) {
     CatalogueRow row;
     row.dec = o.centreDec + o.halfHeight * unit(random);
-    row.ra = o.centreRa + o.halfWidth * unit(random) / 15.0 / std::cos(row.dec * 0.01745329252);
+    const double cosDec = std::cos(row.dec * tellwyn::kRadiansPerDegreeAstrometric);
+    row.ra = o.centreRa + o.halfWidth * unit(random) / 15.0 / cosDec;
     if (row.ra < 0.0) row.ra += 24.0;
     if (row.ra >= 24.0) row.ra -= 24.0;
     row.mag = magnitude(random);

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "common/angle_units.h"
 #include "common/astro_time.h"
 #include "reducer/astrometry/solve_astrometry.h"
 #include "reducer/reduction/star_list_file.h"
@@ -24,7 +25,7 @@ using testing::SyntheticFieldOptions;
 using testing::TestFolder;
 using testing::WriteApcFile;
 
-constexpr double kRad = 0.017453292519943295;
+constexpr double kRad = tellwyn::kRadiansPerDegree;
 constexpr double kJd = 2453123.456789;
 constexpr double kEpoch = 2004.33;
 

@@ -11,11 +11,13 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "common/angle_units.h"
+
 namespace kestrune_test {
 namespace fs = std::filesystem;
 
 namespace {
-constexpr double kDegToRad = 3.14159265358979323846 / 180.0;
+constexpr double kDegToRad = tellwyn::kRadiansPerDegree;
 }
 
 ScratchFolder::ScratchFolder() {

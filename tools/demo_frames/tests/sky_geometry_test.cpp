@@ -1,4 +1,5 @@
 #include "tools/demo_frames/sky_geometry.h"
+#include "common/angle_units.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +7,7 @@
 
 namespace {
 
-constexpr double kRad = 0.017453292519943295;
+constexpr double kRad = tellwyn::kRadiansPerDegree;
 
 struct StandardCase {
   double centreRa, centreDec, ra, dec, xi, eta;
