@@ -469,24 +469,28 @@ std::string& TrimFitsValue(std::string& text) {
   return text;
 }
 
-void SwapBytes16(void* data, std::size_t count) {
+namespace {
+
+std::uint16_t ByteSwapped(std::uint16_t v) { return __builtin_bswap16(v); }
+std::uint32_t ByteSwapped(std::uint32_t v) { return __builtin_bswap32(v); }
+
+// Reverses the bytes of `count` elements of type Word in place; memcpy keeps
+// the buffer's alignment and type out of it (the loop still vectorises).
+template <typename Word>
+void SwapEachWord(void* data, std::size_t count) {
   auto* bytes = static_cast<unsigned char*>(data);
   for (std::size_t i = 0; i < count; ++i) {
-    std::uint16_t v;
-    std::memcpy(&v, bytes + 2 * i, 2);
-    v = __builtin_bswap16(v);
-    std::memcpy(bytes + 2 * i, &v, 2);
+    Word v;
+    std::memcpy(&v, bytes + sizeof(Word) * i, sizeof(Word));
+    v = ByteSwapped(v);
+    std::memcpy(bytes + sizeof(Word) * i, &v, sizeof(Word));
   }
 }
 
-void SwapBytes32(void* data, std::size_t count) {
-  auto* bytes = static_cast<unsigned char*>(data);
-  for (std::size_t i = 0; i < count; ++i) {
-    std::uint32_t v;
-    std::memcpy(&v, bytes + 4 * i, 4);
-    v = __builtin_bswap32(v);
-    std::memcpy(bytes + 4 * i, &v, 4);
-  }
-}
+}  // namespace
+
+void SwapBytes16(void* data, std::size_t count) { SwapEachWord<std::uint16_t>(data, count); }
+
+void SwapBytes32(void* data, std::size_t count) { SwapEachWord<std::uint32_t>(data, count); }
 
 }  // namespace fits
