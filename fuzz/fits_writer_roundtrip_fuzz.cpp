@@ -10,8 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "viewer/core/fits_writer.h"
+#include "common/text_format.h"
 #include "fuzz/fuzz_support.h"
+#include "viewer/core/fits_writer.h"
 #include "viewer/core/header_cards.h"
 #include "viewer/core/viewer_image.h"
 
@@ -37,7 +38,9 @@ bool SamePixels(const std::vector<float>& a, const std::vector<float>& b) {
   for (std::size_t i = 0; i < a.size(); ++i) {
     if (std::isnan(a[i]) && std::isnan(b[i])) continue;
     if (std::memcmp(&a[i], &b[i], sizeof(float)) != 0) {
-      std::fprintf(stderr, "pixel %zu: %.9g loaded, %.9g after the round trip\n", i, a[i], b[i]);
+      const std::string line =
+          tellwyn::FormatC("pixel %zu: %.9g loaded, %.9g after the round trip\n", i, a[i], b[i]);
+      std::fputs(line.c_str(), stderr);
       return false;
     }
   }

@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
+#include "common/text_format.h"
 #include "database/core/exports.h"
 #include "database/core/star_statistics.h"
 #include "database/tests/test_support.h"
@@ -109,8 +111,9 @@ TEST_F(MorvaneExports, LightCurveSurvivesTimesThatAreNoDates) {
   ASSERT_TRUE(ExportLightCurve(damaged, 0, settings, dir.path(), sink));
   const std::string text = ReadText(dir / "011500+203000-V.dat");
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 4);
-  const double hjd = std::stod(text.substr(0, 14));
-  EXPECT_LT(std::fabs(hjd - 2453000.0), 0.0058);
+  const std::optional<double> hjd = tellwyn::ParseDoublePrefix(text);
+  ASSERT_TRUE(hjd.has_value());
+  EXPECT_LT(std::fabs(*hjd - 2453000.0), 0.0058);
 }
 
 TEST_F(MorvaneExports, NoShownStarGivesEmptyConfirmedFiles) {

@@ -296,8 +296,8 @@ TEST_F(DemoEndToEnd, ReportedPrecisionIsNearTheCcdLimit) {
   EXPECT_GT(ratio, 0.85);
   EXPECT_LT(ratio, 1.15);
   EXPECT_NEAR(scatter / limit, ratio, 0.1);
-  std::printf("precision: %d stars, %.1f mmag against a limit of %.1f mmag (%.2fx)\n", stars, scatter, limit,
-              ratio);
+  tellwyn::PrintC("precision: %d stars, %.1f mmag against a limit of %.1f mmag (%.2fx)\n", stars, scatter,
+                  limit, ratio);
 }
 
 // The AoV search with its default settings flags RT And and the planted

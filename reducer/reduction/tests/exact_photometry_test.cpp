@@ -8,6 +8,7 @@
 #include <limits>
 #include <vector>
 
+#include "common/text_format.h"
 #include "reducer/reduction/aperture_flux.h"
 #include "reducer/reduction/star_detection.h"
 #include "tools/synthframe/synth_frame.h"
@@ -87,8 +88,8 @@ TEST(ExactPhotometry, FluxDoesNotDependOnTheSubPixelPosition) {
       fixedFlux.push_back(ApertureFlux(star.image.data(), kSize, kSize, c.sky, c.column, c.row,
                                        ApertureRadius(settings, fixed3, c.meanFwhm)));
     }
-  std::printf("flux spread over 16 positions: exact %.5f, peak-pixel 3 px %.5f\n", Spread(exactFlux),
-              Spread(fixedFlux));
+  tellwyn::PrintC("flux spread over 16 positions: exact %.5f, peak-pixel 3 px %.5f\n", Spread(exactFlux),
+                  Spread(fixedFlux));
   EXPECT_LT(Spread(exactFlux), 0.001);
   // The peak-pixel aperture: the light crossing its edge changes with the
   // sub-pixel position.
@@ -127,7 +128,7 @@ TEST(ExactPhotometry, ErrorColumnMatchesTheScatterOfNoisyFrames) {
   for (double m : mags) var += (m - mean) * (m - mean);
   const double scatter = std::sqrt(var / (realisations - 1));
   const double meanErr = errSum / realisations;
-  std::printf("measured scatter %.5f mag, mean error column %.5f mag\n", scatter, meanErr);
+  tellwyn::PrintC("measured scatter %.5f mag, mean error column %.5f mag\n", scatter, meanErr);
   // 400 realisations estimate the scatter to about 3.5 %.
   EXPECT_NEAR(meanErr / scatter, 1.0, 0.1);
 }
