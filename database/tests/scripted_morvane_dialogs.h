@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/ui/tests/answer_queue.h"
 #include "database/ui/morvane_dialogs.h"
 
 namespace morvane::testing {
@@ -36,52 +37,36 @@ class ScriptedDialogs : public MorvaneDialogs {
   }
   bool AskYesNo(QWidget*, const QString& caption, const QString& text) override {
     questions.push_back({caption, text});
-    if (questionAnswers.empty()) return false;
-    bool answer = questionAnswers.front();
-    questionAnswers.pop_front();
-    return answer;
+    return tellwyn_test::NextAnswer(questionAnswers);
   }
   QString GetOpenFileName(QWidget*, const QString& title, const QString& folder, const QString& filter) override {
     lastOpenTitle = title;
     lastOpenFolder = folder;
     lastOpenFilter = filter;
-    return Pop(openAnswers);
+    return tellwyn_test::NextAnswer(openAnswers);
   }
   QStringList GetOpenFileNames(QWidget*, const QString& title, const QString& folder,
                                const QString& filter) override {
     lastOpenTitle = title;
     lastOpenFolder = folder;
     lastOpenFilter = filter;
-    if (openManyAnswers.empty()) return {};
-    QStringList answer = openManyAnswers.front();
-    openManyAnswers.pop_front();
-    return answer;
+    return tellwyn_test::NextAnswer(openManyAnswers);
   }
   QString GetSaveFileName(QWidget*, const QString&, const QString&, const QString&, QString* selectedFilter) override {
-    QString answer = Pop(saveAnswers);
+    QString answer = tellwyn_test::NextAnswer(saveAnswers);
     if (selectedFilter) *selectedFilter = QString();
     return answer;
   }
   int ExecModal(QDialog& dialog) override {
     ++modalCount;
-    if (modalAnswers.empty()) return QDialog::Rejected;
-    auto answer = std::move(modalAnswers.front());
-    modalAnswers.pop_front();
-    return answer(dialog);
+    const auto answer = tellwyn_test::NextAnswer(modalAnswers);
+    return answer ? answer(dialog) : QDialog::Rejected;
   }
 
   bool HasMessage(const QString& caption, const QString& part) const {
     for (const Message& m : messages)
       if (m.caption == caption && m.text.contains(part)) return true;
     return false;
-  }
-
- private:
-  static QString Pop(std::deque<QString>& queue) {
-    if (queue.empty()) return {};
-    QString answer = queue.front();
-    queue.pop_front();
-    return answer;
   }
 };
 

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/ui/tests/answer_queue.h"
 #include "viewer/ui/viewer_dialogs.h"
 
 namespace vantreel_test {
@@ -34,35 +35,24 @@ class ScriptedDialogs : public vantreel::ViewerDialogs {
   }
   bool AskYesNo(QWidget*, const QString&, const QString& text) override {
     questions.push_back(text);
-    if (questionAnswers.empty()) return false;
-    const bool answer = questionAnswers.front();
-    questionAnswers.pop_front();
-    return answer;
+    return tellwyn_test::NextAnswer(questionAnswers);
   }
   QStringList GetOpenFileNames(QWidget*, const QString& title, const QString&,
                                const QString& filter) override {
     lastOpenTitle = title;
     lastOpenFilter = filter;
-    if (openAnswers.empty()) return {};
-    QStringList answer = openAnswers.front();
-    openAnswers.pop_front();
-    return answer;
+    return tellwyn_test::NextAnswer(openAnswers);
   }
   QString GetSaveFileName(QWidget*, const QString&, const QString&, const QString& filter,
                           const QString& suffix) override {
     lastSaveFilter = filter;
     lastSaveSuffix = suffix;
-    if (saveAnswers.empty()) return {};
-    QString answer = saveAnswers.front();
-    saveAnswers.pop_front();
-    return answer;
+    return tellwyn_test::NextAnswer(saveAnswers);
   }
   int ExecModal(QDialog& dialog) override {
     ++modalCount;
-    if (modalAnswers.empty()) return QDialog::Rejected;
-    auto answer = std::move(modalAnswers.front());
-    modalAnswers.pop_front();
-    return answer(dialog);
+    const auto answer = tellwyn_test::NextAnswer(modalAnswers);
+    return answer ? answer(dialog) : QDialog::Rejected;
   }
 };
 

@@ -10,6 +10,7 @@
 #include <functional>
 #include <vector>
 
+#include "common/ui/tests/answer_queue.h"
 #include "reducer/ui/reducer_dialogs.h"
 
 namespace kestrune_test {
@@ -44,39 +45,25 @@ class FakeDialogs : public kestrune::ReducerDialogs {
 
   QStringList openFileNames(QWidget*, const QString& title, const QString& folder, const QString& filter) override {
     requests.push_back({"openFiles", title, folder, filter, {}});
-    if (openFilesAnswers.empty()) return {};
-    QStringList answer = openFilesAnswers.front();
-    openFilesAnswers.pop_front();
-    return answer;
+    return tellwyn_test::NextAnswer(openFilesAnswers);
   }
   QString openFileName(QWidget*, const QString& title, const QString& folder, const QString& filter) override {
     requests.push_back({"openFile", title, folder, filter, {}});
-    return take(openFileAnswers);
+    return tellwyn_test::NextAnswer(openFileAnswers);
   }
   QString saveFileName(QWidget*, const QString& title, const QString& folder, const QString& filter,
                        const QString& defaultSuffix) override {
     requests.push_back({"save", title, folder, filter, defaultSuffix});
-    return take(saveAnswers);
+    return tellwyn_test::NextAnswer(saveAnswers);
   }
   void message(QWidget*, const QString& caption, const QString& text) override { messages.push_back({caption, text}); }
   bool question(QWidget*, const QString& caption, const QString& text) override {
     questions.push_back({caption, text});
-    if (questionAnswers.empty()) return false;
-    const bool answer = questionAnswers.front();
-    questionAnswers.pop_front();
-    return answer;
+    return tellwyn_test::NextAnswer(questionAnswers);
   }
   void runModal(QDialog* dialog) override {
     modals.push_back(dialog);
     if (onModal) onModal(dialog);
-  }
-
- private:
-  static QString take(std::deque<QString>& queue) {
-    if (queue.empty()) return {};
-    QString answer = queue.front();
-    queue.pop_front();
-    return answer;
   }
 };
 
